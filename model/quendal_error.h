@@ -1,0 +1,12 @@
+#pragma once
+// The one exception type that the model, the file formats and the comparison throw.
+// Its message is written for the user: it names what is wrong and where.
+
+#include <stdexcept>
+#include <string>
+
+class QuendalError : public std::runtime_error
+{
+public:
+    explicit QuendalError(const std::string& message) : std::runtime_error(message) {}
+};

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -183,6 +183,26 @@ void write_rows(std::FILE* out, const arma::mat& m, char separator, arma::uword 
     }
 }
 
+// Armadillo's text format as Quendal has always written it: each value after one space,
+// right-aligned in 22 characters, scientific with 14 decimals ("inf", "-inf", "nan" as words).
+void write_arma_text(std::FILE* out, const arma::mat& m)
+{
+    std::fprintf(out, "ARMA_MAT_TXT_FN008\n%llu %llu\n", static_cast<unsigned long long>(m.n_rows),
+                 static_cast<unsigned long long>(m.n_cols));
+    for (arma::uword r = 0; r < m.n_rows; ++r) {
+        for (arma::uword c = 0; c < m.n_cols; ++c) {
+            const double v = m(r, c);
+            if (std::isnan(v))
+                std::fprintf(out, " %22s", "nan");
+            else if (std::isinf(v))
+                std::fprintf(out, " %22s", v > 0 ? "inf" : "-inf");
+            else
+                std::fprintf(out, " %22.14e", v == 0 ? 0.0 : v);
+        }
+        std::fputc('\n', out);
+    }
+}
+
 void require_xyz(const arma::mat& site)
 {
     if (site.n_cols < 3 && site.n_rows > 0)
@@ -197,13 +217,9 @@ void save_site(const arma::mat& site, const std::string& path, site_format forma
         require_xyz(site);
     atomic_file file(path);
     switch (format) {
-    case site_format::arma: {
-        std::ostringstream text;
-        site.save(text, arma::arma_ascii);
-        const std::string s = text.str();
-        std::fwrite(s.data(), 1, s.size(), file.stream());
+    case site_format::arma:
+        write_arma_text(file.stream(), site);
         break;
-    }
     case site_format::xyz:
         write_rows(file.stream(), site, ' ', 3);
         break;

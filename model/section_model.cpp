@@ -1,6 +1,7 @@
 // The section model: a Kumaraswamy-shaped depth profile across a cross-section, scaled by
 // the depth iteration until its discharge crosses the flow rate Q.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -41,6 +42,15 @@ void iterate_depths(const site_tarvel& site, arma::mat& profile, double n, doubl
         profile.col(2) *= factor;
         ++report.passes;
     } while (keep_going(current));
+
+    // Inside the loop the discharge turns into NaN only when the depths have grown past the
+    // largest double (a discharge that can never reach Q, as with a slope of 0). Such depths
+    // are no result: like infinite depths they become 0, everywhere, not only where they
+    // happened to overflow.
+    if (std::isnan(current)) {
+        report.overflowed = true;
+        profile.col(2).zeros();
+    }
 }
 } // namespace
 
@@ -84,7 +94,9 @@ arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
     // The longer bank decides which side of the channel the shape leans to.
     const bool bank1_longer = terms(1) >= terms(2);
     for (arma::uword i = 0; i < n_points; ++i) {
-        const double u = profile(i, 3) / width;
+        // The last station can exceed the width by rounding; u just above 1 would make the
+        // bank's depth, and with it the whole iteration, not a number.
+        const double u = std::min(profile(i, 3) / width, 1.0);
         profile(i, 2) = bank1_longer ? kumaraswamy(u, alpha, beta) : kumaraswamy(u, beta, alpha);
     }
 

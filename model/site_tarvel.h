@@ -14,6 +14,7 @@ struct depth_iteration_report
     unsigned long passes = 0; // scalings applied
     bool stopped_at_bound = false; // stopped by `max_depth_passes`, not by crossing Q
     bool all_depths_zero = false; // the shape had no depth to scale
+    bool overflowed = false; // the depths grew past the largest double and were set to 0
 };
 
 class site_tarvel

@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers shared by the model tests.
+
+#include <gtest/gtest.h>
+
+#include <armadillo>
+#include <functional>
+#include <string>
+
+#include "quendal_error.h"
+
+// Runs `action` with standard output captured (the model's diagnostic lines go there).
+inline std::string captured_stdout(const std::function<void()>& action)
+{
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+// The QuendalError message that `action` throws; fails the test when it throws nothing.
+inline std::string refusal_of(const std::function<void()>& action)
+{
+    try {
+        captured_stdout(action);
+    } catch (const QuendalError& e) {
+        testing::internal::GetCapturedStdout();
+        return e.what();
+    }
+    ADD_FAILURE() << "expected a QuendalError";
+    return "";
+}
+
+// Two cross-sections about 100 m apart across a channel running along +x, slightly skewed
+// (banks that share their x would make every shape term not a number).
+inline arma::mat two_sections()
+{
+    return arma::mat{{0, 10, 101}, {2, -10, 100.5}, {100, 10, 100.6}, {103, -10, 100.2}};
+}
+
+inline arma::mat three_sections()
+{
+    return arma::mat{{0, 10, 101},   {2, -10, 100.5},  {100, 12, 100.6},
+                     {103, -8, 100.2}, {200, 9, 100.0}, {201, -11, 99.9}};
+}

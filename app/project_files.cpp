@@ -80,6 +80,8 @@ arma::mat load_matrix(const std::string& path)
     head.resize(static_cast<std::size_t>(file.gcount()));
     file.clear();
     file.seekg(0);
+    if (!file)
+        fail_load(path, "it cannot be read from its start a second time (is it a pipe?)");
 
     switch (detect_form(head)) {
     case detected::empty:

@@ -1,0 +1,75 @@
+"""Makes the example river valley: a terrain model, its cross-sections and a measured
+cross-section. Deterministic: running it again writes the same files.
+
+usage: python3 examples/make_example.py [FOLDER]   (default: the folder of this script)
+
+The valley is 500 m long and 200 m wide, sampled every metre (100,000 points) in
+national-grid-sized coordinates with two decimals. A channel 18 m wide meanders through it;
+the scan sees its water surface, which falls 4 m per kilometre downstream (towards +x).
+"""
+import math
+import os
+import random
+import sys
+
+X0, Y0 = 512000.0, 1043000.0   # south-west corner of the valley
+LENGTH, WIDTH = 500, 200        # metres, one terrain point per square metre
+CHANNEL = 18.0                  # channel width at the water surface
+SECTIONS = range(40, 441, 50)   # cross-sections at these distances downstream
+
+
+def centre_y(x):
+    return 100.0 + 35.0 * math.sin(2 * math.pi * x / 260.0)
+
+
+def centre_slope(x):
+    return 35.0 * 2 * math.pi / 260.0 * math.cos(2 * math.pi * x / 260.0)
+
+
+def water_level(x):
+    return 245.0 - 0.004 * x
+
+
+def terrain_z(x, y, noise):
+    off = abs(y - centre_y(x)) - CHANNEL / 2
+    if off <= 0:
+        return water_level(x)  # the scan sees the water surface, not the bed
+    # Banks rise steeply, the floodplain gently; a little roughness everywhere.
+    return water_level(x) + 0.6 + 0.05 * off + 0.001 * off * off + noise
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    rng = random.Random(1205)
+    z = {}
+    with open(os.path.join(folder, "valley_dmt.xyz"), "w") as f:
+        for i in range(LENGTH):
+            for j in range(WIDTH):
+                z[i, j] = round(terrain_z(i, j, rng.uniform(-0.01, 0.01)), 2)
+                f.write("%.2f %.2f %.2f\n" % (X0 + i, Y0 + j, z[i, j]))
+
+    # Bank points 1.5 m outside the water's edge, across the channel, snapped to terrain
+    # points so that they lie on the terrain; bank point 1 on the left (north) bank.
+    with open(os.path.join(folder, "valley_xs.txt"), "w") as f:
+        for x in SECTIONS:
+            slope = centre_slope(x)
+            norm = math.hypot(1.0, slope)
+            nx, ny = -slope / norm, 1.0 / norm
+            reach = CHANNEL / 2 + 1.5
+            for side in (1, -1):
+                i = round(x + side * reach * nx)
+                j = round(centre_y(x) + side * reach * ny)
+                f.write("%.2f %.2f %.2f\n" % (X0 + i, Y0 + j, z[i, j]))
+
+    # A measured cross-section: distance across and depth, a little deeper near the left bank.
+    with open(os.path.join(folder, "measured_xs.txt"), "w") as f:
+        for k in range(21):
+            u = k / 20.0
+            depth = 2.4 * u ** 0.45 * (1 - u) ** 0.8 * 1.35 if 0 < u < 1 else 0.0
+            if 0 < k < 20:
+                depth += rng.uniform(-0.04, 0.04)
+            f.write("%.2f %.2f\n" % (1.0 * k, depth))
+
+
+if __name__ == "__main__":
+    main()

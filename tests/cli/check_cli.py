@@ -1,0 +1,104 @@
+"""The batch command's interface: exit status, the single line on stderr, strict numbers.
+
+usage: check_cli.py QUENDAL_BATCH WORK_DIR
+"""
+import os
+import subprocess
+import sys
+
+batch, work = sys.argv[1], sys.argv[2]
+os.makedirs(work, exist_ok=True)
+
+
+def write(name, text):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+five = write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n")
+single = write("single.txt", "0 1\n")
+xs = write("xs.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n")
+one_xs = write("one_xs.txt", "0 10 101\n2 -10 100.5\n")
+bad = write("bad.txt", "0 10 101\n2 -10 100.5 7\n")
+terrain = write("terrain.txt", "".join("%d %d %d\n" % (x, y, 100 + x + abs(y))
+                                       for x in range(0, 101, 5) for y in range(-15, 16, 5)))
+clicks = write("clicks.txt", "1 9\n1 -9\n99 11\n99 -11\n")
+odd_clicks = write("odd.txt", "1 9\n1 -9\n99 11\n")
+site = os.path.join(work, "site.txt")
+elev = os.path.join(work, "elev.txt")
+
+RUN = ["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", site]
+cases = [
+    # (arguments, exit status, text that stdout must equal or stderr must contain)
+    (["compare", "--section", five], 0, "stdout=Error = 0.406752\n"),
+    (["compare", "--section", five, "--params", "1.0654,-0.08152,0.11097,1.47"], 0,
+     "stdout=Error = 0.406752\n"),
+    (["compare", "--section", single], 1, "a single point"),
+    (["compare", "--section", five, "--params", "1,2,3"], 2, "--params"),
+    (["compare", "--section", five, "--params", "1,2,x,4"], 2, "\"x\" is not a number"),
+    (RUN, 0, "stdout~SITE: type 3\nThe site was build\n"),
+    (RUN + ["--site-type", "1", "--format", "csv"], 0, "stdout~(440 points)"),
+    (["run", "--xs", one_xs, "--q", "25", "--n", "0.03", "--out", site], 1,
+     "At least two cross-sections (four points) are needed; there are 2 cross-section points."),
+    (RUN + ["--depth-step", "0"], 1, "The depth iteration step must be greater than 0; it is 0."),
+    (["run", "--xs", xs, "--q", "0", "--n", "0.03", "--out", site], 1, "Q or n is not available!!"),
+    (["run", "--xs", bad, "--q", "25", "--n", "0.03", "--out", site], 1,
+     "line 2 has 4 values; the first line has 3"),
+    (["run", "--xs", xs, "--q", "abc", "--n", "0.03", "--out", site], 2, "\"abc\" is not a number"),
+    (["run", "--xs", xs, "--q", "25abc", "--n", "0.03", "--out", site], 2, "not a number"),
+    (["run", "--xs", xs, "--q", "25", "--out", site], 2, "--n"),
+    (RUN + ["--site-type", "4"], 2, "--site-type"),
+    (RUN + ["--format", "shp"], 2, "--format"),
+    (RUN + ["--points-in-xs", "ten"], 2, "--points-in-xs"),
+    ([], 2, "subcommand"),
+    (["elevations", "--dmt", terrain, "--points", clicks, "--radius", "6", "--out", elev], 0,
+     "stdout=4 cross-section points written to %s\n" % elev),
+    (["elevations", "--dmt", terrain, "--points", clicks, "--radius", "1", "--out", elev], 1,
+     "cross-section 1, bank point 1 (x = 1, y = 9)"),
+    (["elevations", "--dmt", terrain, "--points", odd_clicks, "--radius", "6", "--out", elev], 1,
+     "holds 3 points"),
+]
+
+passed = failed = 0
+for args, status, expect in cases:
+    done = subprocess.run([batch] + args, capture_output=True, text=True)
+    stdout = "\n".join(l for l in done.stdout.split("\n") if "kvadrant" not in l)
+    problems = []
+    if done.returncode != status:
+        problems.append("exit %d, expected %d" % (done.returncode, status))
+    if expect.startswith("stdout="):
+        if stdout != expect[7:]:
+            problems.append("stdout %r" % stdout)
+    elif expect.startswith("stdout~"):
+        if expect[7:] not in stdout:
+            problems.append("stdout %r" % stdout)
+    elif expect not in done.stderr:
+        problems.append("stderr %r" % done.stderr)
+    if status != 0 and done.stderr.count("\n") != 1:
+        problems.append("stderr is not one line: %r" % done.stderr)
+    if problems:
+        failed += 1
+        print("FAIL quendal-batch %s: %s" % (" ".join(args), "; ".join(problems)))
+    else:
+        passed += 1
+
+# The elevations output feeds a run: the lowest terrain within 6 m of each click.
+with open(elev) as f:
+    rows = [[float(v) for v in line.split()] for line in f]
+if [r[2] for r in rows] != [100 + 0 + 5, 100 + 0 + 5, 100 + 95 + 10, 100 + 95 + 10]:
+    failed += 1
+    print("FAIL elevations gave %r" % rows)
+else:
+    passed += 1
+chained = subprocess.run([batch, "run", "--xs", elev, "--q", "10", "--n", "0.03", "--out", site],
+                         capture_output=True, text=True)
+if chained.returncode != 0:
+    failed += 1
+    print("FAIL run on the elevations output: %s" % chained.stderr)
+else:
+    passed += 1
+
+print("%d passed, %d failed" % (passed, failed))
+sys.exit(1 if failed else 0)

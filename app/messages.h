@@ -1,0 +1,15 @@
+#pragma once
+// The two ways Quendal speaks to the user outside the log.
+
+#include <wx/string.h>
+#include <wx/window.h>
+
+// A message box with the caption "Message", OK and centred, no parent: the refusals and
+// outcomes of the commands ("Define XS!!", "The site was saved.").
+void show_message(const wxString& text);
+
+// An error dialog: what could not be done, and below it why (a QuendalError's message).
+void show_error(wxWindow* parent, const wxString& what, const wxString& why);
+
+// The narrow form of a path chosen in a file dialog, as the file functions take it.
+std::string narrow_path(const wxString& path);

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/rawbmp.h>
+
+#include "gui_support.h"
+#include "profil.h"
+#include "quendal_frame.h"
+#include "sett_dlg.h"
+
+namespace
+{
+class Dialogs : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new QuendalFrame(nullptr);
+        frame->Show();
+        wxYield();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        wxYield();
+    }
+    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
+    void settings(std::function<void(sett_dlg&)> act)
+    {
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>(act));
+    }
+
+    QuendalFrame* frame = nullptr;
+    TempFolder files;
+};
+
+wxColour pixel_at(const wxBitmap& bitmap, int x, int y)
+{
+    wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+} // namespace
+
+TEST_F(Dialogs, SettingsOkHandsTheTypedValuesBack)
+{
+    settings([](sett_dlg& d) {
+        type_into(d.TextCtrl1, "0.5");
+        type_into(d.TextCtrl5, "2e1"); // the integer reading stops at the e
+        type_into(d.TextCtrl6, "15");
+        type_into(d.TextCtrl7, "0.02abc");
+        EXPECT_EQ(d.n_points_between_xs, 20); // while typing, decimals truncated
+        d.Choice1->SetSelection(0);
+        wxCommandEvent chosen(wxEVT_CHOICE, sett_dlg::ID_CHOICE1);
+        chosen.SetInt(0);
+        d.Choice1->ProcessWindowEvent(chosen);
+        click(d.Button1);
+    });
+    EXPECT_EQ(log(), "I'm going to settings\nParameters has been changed\n");
+    EXPECT_EQ(frame->params(0, 0), 0.5);
+    EXPECT_EQ(frame->params(0, 1), -0.08152);
+    EXPECT_EQ(frame->n_points_between_xs, 2);
+    EXPECT_EQ(frame->n_points_in_xs, 15);
+    EXPECT_EQ(frame->depth_step, 0.02);
+    EXPECT_EQ(frame->site_type, 0);
+}
+
+TEST_F(Dialogs, SettingsCancelKeepsTheProjectsValues)
+{
+    frame->params(0, 0) = 1.1;
+    frame->n_points_in_xs = 30;
+    settings([](sett_dlg& d) {
+        // The dialog opens on the project's values, not on its defaults.
+        EXPECT_EQ(d.TextCtrl1->GetValue(), "1.1");
+        EXPECT_EQ(d.TextCtrl2->GetValue(), "-0.08152");
+        EXPECT_EQ(d.TextCtrl6->GetValue(), "30");
+        EXPECT_EQ(d.Choice1->GetSelection(), 2);
+        type_into(d.TextCtrl1, "0.5");
+        click(d.Button2);
+    });
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(frame->params(0, 0), 1.1);
+    EXPECT_EQ(frame->n_points_in_xs, 30);
+}
+
+TEST_F(Dialogs, SettingsDefaultAndTheReferenceRow)
+{
+    frame->params(0, 0) = 1.1;
+    settings([](sett_dlg& d) {
+        click(d.Button3);
+        EXPECT_EQ(d.TextCtrl1->GetValue(), "1.06540");
+        EXPECT_EQ(d.TextCtrl7->GetValue(), "0.01");
+        EXPECT_EQ(d.Choice1->GetStringSelection(), "Tarvel et al. (2014) {type 3}");
+        click(d.Button1);
+    });
+    EXPECT_EQ(frame->params(0, 0), 1.0654);
+
+    settings([](sett_dlg& d) {
+        type_into(d.TextCtrl1, "0.09199");
+        type_into(d.TextCtrl2, "0.74212");
+        type_into(d.TextCtrl3, "0.28462");
+        type_into(d.TextCtrl4, "1.3");
+        click(d.Button1);
+    });
+    EXPECT_EQ(log(), "I'm going to settings\nParameters has been changed\n"
+                     "I'm going to settings\nParameters has been not changed\n");
+}
+
+TEST_F(Dialogs, ComparisonParametersCanBeTakenOver)
+{
+    settings([](sett_dlg& d) {
+        EXPECT_FALSE(d.Button5->IsEnabled());
+        wxTEST_DIALOG(click(d.Button4), ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
+                          type_into(p.TextCtrl2, "-0.1");
+                          click(p.Button3);
+                      }));
+        EXPECT_TRUE(d.Button5->IsEnabled());
+        EXPECT_EQ(d.cmp_params(0, 1), -0.1);
+        EXPECT_EQ(d.cmp_params(0, 0), 1.0654);
+        click(d.Button5);
+        EXPECT_EQ(d.TextCtrl2->GetValue(), "-0.100000");
+        EXPECT_EQ(d.TextCtrl1->GetValue(), "1.065400");
+        click(d.Button1);
+    });
+    EXPECT_EQ(frame->params(0, 1), -0.1);
+}
+
+TEST_F(Dialogs, CompareTheFivePointExample)
+{
+    const wxString section = files.write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
+                  ExpectDialog<comparison_dialog>([&](comparison_dialog& p) {
+                      wxTEST_DIALOG(click(p.Button1), ExpectFile(section));
+                      EXPECT_TRUE(p.CheckBox1->GetValue());
+                      click(p.Button2);
+                      EXPECT_EQ(p.TextCtrl5->GetValue(), "0.406752");
+                      // Measured points in black at (5 + 800 p, 5 + 500 d); the model in red.
+                      EXPECT_EQ(pixel_at(p.plot(), 205, 505), *wxBLACK);
+                      EXPECT_EQ(pixel_at(p.plot(), 605, 505), *wxBLACK);
+                      EXPECT_EQ(pixel_at(p.plot(), 805, 5), wxColour(255, 0, 0)); // drawn last
+                      EXPECT_EQ(pixel_at(p.plot(), 300, 300), *wxWHITE);
+                      EXPECT_EQ(pixel_at(p.plot(), 230, 50), wxColour(255, 0, 0)); // legend
+                      click(p.Button3);
+                  }));
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(Dialogs, CompareNeedsAUsableSection)
+{
+    const wxString single = files.write("single.txt", "0 1\n");
+    comparison_dialog dialog(frame, wxID_ANY);
+    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("Load XS!!"));
+    wxTEST_DIALOG(click(dialog.Button1), CancelFile());
+    EXPECT_FALSE(dialog.CheckBox1->GetValue());
+    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(files.write("bad.txt", "0 1\n1\n")),
+                  ExpectMessage("The measured cross-section could not be loaded.", "line 2 has 1 values"));
+    EXPECT_FALSE(dialog.CheckBox1->GetValue());
+
+    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(single));
+    type_into(dialog.TextCtrl5, "old");
+    wxTEST_DIALOG(click(dialog.Button2),
+                  ExpectMessage("The cross-section cannot be compared.", "a single point"));
+    EXPECT_EQ(dialog.TextCtrl5->GetValue(), "old");
+}

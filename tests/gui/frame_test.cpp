@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include "gui_support.h"
+#include "quendal_app.h"
+#include "quendal_frame.h"
+
+namespace
+{
+class Frame : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new QuendalFrame(nullptr);
+        frame->Show();
+        wxYield();
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        wxYield();
+    }
+    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
+
+    void load_xs(const wxString& path)
+    {
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(path));
+    }
+    void run_expecting(const wxString& message)
+    {
+        wxTEST_DIALOG(click(frame->Button6), ExpectMessage(message));
+    }
+
+    QuendalFrame* frame = nullptr;
+    TempFolder files;
+};
+} // namespace
+
+TEST_F(Frame, StartsWithTheDefaults)
+{
+    EXPECT_EQ(log(), "");
+    EXPECT_FALSE(frame->CheckBox1->GetValue());
+    EXPECT_EQ(frame->TextCtrl2->GetValue(), "10");
+    EXPECT_EQ(frame->TextCtrl3->GetValue(), "10");
+    EXPECT_EQ(frame->TextCtrl4->GetValue(), "---");
+    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.03");
+    EXPECT_EQ(frame->GetClientSize(), wxSize(790, 480));
+    EXPECT_EQ(frame->Button6->GetLabel(), "RUN");
+    EXPECT_EQ(frame->Button6->GetName(), "ID_BUTTON6");
+    EXPECT_EQ(frame->Button6->GetPosition(), wxPoint(32, 390));
+    EXPECT_TRUE(frame->site_points.is_empty());
+    EXPECT_TRUE(frame->dmt_points.is_empty() && frame->xs_points.is_empty());
+
+    click(frame->Button4);
+    EXPECT_EQ(log(), "intercept:...1.065400\na:...-0.081520\nb:...0.110970\nST:...1.470000\n"
+                     "Site type:...2\nDepth iteration step:...0.010000\n"
+                     "Number of points in XS:...20\nNumber of points between XS:...20\n");
+}
+
+TEST_F(Frame, MenusCarryTheirAcceleratorsAndHelp)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "File");
+    EXPECT_EQ(bar->GetMenuLabelText(1), "More");
+    EXPECT_EQ(bar->GetMenuLabelText(2), "Help");
+    EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetItemLabel(), "Quit\tAlt-F4");
+    EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetHelp(), "Quit the application");
+    EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_ABOUT)->GetItemLabel(), "About\tF1");
+    EXPECT_EQ(bar->GetMenu(0)->GetMenuItems().GetFirst()->GetData()->GetId(), QuendalFrame::ID_MENU_QUIT);
+}
+
+TEST_F(Frame, LoadDmtReadsTheTerrain)
+{
+    const wxString dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n7 8 9\n");
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(dmt));
+    EXPECT_EQ(log(), "dmt.xyz\nDMT has been imported\n");
+    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+    EXPECT_EQ(frame->dmt_points(2, 2), 9.0);
+}
+
+TEST_F(Frame, ACancelledOrFailedLoadChangesNothing)
+{
+    const wxString dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n");
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(dmt));
+    const std::string before = log();
+
+    wxTEST_DIALOG(click(frame->Button1), CancelFile());
+    const wxString bad = files.write("bad.xyz", "1 2 3\n4 5 6 7\n");
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(bad),
+                  ExpectMessage("The terrain could not be loaded.",
+                                "bad.xyz\": line 2 has 4 values; the first line has 3."));
+    EXPECT_EQ(log(), before);
+    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+
+    // The box is ticked only by a successful load.
+    frame->CheckBox1->SetValue(false);
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(bad), ExpectMessage("The terrain could not be loaded."));
+    EXPECT_FALSE(frame->CheckBox1->GetValue());
+}
+
+TEST_F(Frame, LoadXsAndShowTheDefinedPoints)
+{
+    wxTEST_DIALOG(click(frame->Button5), ExpectMessage("Define XS!!"));
+    EXPECT_EQ(log(), "");
+    load_xs(files.write("xs.txt", "1 2 3\n4.5 5 6\n"));
+    EXPECT_EQ(log(), "xs.txt\nXS points has been imported\n");
+    click(frame->Button5);
+    EXPECT_EQ(log(), "xs.txt\nXS points has been imported\nDefinex points:...\n"
+                     "1.000000 2.000000 3.000000\n4.500000 5.000000 6.000000\n");
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectFile(files.write("two.txt", "1 2\n3 4\n")),
+                  ExpectMessage("The cross-section points could not be loaded.", "have 2 columns"));
+    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+}
+
+TEST_F(Frame, RunRefusesWhatItCannotUseAndKeepsTheSite)
+{
+    run_expecting("Define XS!!");
+    EXPECT_TRUE(frame->site_points.is_empty());
+
+    load_xs(files.write("xs.txt", two_cross_sections));
+    run_expecting("Q or n is not available!!"); // the flow rate still reads "---"
+    type_into(frame->TextCtrl4, "25");
+    run_expecting("The calculation was successfully performed");
+    const arma::mat site = frame->site_points;
+    ASSERT_EQ(site.n_rows, 462u);
+
+    type_into(frame->TextCtrl5, "abc");
+    run_expecting("Q or n is not available!!");
+    type_into(frame->TextCtrl5, "0.03");
+    frame->depth_step = 0;
+    run_expecting("The depth iteration step must be greater than 0; it is 0.");
+    frame->depth_step = 0.01;
+    load_xs(files.write("one.txt", "0 10 101\n2 -10 100.5\n"));
+    run_expecting("At least two cross-sections (four points) are needed; there are 2 cross-section points.");
+    EXPECT_TRUE(arma::approx_equal(frame->site_points, site, "absdiff", 0));
+}
+
+TEST_F(Frame, RunBuildsTheSiteAndLogsIt)
+{
+    load_xs(files.write("xs.txt", two_cross_sections));
+    type_into(frame->TextCtrl4, "25");
+    frame->n_points_in_xs = 21;
+    run_expecting("The calculation was successfully performed");
+    EXPECT_EQ(frame->n_points_in_xs, 20);
+    EXPECT_EQ(frame->site_points.n_rows, 462u);
+    EXPECT_EQ(frame->xs_table.n_rows, 2u);
+    EXPECT_EQ(frame->xs_resampled.n_slices, 2u);
+    const std::string text = log();
+    EXPECT_EQ(text.substr(text.size() - 32), "SITE: type 3\nThe site was build\n");
+
+    frame->site_type = 0;
+    run_expecting("The calculation was successfully performed");
+    EXPECT_EQ(frame->site_points.n_rows, 440u);
+}
+
+TEST_F(Frame, RunWarnsOfSectionsWithoutDepth)
+{
+    load_xs(files.write("flat.txt", "0 10 100\n2 -10 100\n100 10 100\n103 -10 100\n"));
+    type_into(frame->TextCtrl4, "25");
+    run_expecting("The calculation was performed with 2 warnings: see the log.");
+    EXPECT_NE(log().find("Warning: cross-section 2: every modelled depth is 0"), std::string::npos);
+}
+
+TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)
+{
+    load_xs(files.write("xs.txt", two_cross_sections));
+    type_into(frame->TextCtrl4, "25");
+    run_expecting("The calculation was successfully performed");
+    const arma::mat site = frame->site_points, table = frame->xs_table;
+    const std::string before = log();
+
+    frame->n_points_between_xs = 2'000'000'000; // far more fill than memory holds
+    frame->n_points_in_xs = 21;
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The site could not be built; the project is unchanged."));
+    EXPECT_TRUE(arma::approx_equal(frame->site_points, site, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->xs_table, table, "absdiff", 0));
+    EXPECT_EQ(frame->n_points_in_xs, 21);
+    EXPECT_EQ(log(), before);
+}
+
+TEST_F(Frame, SaveSiteInThreeForms)
+{
+    load_xs(files.write("xs.txt", two_cross_sections));
+    type_into(frame->TextCtrl4, "25");
+    run_expecting("The calculation was successfully performed");
+
+    for (const char* name : {"site.txt", "site.xyz", "site.csv"}) {
+        const wxString path = files.write(name, "old\n");
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(path),
+                      ExpectMessage("The site was saved."));
+    }
+    EXPECT_EQ(files.read("site.txt").substr(0, 23), "ARMA_MAT_TXT_FN008\n462 ");
+    EXPECT_EQ(files.read("site.csv").substr(0, 6), "x,y,z\n");
+    const std::string xyz = files.read("site.xyz");
+    EXPECT_EQ(std::count(xyz.begin(), xyz.end(), '\n'), 462);
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
+                  CancelFile());
+    EXPECT_TRUE(frame->FileDialog2->HasFlag(wxFD_OVERWRITE_PROMPT));
+}
+
+TEST_F(Frame, AFailedSaveSaysWhy)
+{
+    std::filesystem::create_directories(files.path("folder.txt").utf8_string());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
+                  ExpectFile(files.path("folder.txt")),
+                  ExpectMessage("The site could not be saved.", "folder.txt"));
+}
+
+TEST_F(Frame, PlotsNeedATerrain)
+{
+    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Load DMT!!"));
+    wxTEST_DIALOG(click(frame->Button3), ExpectMessage("Load DMT!!"));
+}
+
+TEST_F(Frame, AboutNamesTheTool)
+{
+    class ExpectAbout : public wxExpectModal<wxMessageDialog>
+    {
+    public:
+        ExpectAbout() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetTitle(), "Welcome to Quendal model");
+            EXPECT_TRUE(dialog->GetMessage().StartsWith(
+                "Quendal is a software tool for creating a river channel bathymetry model. "));
+            return wxID_OK;
+        }
+    };
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_ABOUT), ExpectAbout());
+}
+
+TEST_F(Frame, StartUpOptionsLoadAndFillTheFields)
+{
+    const wxString dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n");
+    const wxString xs = files.write("xs.txt", two_cross_sections);
+    apply_start_options(*frame, dmt, xs, "25", "0.035");
+    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_EQ(frame->xs_points.n_rows, 4u);
+    EXPECT_EQ(frame->TextCtrl4->GetValue(), "25");
+    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.035");
+    run_expecting("The calculation was successfully performed");
+}

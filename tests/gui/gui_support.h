@@ -1,0 +1,148 @@
+#pragma once
+// Helpers for driving windows in tests: commands sent as the toolkit's events, and modal
+// dialogs answered with wxTEST_DIALOG expectations.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/utils.h>
+#include <wx/textctrl.h>
+
+inline void click(wxButton* button)
+{
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    event.SetEventObject(button);
+    button->ProcessWindowEvent(event);
+    wxYield();
+}
+
+inline void choose_menu(wxWindow* window, long id)
+{
+    wxCommandEvent event(wxEVT_MENU, static_cast<int>(id));
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+    wxYield();
+}
+
+// Types into a field as a user would: the field's change handlers run.
+inline void type_into(wxTextCtrl* field, const wxString& text)
+{
+    field->SetValue(text);
+    wxYield();
+}
+
+// A message box or error dialog whose text is `text`; for an error dialog, the reason
+// below it contains `reason`.
+class ExpectMessage : public wxExpectModal<wxMessageDialog>
+{
+public:
+    explicit ExpectMessage(const wxString& text, const wxString& reason = wxString())
+        : wxExpectModal<wxMessageDialog>(wxID_OK), text_(text), reason_(reason)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), text_.utf8_string());
+        if (!reason_.empty()) {
+            EXPECT_NE(dialog->GetExtendedMessage().find(reason_), wxString::npos)
+                << dialog->GetExtendedMessage().utf8_string();
+        }
+        return wxID_OK;
+    }
+
+private:
+    wxString text_;
+    wxString reason_;
+};
+
+// A file dialog answered with `path`. GTK's file chooser takes a path only for a file that
+// exists and that it has seen in its folder, and hands it back from GetPath() only after
+// the events of setting it have run.
+class ExpectFile : public wxExpectModalBase<wxFileDialog, ExpectFile>
+{
+public:
+    explicit ExpectFile(const wxString& path, int id = wxID_OK) : path_(path), id_(id) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        if (id_ == wxID_OK) {
+            // A file made since the chooser last read its folder is selectable only once
+            // the chooser has noticed it: keep asking until it has.
+            for (int i = 0; i < 500 && dialog->GetPath() != path_; ++i) {
+                dialog->SetPath(path_);
+                wxYield();
+                if (dialog->GetPath() != path_)
+                    wxMilliSleep(5);
+            }
+            EXPECT_EQ(dialog->GetPath().utf8_string(), path_.utf8_string());
+        }
+        return id_;
+    }
+
+private:
+    wxString path_;
+    int id_;
+};
+
+inline ExpectFile CancelFile() { return ExpectFile(wxString(), wxID_CANCEL); }
+
+// One of our own dialogs: `act` works it while it is "shown" (clicks, typing).
+template <class Dialog>
+class ExpectDialog : public wxExpectModalBase<Dialog, ExpectDialog<Dialog>>
+{
+public:
+    explicit ExpectDialog(std::function<void(Dialog&)> act) : act_(std::move(act)) {}
+
+protected:
+    int OnInvoked(Dialog* dialog) const override
+    {
+        act_(*dialog);
+        return wxID_CANCEL; // both dialogs end through their close request
+    }
+
+private:
+    std::function<void(Dialog&)> act_;
+};
+
+// A folder of its own per test, with files the test writes.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        path_ = std::filesystem::temp_directory_path() /
+                ("quendal-gui-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+
+    wxString write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(path_ / name) << content;
+        return wxString::FromUTF8((path_ / name).string());
+    }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(path_ / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    wxString path(const std::string& name) const { return wxString::FromUTF8((path_ / name).string()); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline const char* two_cross_sections = "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n";

@@ -1,0 +1,55 @@
+// Runs the GUI tests inside a wx application's event loop. wx asserts (a dialog that was
+// expected and never shown, an unexpected modal dialog) become test failures.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+namespace
+{
+void assert_to_failure(const wxString& file, int line, const wxString& func, const wxString& cond,
+                       const wxString& msg)
+{
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "wx assert in " << func.utf8_string() << ": " << cond.utf8_string() << " "
+        << msg.utf8_string();
+}
+
+class GuiTestApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        wxInitAllImageHandlers();
+        wxSetAssertHandler(assert_to_failure);
+        return true;
+    }
+    // The tests run once the event loop is up, so modal dialogs and wxYield work as in use.
+    int OnRun() override
+    {
+        CallAfter([this] {
+            result_ = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
+        wxApp::OnRun();
+        return result_;
+    }
+    bool OnExceptionInMainLoop() override { throw; }
+
+private:
+    int result_ = 1;
+};
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    return wxEntry(argc, argv);
+}

@@ -21,7 +21,8 @@ protected:
     }
     void TearDown() override
     {
-        frame->Destroy();
+        if (frame)
+            frame->Destroy();
         wxYield();
     }
     std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
@@ -250,4 +251,11 @@ TEST_F(Frame, StartUpOptionsLoadAndFillTheFields)
     EXPECT_EQ(frame->TextCtrl4->GetValue(), "25");
     EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.035");
     run_expecting("The calculation was successfully performed");
+}
+
+TEST_F(Frame, QuitClosesTheWindowWithoutAQuestion)
+{
+    choose_menu(frame, QuendalFrame::ID_MENU_QUIT);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    frame = nullptr;
 }

@@ -1,0 +1,44 @@
+// The README's picture of the main window after a RUN on the example valley:
+// QUENDAL_SCREENSHOT=path.png names where it goes (scripts/screenshot.sh sets it).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+
+#include "gui_support.h"
+#include "quendal_app.h"
+#include "quendal_frame.h"
+
+TEST(Screenshot, MainWindowAfterARunOnTheExample)
+{
+    const char* target = std::getenv("QUENDAL_SCREENSHOT");
+    if (!target)
+        GTEST_SKIP() << "QUENDAL_SCREENSHOT is not set";
+
+    auto* frame = new QuendalFrame(nullptr);
+    frame->Move(40, 40);
+    frame->Show();
+    apply_start_options(*frame, QUENDAL_EXAMPLES "/valley_dmt.xyz", QUENDAL_EXAMPLES "/valley_xs.txt",
+                        "40", "0.035");
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    click(frame->Button4);
+    frame->Raise();
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxMilliSleep(20);
+    }
+
+    const wxRect area = frame->GetScreenRect();
+    wxBitmap picture(area.GetWidth(), area.GetHeight());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(picture);
+        memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
+    }
+    EXPECT_TRUE(picture.SaveFile(target, wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    wxYield();
+}

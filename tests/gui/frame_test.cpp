@@ -3,6 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include "gui_support.h"
 #include "quendal_app.h"
@@ -255,7 +256,12 @@ TEST_F(Frame, StartUpOptionsLoadAndFillTheFields)
 
 TEST_F(Frame, QuitClosesTheWindowWithoutAQuestion)
 {
+    wxWeakRef<QuendalFrame> window(frame);
     choose_menu(frame, QuendalFrame::ID_MENU_QUIT);
-    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    for (int i = 0; i < 10 && window; ++i)
+        wxYield();
+    EXPECT_FALSE(window); // destroyed, with no dialog asked
+    if (window)
+        return;
     frame = nullptr;
 }

@@ -10,12 +10,14 @@
 #include <wx/utils.h>
 
 #include "field_numbers.h"
+#include "graf.h"
 #include "messages.h"
 #include "profil.h"
 #include "project_files.h"
 #include "quendal_frame.h"
 #include "run.h"
 #include "sett_dlg.h"
+#include "site_tarvel.h"
 
 namespace
 {
@@ -109,7 +111,19 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
         show_message("Load DMT!!");
         return;
     }
-    show_message("Show DMT is not available yet.");
+    // The terrain is read again, so changes to the file since Load DMT show.
+    try {
+        dmt_points = load_points(dmt_path, "terrain points");
+    } catch (const QuendalError& e) {
+        show_error(this, "The terrain could not be read again; the project keeps the terrain it had.",
+                   e.what());
+        return;
+    }
+    try {
+        GRAF().show_terrain(dmt_points, site_points);
+    } catch (const QuendalError& e) {
+        show_message(e.what());
+    }
 }
 
 void QuendalFrame::OnDefineXs(wxCommandEvent&)
@@ -118,7 +132,36 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
         show_message("Load DMT!!");
         return;
     }
-    show_message("Define XS is not available yet; load the cross-section points with File, Load XSs.");
+    n_xs = leading_int(TextCtrl2->GetValue().utf8_string());
+    const double radius = leading_double(TextCtrl3->GetValue().utf8_string());
+    if (n_xs < 1) {
+        show_message(wxString::Format("The number of cross-sections must be at least 1; it reads %i.", n_xs));
+        return;
+    }
+    if (dmt_points.n_rows == 0 || dmt_points.n_cols < 3) {
+        show_message("The terrain holds no points; load a terrain first.");
+        return;
+    }
+
+    std::optional<arma::mat> clicked;
+    try {
+        clicked = GRAF().define_cross_sections(dmt_points, n_xs);
+    } catch (const QuendalError& e) {
+        show_message(e.what());
+        return;
+    }
+    if (!clicked) {
+        log("The definition of cross-sections was cancelled\n");
+        return;
+    }
+    try {
+        const site_tarvel site(*clicked, *clicked);
+        xs_points = site.lowest_terrain_points(*clicked, dmt_points, radius);
+    } catch (const QuendalError& e) {
+        show_message(e.what()); // the defined points stay as they were
+        return;
+    }
+    log("XS definition points have been entered\n");
 }
 
 void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)

@@ -1,0 +1,25 @@
+#pragma once
+// The terrain plot and the interactive definition of cross-sections, in the graphics
+// window. Both are modal: they return once the user has pressed a key (or closed the
+// window) and the window is closed. Matrices come by reference: a terrain of millions of
+// points is never copied.
+
+#include <optional>
+
+#include <armadillo>
+
+class GRAF
+{
+public:
+    GRAF() = default;
+    virtual ~GRAF() = default;
+
+    // Terrain points in white, the site's bed points in red, in plan view. Shows "Channel
+    // has not been created yet!!" first when there is no site. Returns 0.
+    int show_terrain(const arma::mat& terrain, const arma::mat& site);
+
+    // The user clicks the two ends of `count` cross-sections on the terrain; the result
+    // has 2 * count rows x, y in terrain metres, in click order. Escape or closing the
+    // window cancels: no result.
+    std::optional<arma::mat> define_cross_sections(const arma::mat& terrain, int count);
+};

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+
+#include "bgi.h"
+#include "graf.h"
+#include "gui_support.h"
+#include "quendal_frame.h"
+
+namespace
+{
+// A 101 x 51 m terrain, a point every metre, falling to the east: z = 100 - x / 10 + |y - 25|.
+arma::mat grid_terrain()
+{
+    arma::mat t(101 * 51, 3);
+    arma::uword r = 0;
+    for (int x = 0; x <= 100; ++x)
+        for (int y = 0; y <= 50; ++y)
+            t.row(r++) = arma::rowvec{5000.0 + x, 7000.0 + y, 100 - x / 10.0 + std::abs(y - 25)};
+    return t;
+}
+
+wxColour pixel(int x, int y)
+{
+    const wxImage& p = bgi::picture();
+    return wxColour(p.GetRed(x, y), p.GetGreen(x, y), p.GetBlue(x, y));
+}
+
+bool row_band_has(int top, int bottom, const wxColour& colour)
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < bgi::picture().GetWidth(); ++x)
+            if (pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+class Plots : public testing::Test
+{
+protected:
+    void SetUp() override { bgi::clear_queued_input(); }
+    void TearDown() override
+    {
+        bgi::clear_queued_input();
+        wxYield();
+    }
+};
+} // namespace
+
+TEST_F(Plots, TerrainAtOnePixelPerMetreWithTheSiteInRed)
+{
+    const arma::mat site{{5050, 7025, 99}, {5050, 7060, 99}}; // the second lies north of the terrain
+    bgi::queue_key(' ');
+    EXPECT_EQ(GRAF().show_terrain(grid_terrain(), site), 0);
+    EXPECT_FALSE(bgi::window_is_open());
+    // The corner (min_x, max_y) is the circle round pixel (20, 20).
+    EXPECT_EQ(pixel(21, 20), bgi::rgb(bgi::WHITE));
+    EXPECT_EQ(pixel(20, 19), bgi::rgb(bgi::WHITE));
+    EXPECT_EQ(pixel(121, 70), bgi::rgb(bgi::WHITE)); // (max_x, min_y)
+    EXPECT_EQ(pixel(123, 71), bgi::rgb(bgi::BLACK));
+    EXPECT_EQ(pixel(71, 45), bgi::rgb(bgi::RED));   // site point in the terrain
+    EXPECT_EQ(pixel(71, 10), bgi::rgb(bgi::RED));   // north of it: above, not mirrored
+    EXPECT_TRUE(row_band_has(680, 700, bgi::rgb(bgi::RED))); // the prompt, red with a site
+}
+
+TEST_F(Plots, WithoutASiteTheTerrainIsShownAfterAMessage)
+{
+    bgi::queue_key('x');
+    wxTEST_DIALOG(GRAF().show_terrain(grid_terrain(), arma::mat()),
+                  ExpectMessage("Channel has not been created yet!!"));
+    EXPECT_TRUE(row_band_has(680, 700, bgi::rgb(bgi::WHITE)));
+    EXPECT_FALSE(row_band_has(680, 700, bgi::rgb(bgi::RED)));
+}
+
+TEST_F(Plots, ALargeTerrainFitsTheWindow)
+{
+    const arma::mat terrain{{0, 0, 1}, {5000, 3000, 1}, {5000, 0, 1}};
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(GRAF().show_terrain(terrain, arma::mat()), ExpectMessage("Channel has not been created yet!!"));
+    // Scale 700 / 3000: the far corner (5000, 0) lands at (1171, 704), inside.
+    EXPECT_EQ(pixel(1172, 704), bgi::rgb(bgi::WHITE));
+}
+
+TEST_F(Plots, ClosingThePlotEndsItOnly)
+{
+    wxTheApp->CallAfter([] { bgi::request_close(); });
+    EXPECT_EQ(GRAF().show_terrain(grid_terrain(), arma::mat{{5000, 7000}}), 0);
+    EXPECT_FALSE(bgi::window_is_open());
+}
+
+TEST_F(Plots, ClicksBecomeTerrainPointsJoinedInRed)
+{
+    bgi::queue_click(30, 30);  // (5010, 7040)
+    bgi::queue_click(30, 60);  // (5010, 7010)
+    bgi::queue_click(100, 25);
+    bgi::queue_click(110, 65);
+    bgi::queue_key(' ');
+    const std::optional<arma::mat> clicked = GRAF().define_cross_sections(grid_terrain(), 2);
+    ASSERT_TRUE(clicked.has_value());
+    ASSERT_EQ(clicked->n_rows, 4u);
+    EXPECT_DOUBLE_EQ((*clicked)(0, 0), 5010);
+    EXPECT_DOUBLE_EQ((*clicked)(0, 1), 7040);
+    EXPECT_DOUBLE_EQ((*clicked)(1, 1), 7010);
+    EXPECT_DOUBLE_EQ((*clicked)(3, 0), 5090);
+    EXPECT_EQ(pixel(30, 45), bgi::rgb(bgi::RED)); // on the line between the first two
+    EXPECT_EQ(pixel(33, 30), bgi::rgb(bgi::RED)); // inside the disc of the first click
+}
+
+TEST_F(Plots, EscapeOrClosingCancelsTheDefinition)
+{
+    bgi::queue_click(30, 30);
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    EXPECT_FALSE(GRAF().define_cross_sections(grid_terrain(), 2).has_value());
+    EXPECT_FALSE(bgi::window_is_open());
+
+    wxTheApp->CallAfter([] { bgi::request_close(); });
+    EXPECT_FALSE(GRAF().define_cross_sections(grid_terrain(), 1).has_value());
+}
+
+// ----- through the main window -----
+
+namespace
+{
+class PlotCommands : public Plots
+{
+protected:
+    void SetUp() override
+    {
+        Plots::SetUp();
+        frame = new QuendalFrame(nullptr);
+        frame->Show();
+        wxYield();
+        std::string text;
+        const arma::mat t = grid_terrain();
+        for (arma::uword i = 0; i < t.n_rows; ++i)
+            text += wxString::Format("%.2f %.2f %.2f\n", t(i, 0), t(i, 1), t(i, 2)).utf8_string();
+        wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", text)));
+    }
+    void TearDown() override
+    {
+        frame->Destroy();
+        Plots::TearDown();
+    }
+    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
+
+    QuendalFrame* frame = nullptr;
+    TempFolder files;
+};
+} // namespace
+
+TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
+{
+    type_into(frame->TextCtrl2, "2");
+    type_into(frame->TextCtrl3, "1.5");
+    bgi::queue_click(30, 30);
+    bgi::queue_click(35, 60); // banks that share x would leave the shape without a number
+    bgi::queue_click(100, 25);
+    bgi::queue_click(104, 60);
+    bgi::queue_key(' ');
+    click(frame->Button3);
+    EXPECT_NE(log().find("XS definition points have been entered\n"), std::string::npos);
+    ASSERT_EQ(frame->xs_points.n_rows, 4u);
+    EXPECT_EQ(frame->n_xs, 2);
+    // (5010, 7040): the lowest terrain within 1.5 m is at (5011, 7039): 100 - 1.1 + 14.
+    EXPECT_NEAR(frame->xs_points(0, 2), 112.9, 1e-9);
+
+    type_into(frame->TextCtrl4, "5");
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    EXPECT_EQ(frame->site_points.n_rows, 462u);
+
+    bgi::queue_key(' ');
+    click(frame->Button2);
+    EXPECT_FALSE(bgi::window_is_open());
+}
+
+TEST_F(PlotCommands, ACancelledOrFailedDefinitionKeepsThePoints)
+{
+    frame->xs_points = arma::mat{{1, 2, 3}, {4, 5, 6}};
+    type_into(frame->TextCtrl2, "1");
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    click(frame->Button3);
+    EXPECT_NE(log().find("The definition of cross-sections was cancelled\n"), std::string::npos);
+    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+
+    type_into(frame->TextCtrl3, "0.5");
+    bgi::queue_click(700, 30); // far east of the terrain
+    bgi::queue_click(30, 30);
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(click(frame->Button3),
+                  ExpectMessage("No terrain point lies within 0.5 m of cross-section 1, bank point 1 "
+                                "(x = 5680, y = 7040). Enlarge the lowest point search radius or click on the terrain."));
+    EXPECT_EQ(frame->xs_points(0, 0), 1.0);
+
+    type_into(frame->TextCtrl2, "none");
+    wxTEST_DIALOG(click(frame->Button3),
+                  ExpectMessage("The number of cross-sections must be at least 1; it reads 0."));
+}
+
+TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)
+{
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    EXPECT_EQ(frame->dmt_points.n_rows, 101u * 51u);
+}

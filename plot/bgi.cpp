@@ -36,6 +36,10 @@ struct graphics_state
 {
     graphics_window* window = nullptr;
     wxImage picture;
+    // The picture's pixels, kept at hand: drawing millions of points must not call into
+    // the toolkit for each one.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
     int color = WHITE;
     int fill_color = WHITE;
     std::deque<input_event> input;
@@ -112,15 +116,20 @@ private:
     }
 };
 
+inline void put_in(const graphics_state& s, int x, int y, const unsigned char* rgb)
+{
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(s.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(s.height))
+        return;
+    unsigned char* pixel = s.pixels + (static_cast<std::size_t>(y) * s.width + x) * 3;
+    pixel[0] = rgb[0];
+    pixel[1] = rgb[1];
+    pixel[2] = rgb[2];
+}
+
 void put(int x, int y, int color)
 {
-    wxImage& p = state().picture;
-    if (x < 0 || y < 0 || x >= p.GetWidth() || y >= p.GetHeight())
-        return;
-    unsigned char* pixel = p.GetData() + (static_cast<std::size_t>(y) * p.GetWidth() + x) * 3;
-    pixel[0] = palette[color][0];
-    pixel[1] = palette[color][1];
-    pixel[2] = palette[color][2];
+    put_in(state(), x, y, palette[color]);
 }
 
 void show_changes()
@@ -156,6 +165,9 @@ int initwindow(int width, int height, const char*, int left, int top, bool, bool
     if (s.window) // one window at a time; queued input stays for the new one
         s.window->Destroy();
     s.picture = wxImage(width, height, true);
+    s.pixels = s.picture.GetData();
+    s.width = width;
+    s.height = height;
     s.color = WHITE;
     s.fill_color = WHITE;
     s.closed = false;
@@ -180,12 +192,14 @@ void setfillstyle(int, int color) { state().fill_color = valid_color(color); }
 
 void circle(int x, int y, int radius)
 {
-    const int c = state().color;
+    const graphics_state& s = state();
+    const int c = s.color;
     if (radius == 1) { // the terrain's points: the four pixels round the centre
-        put(x + 1, y, c);
-        put(x - 1, y, c);
-        put(x, y + 1, c);
-        put(x, y - 1, c);
+        const unsigned char* rgb = palette[c];
+        put_in(s, x + 1, y, rgb);
+        put_in(s, x - 1, y, rgb);
+        put_in(s, x, y + 1, rgb);
+        put_in(s, x, y - 1, rgb);
         return;
     }
     // Midpoint circle: eight symmetric pixels per step.

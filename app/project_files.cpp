@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "text_matrix_parser.h"
+#include "whitespace_loader.h"
 
 namespace
 {
@@ -66,7 +68,7 @@ arma::mat load_with_armadillo(const std::string& path, detected form)
 }
 } // namespace
 
-arma::mat load_matrix(const std::string& path)
+arma::mat load_matrix(const std::string& path, const load_progress& progress)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
@@ -83,22 +85,27 @@ arma::mat load_matrix(const std::string& path)
     if (!file)
         fail_load(path, "it cannot be read from its start a second time (is it a pipe?)");
 
-    switch (detect_form(head)) {
-    case detected::empty:
-        fail_load(path, "the file is empty");
-    case detected::arma_own:
-    case detected::binary:
-        return load_with_armadillo(path, detect_form(head));
-    case detected::csv:
-        return parse_separated_text(file, ',');
-    case detected::ssv:
-        return parse_separated_text(file, ';');
-    case detected::raw:
-        try {
-            return parse_whitespace_text(file);
-        } catch (const text_format_error& e) {
-            fail_load(path, e.what());
+    try {
+        switch (detect_form(head)) {
+        case detected::empty:
+            fail_load(path, "the file is empty");
+        case detected::arma_own:
+        case detected::binary:
+            return load_with_armadillo(path, detect_form(head));
+        case detected::csv:
+            return parse_separated_text(file, ',');
+        case detected::ssv:
+            return parse_separated_text(file, ';');
+        case detected::raw:
+            file.close();
+            return load_whitespace_file(path, progress);
         }
+    } catch (const text_format_error& e) {
+        fail_load(path, e.what());
+    } catch (const std::system_error& e) {
+        fail_load(path, e.code().message());
+    } catch (const std::bad_alloc&) {
+        fail_load(path, "there is not enough memory for its points");
     }
     fail_load(path, "the file is not in a form Quendal reads");
 }

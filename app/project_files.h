@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quendal_error.h"
+#include "whitespace_loader.h"
 
 enum class site_format
 {
@@ -18,7 +19,9 @@ enum class site_format
 // Loads a matrix the way Armadillo's auto-detecting loader does, and gives the same matrix:
 // whitespace-separated text (reading stops at the first empty line), comma- or
 // semicolon-separated text, and Armadillo's own text and binary formats.
-arma::mat load_matrix(const std::string& path);
+// `progress` hears how far a whitespace-separated file has got and may cancel it
+// (load_cancelled is thrown then; the caller keeps what it had).
+arma::mat load_matrix(const std::string& path, const load_progress& progress = {});
 
 // Writes the site in the chosen format. An existing file is replaced only once the new one
 // is completely written, so a failed save never leaves a half-written file behind.

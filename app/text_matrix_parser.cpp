@@ -56,15 +56,12 @@ private:
     unsigned long number_ = 0;
 };
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+} // namespace
 
 // One value as the library reads it: strtod's longest numeric prefix, failing only when
 // there is none. from_chars takes the common case; the rest (a leading '+', hexadecimal,
 // trailing text, values out of range) goes through strtod itself.
-bool convert(std::string_view token, double& value)
+bool read_value(std::string_view token, double& value)
 {
     if (token.empty()) {
         value = 0.0;
@@ -80,56 +77,6 @@ bool convert(std::string_view token, double& value)
     return stop != copy.c_str();
 }
 
-std::string line_text(unsigned long line) { return "line " + std::to_string(line); }
-
-// Values were collected row by row; the matrix is column-major.
-arma::mat from_rows(const std::vector<double>& values, arma::uword rows, arma::uword cols)
-{
-    arma::mat m(rows, cols);
-    for (arma::uword r = 0; r < rows; ++r)
-        for (arma::uword c = 0; c < cols; ++c)
-            m(r, c) = values[r * cols + c];
-    return m;
-}
-} // namespace
-
-arma::mat parse_whitespace_text(std::istream& in)
-{
-    line_reader lines(in);
-    std::vector<double> values;
-    arma::uword rows = 0, cols = 0;
-    std::string_view line;
-    while (lines.next(line)) {
-        const std::size_t first_value = values.size();
-        std::size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && is_blank(line[i]))
-                ++i;
-            if (i == line.size())
-                break;
-            std::size_t j = i;
-            while (j < line.size() && !is_blank(line[j]))
-                ++j;
-            double value;
-            if (!convert(line.substr(i, j - i), value))
-                throw text_format_error(line_text(lines.number()) + ": \"" +
-                                        std::string(line.substr(i, j - i)) + "\" is not a number");
-            values.push_back(value);
-            i = j;
-        }
-        const arma::uword count = values.size() - first_value;
-        if (rows == 0)
-            cols = count;
-        else if (count != cols)
-            throw text_format_error(line_text(lines.number()) + " has " + std::to_string(count) +
-                                    " values; the first line has " + std::to_string(cols));
-        ++rows;
-    }
-    if (rows == 0)
-        return arma::mat();
-    return from_rows(values, rows, cols);
-}
-
 arma::mat parse_separated_text(std::istream& in, char separator)
 {
     line_reader lines(in);
@@ -143,7 +90,7 @@ arma::mat parse_separated_text(std::istream& in, char separator)
         for (;;) {
             const std::size_t j = std::min(line.find(separator, i), line.size());
             double value;
-            convert(line.substr(i, j - i), value); // the library reads what is no number as 0
+            read_value(line.substr(i, j - i), value); // the library reads what is no number as 0
             values.push_back(value);
             if (j == line.size())
                 break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -191,4 +192,65 @@ TEST(SiteFormat, ChosenByExtension)
     EXPECT_EQ(site_format_for("site.CSV"), site_format::csv);
     EXPECT_EQ(site_format_for("site.txt"), site_format::arma);
     EXPECT_EQ(site_format_for("/a.csv/site"), site_format::arma);
+}
+
+// Files big enough to be split between threads, with the awkward places far inside.
+TEST_F(Files, BigFilesLoadAsTheLibraryLoadsThem)
+{
+    std::string base;
+    for (int i = 0; i < 400000; ++i)
+        base += std::to_string(712000 + i % 997) + "." + std::to_string(i % 100) + " " +
+                std::to_string(1043000.25 + i) + "\t" + std::to_string(200 + (i % 31) * 0.01) + "\n";
+    ASSERT_GT(base.size(), 9u << 20);
+    const std::size_t middle = base.find('\n', base.size() / 2) + 1;
+    const std::size_t late = base.find('\n', base.size() * 7 / 8) + 1;
+
+    const std::string cases[] = {
+        base,
+        base.substr(0, base.size() - 1),                          // no final line feed
+        base.substr(0, middle) + "\n" + base.substr(middle),      // stops at the empty line
+        base.substr(0, late) + "1 2 3 4\n" + base.substr(late),  // a line with four values
+        base.substr(0, late) + "1 x 3\n" + base.substr(late),    // not a number
+        base.substr(0, middle) + "  1e2   -inf 0x1p3 \r\n" + base.substr(middle),
+    };
+    for (const std::string& content : cases) {
+        const std::string file = write("big.xyz", content);
+        arma::mat expected;
+        const bool library_loads = expected.load(file, arma::auto_detect);
+        arma::mat got;
+        bool ours_loads = true;
+        try {
+            got = load_matrix(file);
+        } catch (const QuendalError&) {
+            ours_loads = false;
+        }
+        ASSERT_EQ(ours_loads, library_loads) << content.size();
+        if (library_loads) {
+            EXPECT_TRUE(same_matrix(got, expected)) << content.size();
+        }
+    }
+
+    const std::size_t line = std::count(base.begin(), base.begin() + late, '\n') + 1;
+    const std::string bad = write("bad.xyz", base.substr(0, late) + "1 2 3 4\n" + base.substr(late));
+    EXPECT_EQ(load_message(bad), "Cannot load \"" + bad + "\": line " + std::to_string(line) +
+                                     " has 4 values; the first line has 3.");
+}
+
+TEST_F(Files, ALoadReportsProgressAndCanBeCancelled)
+{
+    std::string content;
+    for (int i = 0; i < 600000; ++i)
+        content += "712345.12 1045678.34 245.67\n";
+    const std::string file = write("big.xyz", content);
+    std::vector<double> heard;
+    const arma::mat m = load_matrix(file, [&](double done) {
+        heard.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(m.n_rows, 600000u);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+
+    EXPECT_THROW(load_matrix(file, [](double) { return false; }), load_cancelled);
 }

@@ -254,3 +254,14 @@ TEST_F(Files, ALoadReportsProgressAndCanBeCancelled)
 
     EXPECT_THROW(load_matrix(file, [](double) { return false; }), load_cancelled);
 }
+
+TEST_F(Files, AnEmptyLineEndsTheDataWhereverItFalls)
+{
+    for (int lines = 0; lines < 40; ++lines) {
+        std::string content;
+        for (int i = 0; i < lines; ++i)
+            content += std::to_string(i % 7) + " 2.5\n";
+        const arma::mat m = load_matrix(write("cut.txt", content + "\n9 9\n9 9\n"));
+        EXPECT_EQ(m.n_rows, arma::uword(lines)) << lines;
+    }
+}

@@ -1,0 +1,51 @@
+// Loading the 5-million-point terrain: our loader against Armadillo's auto-detecting load
+// (the baseline), warm cache.
+
+#include <benchmark/benchmark.h>
+
+#include <armadillo>
+
+#include "bench_pairs.h"
+#include "project_files.h"
+#include "terrain_file.h"
+
+namespace
+{
+void warm(const std::string& path)
+{
+    // Read the file once so both loaders start from the page cache.
+    static std::string warmed;
+    if (warmed == path)
+        return;
+    load_matrix(path);
+    warmed = path;
+}
+
+void BM_load_terrain(benchmark::State& state)
+{
+    const std::string path = five_million_point_terrain();
+    warm(path);
+    for (auto _ : state) {
+        arma::mat m = load_matrix(path);
+        benchmark::DoNotOptimize(m.memptr());
+    }
+    state.SetItemsProcessed(state.iterations() * 5'000'000);
+}
+BENCHMARK(BM_load_terrain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_baseline_arma_load_auto_detect(benchmark::State& state)
+{
+    const std::string path = five_million_point_terrain();
+    warm(path);
+    for (auto _ : state) {
+        arma::mat m;
+        m.load(path, arma::auto_detect);
+        benchmark::DoNotOptimize(m.memptr());
+    }
+    state.SetItemsProcessed(state.iterations() * 5'000'000);
+}
+BENCHMARK(BM_baseline_arma_load_auto_detect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+const bool paired = register_pair("BM_load_terrain/real_time",
+                                  "BM_baseline_arma_load_auto_detect/iterations:1/real_time");
+} // namespace

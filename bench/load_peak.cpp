@@ -1,0 +1,40 @@
+// Peak memory of loading a terrain: how much the process grew while loading, against the
+// size of the loaded matrix. usage: quendal_load_peak [FILE] (default: the 5-million-point
+// benchmark terrain).
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "project_files.h"
+#include "terrain_file.h"
+
+namespace
+{
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
+long status_kb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key + ":") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string path = argc > 1 ? argv[1] : five_million_point_terrain();
+    const long before = status_kb("VmRSS");
+    const arma::mat m = load_matrix(path);
+    const long peak = status_kb("VmHWM");
+    const double matrix_mb = m.n_elem * 8.0 / 1e6;
+    const double grown_mb = (peak - before) * 1024.0 / 1e6;
+    std::printf("matrix %.1f MB, peak growth during the load %.1f MB: %.2f times the matrix\n",
+                matrix_mb, grown_mb, grown_mb / matrix_mb);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The benchmarks' big terrain: 5 million "x y z" lines (about 140 MB) with national-grid
+// coordinates and two decimals, always the same bytes. Written once into build/bench-data.
+
+#include <string>
+
+std::string five_million_point_terrain();

@@ -1,6 +1,8 @@
 // The main window's commands. A command that is refused or fails says so and leaves the
 // project as it was; only a command that succeeds changes the project state.
 
+#include <sys/stat.h>
+
 #include <wx/busyinfo.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -11,6 +13,7 @@
 
 #include "field_numbers.h"
 #include "graf.h"
+#include "load_progress_dialog.h"
 #include "messages.h"
 #include "profil.h"
 #include "project_files.h"
@@ -22,9 +25,9 @@
 namespace
 {
 // Loads a file of points, refusing one that holds none or lacks x, y and z.
-arma::mat load_points(const std::string& path, const char* what)
+arma::mat load_points(const std::string& path, const char* what, const load_progress& progress = {})
 {
-    arma::mat points = load_matrix(path);
+    arma::mat points = load_matrix(path, progress);
     if (points.n_rows == 0)
         throw QuendalError("\"" + path + "\" holds no " + what +
                            " (reading stops at the first empty line).");
@@ -32,6 +35,16 @@ arma::mat load_points(const std::string& path, const char* what)
         throw QuendalError("The " + std::string(what) + " in \"" + path + "\" have " +
                            std::to_string(points.n_cols) + " columns; x, y and z are needed.");
     return points;
+}
+
+// What tells whether a file changed since it was read: its size and modification time.
+std::string file_stamp(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::string();
+    return std::to_string(info.st_size) + "/" + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
 }
 
 wxString format_double(double value) { return wxString::Format("%f", value); }
@@ -42,12 +55,16 @@ bool QuendalFrame::load_terrain(const wxString& path)
 {
     const std::string narrow = narrow_path(path);
     try {
-        dmt_points = load_points(narrow, "terrain points");
+        dmt_points = load_points(narrow, "terrain points", make_progress("Loading the terrain..."));
+    } catch (const load_cancelled&) {
+        log("Loading " + wxFileName(path).GetFullName() + " was cancelled; the terrain is as it was\n");
+        return false;
     } catch (const QuendalError& e) {
         show_error(this, "The terrain could not be loaded.", e.what());
         return false;
     }
     dmt_path = narrow;
+    dmt_stamp = file_stamp(narrow);
     log(wxFileName(path).GetFullName());
     log("\nDMT has been imported\n");
     CheckBox1->SetValue(true);
@@ -111,13 +128,21 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
         show_message("Load DMT!!");
         return;
     }
-    // The terrain is read again, so changes to the file since Load DMT show.
-    try {
-        dmt_points = load_points(dmt_path, "terrain points");
-    } catch (const QuendalError& e) {
-        show_error(this, "The terrain could not be read again; the project keeps the terrain it had.",
-                   e.what());
-        return;
+    // The terrain is read again when its file has changed since, so the changes show; an
+    // unchanged file is not read twice (a second copy of a big terrain for nothing).
+    const std::string stamp = file_stamp(dmt_path);
+    if (stamp != dmt_stamp || stamp.empty()) {
+        try {
+            dmt_points = load_points(dmt_path, "terrain points", make_progress("Reading the terrain again..."));
+            dmt_stamp = stamp;
+        } catch (const load_cancelled&) {
+            log("Reading the terrain again was cancelled; the terrain is as it was\n");
+            return;
+        } catch (const QuendalError& e) {
+            show_error(this, "The terrain could not be read again; the project keeps the terrain it had.",
+                       e.what());
+            return;
+        }
     }
     try {
         GRAF().show_terrain(dmt_points, site_points);

@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "load_progress_dialog.h"
 #include "run.h"
 
 const long QuendalFrame::ID_BUTTON1 = wxNewId();
@@ -63,6 +64,7 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
     connect_handlers();
+    make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
 
     TextCtrl1->Clear();
     CheckBox1->SetValue(false);

@@ -2,10 +2,13 @@
 // The main window: its controls, menus and file dialogs, the project state it owns from
 // start to exit, and every command of the program.
 
+#include <functional>
 #include <string>
 
 #include <armadillo>
 #include <wx/frame.h>
+
+#include "whitespace_loader.h"
 
 class wxButton;
 class wxCheckBox;
@@ -59,6 +62,9 @@ public:
     wxFileDialog* FileDialog1; // open: Load DMT, Load XSs
     wxFileDialog* FileDialog2; // save: Save Site
 
+    // Makes the progress report of a load (a dialog that appears when the load is slow).
+    std::function<load_progress(const wxString& message)> make_progress;
+
     // The project state.
     arma::mat site_points;
     arma::mat params;
@@ -74,6 +80,7 @@ public:
     arma::cube xs_resampled;
     int site_type = 2;
     std::string dmt_path;
+    std::string dmt_stamp; // size and modification time of dmt_path when it was read
     std::string xs_path;
 
     void OnLoadDmt(wxCommandEvent& event);

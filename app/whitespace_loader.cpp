@@ -91,14 +91,18 @@ private:
     std::size_t size_ = 0;
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+// Blanks between values: space, tab, carriage return, vertical tab, form feed.
+inline bool is_blank(char c)
+{
+    return c == ' ' || (static_cast<unsigned>(c - '\t') < 5 && c != '\n');
+}
 
 // The common case, read directly: an optional minus, at most 15 digits, an optional point.
 // The digits form an integer below 2^53 and 10^k is exact, so one division gives the
 // correctly rounded double, the very value from_chars and strtod give. Returns where the
 // number ends, or nullptr when the text is not such a number (exponents, a plus sign,
 // more digits), which is then left to them.
-const char* read_plain_decimal(const char* p, const char* end, double& value)
+[[gnu::always_inline]] inline const char* read_plain_decimal(const char* p, const char* end, double& value)
 {
     static const double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -106,20 +110,27 @@ const char* read_plain_decimal(const char* p, const char* end, double& value)
     if (negative)
         ++p;
     std::uint64_t digits = 0;
-    int count = 0, decimals = 0;
-    while (p < end && static_cast<unsigned>(*p - '0') < 10) {
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
-        ++count;
-        ++p;
-    }
-    if (p < end && *p == '.') {
-        ++p;
-        while (p < end && static_cast<unsigned>(*p - '0') < 10) {
+    int count = 0;
+    const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
+    // Two digits a step: half as long a chain of multiplications.
+    const auto read_digits = [&] {
+        const char* const first = p;
+        while (end - p >= 2 && is_digit(p[0]) && is_digit(p[1])) {
+            digits = digits * 100 + static_cast<unsigned>(p[0] - '0') * 10 + static_cast<unsigned>(p[1] - '0');
+            p += 2;
+        }
+        if (p < end && is_digit(*p)) {
             digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            ++count;
-            ++decimals;
             ++p;
         }
+        return static_cast<int>(p - first);
+    };
+    count = read_digits();
+    int decimals = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        decimals = read_digits();
+        count += decimals;
     }
     if (count == 0 || count > 15)
         return nullptr;
@@ -410,6 +421,8 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
     const std::string line = first_line(file);
     const arma::uword cols = count_values(line.data(), line.data() + line.size());
 
+    if (progress && !progress(0.0))
+        throw load_cancelled();
     arma::mat m(rows, cols, arma::fill::none);
     std::atomic<std::size_t> done{0};
     std::atomic<bool> cancel{false};

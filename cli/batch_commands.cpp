@@ -1,6 +1,9 @@
 #include "batch_commands.h"
 
 #include <cstdio>
+#include <memory>
+
+#include <unistd.h>
 
 #include <armadillo>
 
@@ -18,6 +21,23 @@ site_format format_named(const std::string& name)
     if (name == "csv")
         return site_format::csv;
     return site_format::arma;
+}
+
+// Progress of a long load on standard error, when a person is there to see it.
+load_progress terminal_progress(const std::string& what)
+{
+    if (!::isatty(STDERR_FILENO))
+        return {};
+    auto shown = std::make_shared<int>(-1);
+    return [what, shown](double fraction) {
+        const int percent = static_cast<int>(fraction * 100);
+        if (percent != *shown) {
+            *shown = percent;
+            std::fprintf(stderr, "\r%s: %3d%%%s", what.c_str(), percent, percent >= 100 ? "\n" : "");
+            std::fflush(stderr);
+        }
+        return true;
+    };
 }
 
 arma::mat params_row(const std::vector<double>& values)
@@ -51,7 +71,7 @@ void batch_run(const batch_run_options& o, std::ostream& out)
 
 void batch_elevations(const batch_elevations_options& o, std::ostream& out)
 {
-    const arma::mat terrain = load_matrix(o.dmt_file);
+    const arma::mat terrain = load_matrix(o.dmt_file, terminal_progress("Loading " + o.dmt_file));
     const arma::mat points = load_matrix(o.points_file);
     if (terrain.n_rows == 0 || terrain.n_cols < 3)
         throw QuendalError("The terrain in \"" + o.dmt_file + "\" has " +

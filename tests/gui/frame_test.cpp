@@ -6,6 +6,7 @@
 #include <wx/weakref.h>
 
 #include "gui_support.h"
+#include "load_progress_dialog.h"
 #include "quendal_app.h"
 #include "quendal_frame.h"
 
@@ -264,4 +265,23 @@ TEST_F(Frame, QuitClosesTheWindowWithoutAQuestion)
     if (window)
         return;
     frame = nullptr;
+}
+
+TEST_F(Frame, ACancelledLoadKeepsTheTerrain)
+{
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 6\n")));
+    frame->make_progress = [](const wxString&) { return [](double) { return false; }; };
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("big.xyz", "7 8 9\n")));
+    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+    EXPECT_NE(log().find("Loading big.xyz was cancelled; the terrain is as it was\n"), std::string::npos);
+}
+
+TEST(ProgressDialog, AppearsOnlyForASlowLoad)
+{
+    const load_progress quick = progress_dialog_for(nullptr, "Loading", 100000);
+    EXPECT_TRUE(quick(0.5));
+    EXPECT_FALSE(wxWindow::FindWindowByLabel("Quendal"));
+    const load_progress slow = progress_dialog_for(nullptr, "Loading", 0);
+    EXPECT_TRUE(slow(0.5));
+    EXPECT_TRUE(slow(1.0));
 }

@@ -202,3 +202,16 @@ TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)
     wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->dmt_points.n_rows, 101u * 51u);
 }
+
+TEST_F(PlotCommands, ShowDmtReadsAChangedTerrainAgain)
+{
+    const double* before = frame->dmt_points.memptr();
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    EXPECT_EQ(frame->dmt_points.memptr(), before); // unchanged file: not read a second time
+
+    files.write("dmt.xyz", "5000 7000 1\n5001 7000 2\n5000 7001 3\n");
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+}

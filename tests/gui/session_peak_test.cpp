@@ -1,0 +1,60 @@
+// Memory of a session on a big terrain: load it, show it, define cross-sections. The
+// process may grow by at most twice the terrain matrix. Runs when QUENDAL_SESSION_TERRAIN
+// names a terrain file (scripts/bench.sh sets it to the 5-million-point one).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <wx/textctrl.h>
+
+#include "bgi.h"
+#include "gui_support.h"
+#include "quendal_frame.h"
+
+namespace
+{
+long status_kb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key + ":") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+} // namespace
+
+TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
+{
+    const char* terrain = std::getenv("QUENDAL_SESSION_TERRAIN");
+    if (!terrain)
+        GTEST_SKIP() << "QUENDAL_SESSION_TERRAIN is not set";
+    auto* frame = new QuendalFrame(nullptr);
+    frame->Show();
+    wxYield();
+    const long before = status_kb("VmHWM");
+
+    ASSERT_TRUE(frame->load_terrain(terrain));
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    frame->TextCtrl2->SetValue("1");
+    bgi::queue_click(300, 300);
+    bgi::queue_click(320, 330);
+    bgi::queue_key(' ');
+    click(frame->Button3);
+    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+
+    const double matrix_mb = frame->dmt_points.n_elem * 8.0 / 1e6;
+    const double grown_mb = (status_kb("VmHWM") - before) * 1024.0 / 1e6;
+    std::printf("terrain matrix %.1f MB; the session grew by %.1f MB at its peak: %.2f times\n", matrix_mb,
+                grown_mb, grown_mb / matrix_mb);
+    EXPECT_LE(grown_mb, 2 * matrix_mb);
+    frame->Destroy();
+    wxYield();
+}

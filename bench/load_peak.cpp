@@ -6,32 +6,16 @@
 #include <fstream>
 #include <string>
 
+#include "process_memory.h"
 #include "project_files.h"
 #include "terrain_file.h"
-
-namespace
-{
-// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
-long status_kb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key + ":") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return -1;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
     const std::string path = argc > 1 ? argv[1] : five_million_point_terrain();
-    const long before = status_kb("VmRSS");
+    const long before = process_memory_kb("VmRSS");
     const arma::mat m = load_matrix(path);
-    const long peak = status_kb("VmHWM");
+    const long peak = process_memory_kb("VmHWM");
     const double matrix_mb = m.n_elem * 8.0 / 1e6;
     const double grown_mb = (peak - before) * 1024.0 / 1e6;
     std::printf("matrix %.1f MB, peak growth during the load %.1f MB: %.2f times the matrix\n",

@@ -75,13 +75,7 @@ sett_dlg::sett_dlg(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     Connect(ID_BUTTON4, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnShowComparison));
     Connect(ID_BUTTON5, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnUseComparisonParameters));
 
-    fill_fields(default_texts);
-    params = run_settings::default_params();
-    depth_step = 0.01;
-    n_points_in_xs = 20;
-    n_points_between_xs = 20;
-    site_type = 2;
-    Choice1->SetSelection(2);
+    restore_defaults();
 }
 
 sett_dlg::~sett_dlg() = default;
@@ -207,6 +201,12 @@ void sett_dlg::OnCancel(wxCommandEvent&)
 }
 
 void sett_dlg::OnDefault(wxCommandEvent&)
+{
+    restore_defaults();
+}
+
+// The fields and the members back at the defaults; cmp_params stays.
+void sett_dlg::restore_defaults()
 {
     fill_fields(default_texts);
     params = run_settings::default_params();

@@ -64,5 +64,6 @@ public:
 private:
     void create_controls();
     void fill_fields(const wxString texts[7]);
+    void restore_defaults();
     void read_parameter_fields();
 };

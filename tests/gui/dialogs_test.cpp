@@ -12,28 +12,13 @@
 
 namespace
 {
-class Dialogs : public testing::Test
+class Dialogs : public WithMainWindow
 {
 protected:
-    void SetUp() override
-    {
-        frame = new QuendalFrame(nullptr);
-        frame->Show();
-        wxYield();
-    }
-    void TearDown() override
-    {
-        frame->Destroy();
-        wxYield();
-    }
-    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
     void settings(std::function<void(sett_dlg&)> act)
     {
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>(act));
     }
-
-    QuendalFrame* frame = nullptr;
-    TempFolder files;
 };
 
 wxColour pixel_at(const wxBitmap& bitmap, int x, int y)

@@ -12,23 +12,9 @@
 
 namespace
 {
-class Frame : public testing::Test
+class Frame : public WithMainWindow
 {
 protected:
-    void SetUp() override
-    {
-        frame = new QuendalFrame(nullptr);
-        frame->Show();
-        wxYield();
-    }
-    void TearDown() override
-    {
-        if (frame)
-            frame->Destroy();
-        wxYield();
-    }
-    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
-
     void load_xs(const wxString& path)
     {
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(path));
@@ -37,9 +23,6 @@ protected:
     {
         wxTEST_DIALOG(click(frame->Button6), ExpectMessage(message));
     }
-
-    QuendalFrame* frame = nullptr;
-    TempFolder files;
 };
 } // namespace
 

@@ -14,6 +14,8 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/utils.h>
+
+#include "quendal_frame.h"
 #include <wx/textctrl.h>
 
 inline void click(wxButton* button)
@@ -143,6 +145,28 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A test with the real main window, shown, destroyed after the test.
+class WithMainWindow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame = new QuendalFrame(nullptr);
+        frame->Show();
+        wxYield();
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Destroy();
+        wxYield();
+    }
+    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
+
+    QuendalFrame* frame = nullptr;
+    TempFolder files;
 };
 
 inline const char* two_cross_sections = "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n";

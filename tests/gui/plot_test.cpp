@@ -121,15 +121,13 @@ TEST_F(Plots, EscapeOrClosingCancelsTheDefinition)
 
 namespace
 {
-class PlotCommands : public Plots
+class PlotCommands : public WithMainWindow
 {
 protected:
     void SetUp() override
     {
-        Plots::SetUp();
-        frame = new QuendalFrame(nullptr);
-        frame->Show();
-        wxYield();
+        bgi::clear_queued_input();
+        WithMainWindow::SetUp();
         std::string text;
         const arma::mat t = grid_terrain();
         for (arma::uword i = 0; i < t.n_rows; ++i)
@@ -138,13 +136,9 @@ protected:
     }
     void TearDown() override
     {
-        frame->Destroy();
-        Plots::TearDown();
+        bgi::clear_queued_input();
+        WithMainWindow::TearDown();
     }
-    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
-
-    QuendalFrame* frame = nullptr;
-    TempFolder files;
 };
 } // namespace
 

@@ -10,25 +10,10 @@
 
 #include <wx/textctrl.h>
 
+#include "../../bench/process_memory.h"
 #include "bgi.h"
 #include "gui_support.h"
 #include "quendal_frame.h"
-
-namespace
-{
-long status_kb(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word)
-        if (word == key + ":") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-    return -1;
-}
-} // namespace
 
 TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
 {
@@ -38,7 +23,7 @@ TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
     auto* frame = new QuendalFrame(nullptr);
     frame->Show();
     wxYield();
-    const long before = status_kb("VmHWM");
+    const long before = process_memory_kb("VmHWM");
 
     ASSERT_TRUE(frame->load_terrain(terrain));
     bgi::queue_key(' ');
@@ -51,7 +36,7 @@ TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
     EXPECT_EQ(frame->xs_points.n_rows, 2u);
 
     const double matrix_mb = frame->dmt_points.n_elem * 8.0 / 1e6;
-    const double grown_mb = (status_kb("VmHWM") - before) * 1024.0 / 1e6;
+    const double grown_mb = (process_memory_kb("VmHWM") - before) * 1024.0 / 1e6;
     std::printf("terrain matrix %.1f MB; the session grew by %.1f MB at its peak: %.2f times\n", matrix_mb,
                 grown_mb, grown_mb / matrix_mb);
     EXPECT_LE(grown_mb, 2 * matrix_mb);

@@ -56,6 +56,25 @@ bool same_matrix(const arma::mat& a, const arma::mat& b)
     return true;
 }
 
+// Loads `file` with Quendal and with the library's auto-detecting loader: both must fail,
+// or both succeed with the same matrix.
+void expect_loads_like_the_library(const std::string& file, const std::string& label)
+{
+    arma::mat expected;
+    const bool library_loads = expected.load(file, arma::auto_detect);
+    arma::mat got;
+    bool ours_loads = true;
+    try {
+        got = load_matrix(file);
+    } catch (const QuendalError&) {
+        ours_loads = false;
+    }
+    EXPECT_EQ(ours_loads, library_loads) << label;
+    if (library_loads && ours_loads) {
+        EXPECT_TRUE(same_matrix(got, expected)) << label << "\n" << got << "\nlibrary:\n" << expected;
+    }
+}
+
 std::string load_message(const std::string& path)
 {
     try {
@@ -98,22 +117,8 @@ TEST_F(Files, LoadsWhatTheLibraryLoads)
         "x y z\n1 2 3\n",                       // a header line
         "1 2 3 ~\n",                            // a byte the library takes for binary
     };
-    for (const char* content : contents) {
-        const std::string file = write("case.txt", content);
-        arma::mat expected;
-        const bool library_loads = expected.load(file, arma::auto_detect);
-        arma::mat got;
-        bool ours_loads = true;
-        try {
-            got = load_matrix(file);
-        } catch (const QuendalError&) {
-            ours_loads = false;
-        }
-        EXPECT_EQ(ours_loads, library_loads) << content;
-        if (library_loads && ours_loads) {
-            EXPECT_TRUE(same_matrix(got, expected)) << content << "\n" << got << "\nlibrary:\n" << expected;
-        }
-    }
+    for (const char* content : contents)
+        expect_loads_like_the_library(write("case.txt", content), content);
 }
 
 TEST_F(Files, FailedLoadsSayWhyAndWhere)
@@ -213,22 +218,8 @@ TEST_F(Files, BigFilesLoadAsTheLibraryLoadsThem)
         base.substr(0, late) + "1 x 3\n" + base.substr(late),    // not a number
         base.substr(0, middle) + "  1e2   -inf 0x1p3 \r\n" + base.substr(middle),
     };
-    for (const std::string& content : cases) {
-        const std::string file = write("big.xyz", content);
-        arma::mat expected;
-        const bool library_loads = expected.load(file, arma::auto_detect);
-        arma::mat got;
-        bool ours_loads = true;
-        try {
-            got = load_matrix(file);
-        } catch (const QuendalError&) {
-            ours_loads = false;
-        }
-        ASSERT_EQ(ours_loads, library_loads) << content.size();
-        if (library_loads) {
-            EXPECT_TRUE(same_matrix(got, expected)) << content.size();
-        }
-    }
+    for (const std::string& content : cases)
+        expect_loads_like_the_library(write("big.xyz", content), std::to_string(content.size()) + " bytes");
 
     const std::size_t line = std::count(base.begin(), base.begin() + late, '\n') + 1;
     const std::string bad = write("bad.xyz", base.substr(0, late) + "1 2 3 4\n" + base.substr(late));

@@ -122,6 +122,23 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
     show_message("The site was saved.");
 }
 
+void QuendalFrame::OnSaveXs(wxCommandEvent&)
+{
+    if (xs_points.n_rows == 0) {
+        show_message("Define XS!!");
+        return;
+    }
+    if (FileDialog3->ShowModal() != wxID_OK)
+        return;
+    try {
+        save_text_matrix(xs_points, narrow_path(FileDialog3->GetPath()));
+    } catch (const QuendalError& e) {
+        show_error(this, "The cross-section points could not be saved.", e.what());
+        return;
+    }
+    show_message("The cross-section points were saved.");
+}
+
 void QuendalFrame::OnShowDmt(wxCommandEvent&)
 {
     if (!CheckBox1->GetValue()) {

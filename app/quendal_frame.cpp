@@ -36,6 +36,7 @@ const long QuendalFrame::ID_MENU_SETTINGS = wxNewId();
 const long QuendalFrame::ID_MENU_COMPARE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
 const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
 
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
@@ -62,6 +63,11 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
         this, "Select file", wxEmptyString, wxEmptyString,
         "Site, Armadillo text (*.txt)|*.txt|Site, x y z points (*.xyz)|*.xyz|Site, CSV (*.csv)|*.csv",
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+
+    FileDialog3 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+                                   "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz",
+                                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                                   "wxFileDialog");
 
     connect_handlers();
     make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
@@ -130,6 +136,10 @@ void QuendalFrame::create_menus()
     file->Append(new wxMenuItem(file, ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", wxITEM_NORMAL));
     MenuItemLoadXS = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load XSs", wxEmptyString, wxITEM_NORMAL);
     file->Append(MenuItemLoadXS);
+    // Cross-sections clicked with Define XS are kept by saving them as Load XSs reads them.
+    MenuItemSaveXS = new wxMenuItem(file, ID_MENU_SAVE_XS, "Save XSs", "Save the cross-section points",
+                                    wxITEM_NORMAL);
+    file->Append(MenuItemSaveXS);
     MenuItemSaveSite = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save Site", wxEmptyString, wxITEM_NORMAL);
     file->Append(MenuItemSaveSite);
     bar->Append(file, "&File");
@@ -158,6 +168,7 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_QUIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnQuit));
     Connect(ID_MENU_LOAD_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnLoadXs));
     Connect(ID_MENU_SAVE_SITE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveSite));
+    Connect(ID_MENU_SAVE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveXs));
     Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));

@@ -35,6 +35,7 @@ public:
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4;
     static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
+    static const long ID_MENU_SAVE_XS;
     static const long ID_STATUSBAR1;
 
     wxButton* Button1; // Load DMT
@@ -55,12 +56,14 @@ public:
     wxStaticText* StaticText4;
     wxMenuItem* MenuItemLoadXS;
     wxMenuItem* MenuItemSaveSite;
+    wxMenuItem* MenuItemSaveXS;
     wxMenu* MenuMore;
     wxMenuItem* MenuItemSettings;
     wxMenuItem* MenuItemCompareXS;
     wxStatusBar* StatusBar1;
     wxFileDialog* FileDialog1; // open: Load DMT, Load XSs
     wxFileDialog* FileDialog2; // save: Save Site
+    wxFileDialog* FileDialog3; // save: Save XSs
 
     // Makes the progress report of a load (a dialog that appears when the load is slow).
     std::function<load_progress(const wxString& message)> make_progress;
@@ -92,6 +95,7 @@ public:
     void OnQuit(wxCommandEvent& event);
     void OnLoadXs(wxCommandEvent& event);
     void OnSaveSite(wxCommandEvent& event);
+    void OnSaveXs(wxCommandEvent& event);
     void OnSettings(wxCommandEvent& event);
     void OnCompareXs(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);

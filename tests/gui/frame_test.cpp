@@ -268,3 +268,17 @@ TEST(ProgressDialog, AppearsOnlyForASlowLoad)
     EXPECT_TRUE(slow(0.5));
     EXPECT_TRUE(slow(1.0));
 }
+
+TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_XS), ExpectMessage("Define XS!!"));
+    frame->xs_points = arma::mat{{712345.123456789, 1045678.987654321, 245.1}, {0.1, -2e-7, 1e5}};
+    const arma::mat defined = frame->xs_points;
+    const wxString path = files.write("xs.txt", "old\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_XS), ExpectFile(path),
+                  ExpectMessage("The cross-section points were saved."));
+    frame->xs_points.reset();
+    load_xs(path);
+    EXPECT_TRUE(arma::approx_equal(frame->xs_points, defined, "absdiff", 0));
+    EXPECT_TRUE(frame->FileDialog3->HasFlag(wxFD_OVERWRITE_PROMPT));
+}

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config dpkg-dev file
   libarmadillo-dev libcli11-dev
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -13,6 +13,7 @@
 
 #include "field_numbers.h"
 #include "graf.h"
+#include "section_plots.h"
 #include "load_progress_dialog.h"
 #include "messages.h"
 #include "profil.h"
@@ -286,6 +287,8 @@ void QuendalFrame::OnRun(wxCommandEvent&)
     xs_profiles = std::move(result.xs_profiles);
     xs_resampled = std::move(result.xs_resampled);
     n_points_in_xs = result.n_points_in_xs;
+    run_site_type = settings.site_type;
+    run_q = Q;
     log(result.log);
     if (result.warnings.empty())
         show_message("The calculation was successfully performed");
@@ -321,6 +324,16 @@ void QuendalFrame::OnCompareXs(wxCommandEvent&)
 {
     comparison_dialog dialog(this, wxID_ANY);
     dialog.ShowModal();
+}
+
+void QuendalFrame::OnShowXsProfiles(wxCommandEvent&)
+{
+    if (run_site_type < 0 || xs_table.n_rows == 0) {
+        show_message("Press RUN first!!");
+        return;
+    }
+    // Site type 1 keeps the bed in the modelled profiles; types 2 and 3 in the resampled ones.
+    show_section_profiles(xs_table, run_site_type == 0 ? xs_profiles : xs_resampled, dmt_points, run_q);
 }
 
 void QuendalFrame::OnAbout(wxCommandEvent&)

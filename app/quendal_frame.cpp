@@ -37,6 +37,7 @@ const long QuendalFrame::ID_MENU_COMPARE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
 const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
+const long QuendalFrame::ID_MENU_SHOW_XS_PROFILES = wxNewId();
 
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
@@ -149,6 +150,9 @@ void QuendalFrame::create_menus()
     MenuMore->Append(MenuItemSettings);
     MenuItemCompareXS = new wxMenuItem(MenuMore, ID_MENU_COMPARE_XS, "Compare XS", wxEmptyString, wxITEM_NORMAL);
     MenuMore->Append(MenuItemCompareXS);
+    MenuItemShowXsProfiles = new wxMenuItem(MenuMore, ID_MENU_SHOW_XS_PROFILES, "Show XS profiles",
+                                            "Plot each cross-section of the last RUN", wxITEM_NORMAL);
+    MenuMore->Append(MenuItemShowXsProfiles);
     bar->Append(MenuMore, "More");
 
     auto* help = new wxMenu();
@@ -172,6 +176,8 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));
+    Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
 }
 
 void QuendalFrame::log(const wxString& text)

@@ -35,7 +35,7 @@ public:
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4;
     static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
-    static const long ID_MENU_SAVE_XS;
+    static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES;
     static const long ID_STATUSBAR1;
 
     wxButton* Button1; // Load DMT
@@ -60,6 +60,7 @@ public:
     wxMenu* MenuMore;
     wxMenuItem* MenuItemSettings;
     wxMenuItem* MenuItemCompareXS;
+    wxMenuItem* MenuItemShowXsProfiles;
     wxStatusBar* StatusBar1;
     wxFileDialog* FileDialog1; // open: Load DMT, Load XSs
     wxFileDialog* FileDialog2; // save: Save Site
@@ -82,6 +83,8 @@ public:
     arma::cube xs_profiles;
     arma::cube xs_resampled;
     int site_type = 2;
+    int run_site_type = -1; // the site type and flow rate of the last RUN (-1: no RUN yet)
+    double run_q = 0;
     std::string dmt_path;
     std::string dmt_stamp; // size and modification time of dmt_path when it was read
     std::string xs_path;
@@ -98,6 +101,7 @@ public:
     void OnSaveXs(wxCommandEvent& event);
     void OnSettings(wxCommandEvent& event);
     void OnCompareXs(wxCommandEvent& event);
+    void OnShowXsProfiles(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
 
 private:

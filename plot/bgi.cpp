@@ -1,5 +1,6 @@
 #include "bgi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -184,6 +185,14 @@ void closegraph(int)
         s.window = nullptr;
     }
     s.input.clear();
+}
+
+void cleardevice()
+{
+    graphics_state& s = state();
+    if (s.pixels)
+        std::fill(s.pixels, s.pixels + static_cast<std::size_t>(s.width) * s.height * 3, 0);
+    show_changes();
 }
 
 void setcolor(int color) { state().color = valid_color(color); }

@@ -6,6 +6,7 @@
 // Everything runs on the user-interface thread; waiting for a key or a click runs a nested
 // event loop with every other window disabled.
 
+#include <wx/defs.h>
 #include <wx/image.h>
 
 namespace bgi
@@ -22,6 +23,8 @@ constexpr int ALL_WINDOWS = -2;
 // instead of a key being pressed.
 constexpr int KEY_CLOSED = -1;
 constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_LEFT = WXK_LEFT;
+constexpr int KEY_RIGHT = WXK_RIGHT;
 
 // Opens the window at (left, top) with a drawing area of width x height, cleared to black,
 // colour WHITE, fill solid white. The title, double buffering and close flag are accepted
@@ -31,6 +34,7 @@ int initwindow(int width, int height, const char* title = "", int left = 0, int 
                bool dbflag = false, bool closeflag = true);
 void closegraph(int window = ALL_WINDOWS);
 
+void cleardevice(); // the whole picture back to black
 void setcolor(int color);
 void setfillstyle(int pattern, int color);
 void circle(int x, int y, int radius);

@@ -4,6 +4,8 @@
 
 #include "bgi.h"
 #include "graf.h"
+#include "plan_view.h"
+#include "section_view.h"
 #include "gui_support.h"
 #include "quendal_frame.h"
 
@@ -208,4 +210,31 @@ TEST_F(PlotCommands, ShowDmtReadsAChangedTerrainAgain)
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+}
+
+TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SHOW_XS_PROFILES), ExpectMessage("Press RUN first!!"));
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
+    type_into(frame->TextCtrl4, "5");
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+
+    bgi::queue_key(bgi::KEY_RIGHT);
+    bgi::queue_key('q');
+    choose_menu(frame, QuendalFrame::ID_MENU_SHOW_XS_PROFILES);
+    EXPECT_FALSE(bgi::window_is_open());
+
+    // The picture left is the second cross-section's page.
+    const arma::mat bed = frame->xs_resampled.slice(1);
+    const double width = bed(bed.n_rows - 1, 3), level = frame->xs_table(1, 8);
+    const arma::mat ground = ground_along_section(frame->dmt_points, 5080, 7045, 5084, 7010);
+    ASSERT_GT(ground.n_rows, 10u);
+    const section_view v = section_view::fitting(width, bed.col(2), level, ground.col(1));
+    const int deepest = static_cast<int>(bed.n_rows / 2);
+    EXPECT_EQ(pixel(to_pixel(v.pixel_x(bed(deepest, 3))), to_pixel(v.pixel_y(bed(deepest, 2)))),
+              bgi::rgb(bgi::RED));
+    EXPECT_EQ(pixel(to_pixel(v.pixel_x(width * 0.3)), to_pixel(v.pixel_y(level))), bgi::rgb(bgi::LIGHTBLUE));
+    EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(5, 0))), to_pixel(v.pixel_y(ground(5, 1)))), bgi::rgb(bgi::WHITE));
 }

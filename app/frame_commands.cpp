@@ -18,6 +18,7 @@
 #include "messages.h"
 #include "profil.h"
 #include "project_files.h"
+#include "raster_terrain.h"
 #include "quendal_frame.h"
 #include "run.h"
 #include "sett_dlg.h"
@@ -25,10 +26,9 @@
 
 namespace
 {
-// Loads a file of points, refusing one that holds none or lacks x, y and z.
-arma::mat load_points(const std::string& path, const char* what, const load_progress& progress = {})
+// Refuses a file's points when there are none or they lack x, y and z.
+arma::mat require_points(arma::mat points, const std::string& path, const char* what)
 {
-    arma::mat points = load_matrix(path, progress);
     if (points.n_rows == 0)
         throw QuendalError("\"" + path + "\" holds no " + what +
                            " (reading stops at the first empty line).");
@@ -36,6 +36,17 @@ arma::mat load_points(const std::string& path, const char* what, const load_prog
         throw QuendalError("The " + std::string(what) + " in \"" + path + "\" have " +
                            std::to_string(points.n_cols) + " columns; x, y and z are needed.");
     return points;
+}
+
+// A terrain may be a file of points or a raster.
+arma::mat load_terrain(const std::string& path, const load_progress& progress)
+{
+    return require_points(load_terrain_file(path, progress), path, "terrain points");
+}
+
+arma::mat load_cross_section_points(const std::string& path)
+{
+    return require_points(load_matrix(path), path, "cross-section points");
 }
 
 // What tells whether a file changed since it was read: its size and modification time.
@@ -56,7 +67,7 @@ bool QuendalFrame::load_terrain(const wxString& path)
 {
     const std::string narrow = narrow_path(path);
     try {
-        dmt_points = load_points(narrow, "terrain points", make_progress("Loading the terrain..."));
+        dmt_points = ::load_terrain(narrow, make_progress("Loading the terrain..."));
     } catch (const load_cancelled&) {
         log("Loading " + wxFileName(path).GetFullName() + " was cancelled; the terrain is as it was\n");
         return false;
@@ -76,7 +87,7 @@ bool QuendalFrame::load_cross_sections(const wxString& path)
 {
     const std::string narrow = narrow_path(path);
     try {
-        xs_points = load_points(narrow, "cross-section points");
+        xs_points = load_cross_section_points(narrow);
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section points could not be loaded.", e.what());
         return false;
@@ -151,7 +162,7 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
     const std::string stamp = file_stamp(dmt_path);
     if (stamp != dmt_stamp || stamp.empty()) {
         try {
-            dmt_points = load_points(dmt_path, "terrain points", make_progress("Reading the terrain again..."));
+            dmt_points = ::load_terrain(dmt_path, make_progress("Reading the terrain again..."));
             dmt_stamp = stamp;
         } catch (const load_cancelled&) {
             log("Reading the terrain again was cancelled; the terrain is as it was\n");

@@ -57,7 +57,9 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     SetStatusBar(StatusBar1);
     SetClientSize(wxSize(790, 480)); // the menu and status bars took their height from it
 
-    FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString, "*.txt;*.xyz",
+    FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+                                   "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|"
+                                   "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc",
                                    wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     // The site can be saved in three forms; the save dialog asks before replacing a file.
     FileDialog2 = new wxFileDialog(

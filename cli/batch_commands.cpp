@@ -9,6 +9,7 @@
 
 #include "comparison.h"
 #include "project_files.h"
+#include "raster_terrain.h"
 #include "run.h"
 #include "site_tarvel.h"
 
@@ -71,7 +72,7 @@ void batch_run(const batch_run_options& o, std::ostream& out)
 
 void batch_elevations(const batch_elevations_options& o, std::ostream& out)
 {
-    const arma::mat terrain = load_matrix(o.dmt_file, terminal_progress("Loading " + o.dmt_file));
+    const arma::mat terrain = load_terrain_file(o.dmt_file, terminal_progress("Loading " + o.dmt_file));
     const arma::mat points = load_matrix(o.points_file);
     if (terrain.n_rows == 0 || terrain.n_cols < 3)
         throw QuendalError("The terrain in \"" + o.dmt_file + "\" has " +

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config dpkg-dev file
-  libarmadillo-dev libcli11-dev
+  libarmadillo-dev libcli11-dev libgdal-dev
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3

@@ -282,3 +282,14 @@ TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
     EXPECT_TRUE(arma::approx_equal(frame->xs_points, defined, "absdiff", 0));
     EXPECT_TRUE(frame->FileDialog3->HasFlag(wxFD_OVERWRITE_PROMPT));
 }
+
+TEST_F(Frame, LoadDmtTakesRastersToo)
+{
+    EXPECT_EQ(frame->FileDialog1->GetWildcard(),
+              "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc");
+    const wxString grid = files.write("dmt.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+                                                 "NODATA_value -9999\n1 -9999\n3 4\n");
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(grid));
+    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+    EXPECT_TRUE(frame->CheckBox1->GetValue());
+}

@@ -102,48 +102,34 @@ inline bool is_blank(char c)
 // correctly rounded double, the very value from_chars and strtod give. Returns where the
 // number ends, or nullptr when the text is not such a number (exponents, a plus sign,
 // more digits), which is then left to them.
-// Up to eight digits at p, taken eight bytes at a time: their value, and in `length` how
-// many there are. Eight bytes from p must be readable (the parse buffer has room after its
-// end); bytes after the first non-digit do not count.
-inline std::uint64_t eight_digits(const char* p, int& length)
-{
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    v -= 0x3030303030303030ULL; // each byte 0..9 where it was a digit
-    const std::uint64_t not_digit = ((v + 0x7676767676767676ULL) | v) & 0x8080808080808080ULL;
-    length = not_digit ? __builtin_ctzll(not_digit) / 8 : 8;
-    if (length == 0)
-        return 0;
-    v <<= 8 * (8 - length); // the digits to the top, zeros (leading zeros) below
-    v = v * 10 + (v >> 8);
-    return (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-            (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
-}
-
-// The text at p must be followed, somewhere, by a line feed: the loops stop at it.
-[[gnu::always_inline]] inline const char* read_plain_decimal(const char* p, double& value)
+[[gnu::always_inline]] inline const char* read_plain_decimal(const char* p, const char* end, double& value)
 {
     static const double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    static const std::uint64_t scale[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
-    const bool negative = *p == '-';
-    p += negative;
-    int length;
-    std::uint64_t digits = eight_digits(p, length);
-    p += length;
-    int count = length;
-    for (; length == 8 && is_digit(*p); ++p, ++count) // more than eight: rare
-        digits = digits * 10 + static_cast<unsigned>(*p - '0');
-    int decimals = 0;
-    if (*p == '.') {
+    const bool negative = p < end && *p == '-';
+    if (negative)
         ++p;
-        const std::uint64_t fraction = eight_digits(p, length);
-        p += length;
-        digits = digits * scale[length] + fraction;
-        decimals = length;
-        for (; length == 8 && is_digit(*p); ++p, ++decimals)
+    std::uint64_t digits = 0;
+    int count = 0;
+    const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
+    // Two digits a step: half as long a chain of multiplications.
+    const auto read_digits = [&] {
+        const char* const first = p;
+        while (end - p >= 2 && is_digit(p[0]) && is_digit(p[1])) {
+            digits = digits * 100 + static_cast<unsigned>(p[0] - '0') * 10 + static_cast<unsigned>(p[1] - '0');
+            p += 2;
+        }
+        if (p < end && is_digit(*p)) {
             digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        return static_cast<int>(p - first);
+    };
+    count = read_digits();
+    int decimals = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        decimals = read_digits();
         count += decimals;
     }
     if (count == 0 || count > 15)
@@ -298,70 +284,59 @@ public:
 
     failure run()
     {
-        // The chunk is read in pieces small enough to stay in the cache while they are
-        // parsed. Each piece is cut after its last line feed (the rest moves to the front of
-        // the next); at the chunk's end a line feed is added after a last line without one,
-        // so every line the parser sees ends with one and it never checks for the end.
-        // Room after the data for the line feed and for reading eight bytes past any digit.
-        constexpr std::size_t padding = 16;
-        std::vector<char> buffer((1 << 20) + 1 + padding);
-        std::size_t kept = 0;
+        // The chunk is read through windows mapped one after another: no copy of the file,
+        // and never more than a window of it in memory.
         std::size_t offset = part_.begin;
+        std::size_t window = block_size;
         row_ = part_.first_row;
         while (offset < part_.end && !cancel_) {
-            if (kept + 1 + padding >= buffer.size())
-                buffer.resize(buffer.size() * 2); // a line longer than the buffer
-            const std::size_t room = buffer.size() - 1 - padding - kept;
-            const std::size_t got = file_.read(buffer.data() + kept, std::min(room, part_.end - offset), offset);
-            if (got == 0)
-                break;
-            offset += got;
-            done_ += got;
-            char* p = buffer.data();
-            char* end = p + kept + got;
-            const char* whole;
-            if (offset >= part_.end) {
-                if (end[-1] != '\n')
-                    *end++ = '\n';
-                whole = end;
-            } else {
-                whole = static_cast<const char*>(::memrchr(p, '\n', static_cast<std::size_t>(end - p)));
-                if (whole)
-                    ++whole;
+            const std::size_t count = std::min(window, part_.end - offset);
+            const auto mapped = file_.map(offset, count);
+            const char* p = mapped.data();
+            const char* end = p + count;
+            // Whole lines only: up to the window's last line feed, or all at the chunk's end.
+            const char* whole = offset + count >= part_.end
+                                    ? end
+                                    : static_cast<const char*>(::memrchr(p, '\n', count));
+            if (!whole) {
+                window *= 2; // a line longer than the window
+                continue;
             }
-            const char* line = p;
-            while (whole && line < whole) {
-                line = parse_line(line);
-                if (!line)
+            if (whole != end)
+                ++whole;
+            while (p < whole) {
+                p = parse_line(p, whole);
+                if (!p)
                     return error_;
             }
-            kept = static_cast<std::size_t>(end - line);
-            std::memmove(buffer.data(), line, kept);
+            const std::size_t used = static_cast<std::size_t>(whole - mapped.data());
+            offset += used;
+            done_ += used;
         }
         return {};
     }
 
 private:
-    // Parses the line at `p`, which ends with a line feed, into row `row_`; returns the
-    // start of the next line, or nullptr when the line is malformed.
-    const char* parse_line(const char* p)
+    // Parses the line at `p` (within whole lines ending by `end`) into row `row_`; returns
+    // the start of the next line, or nullptr when the line is malformed.
+    const char* parse_line(const char* p, const char* end)
     {
         const arma::uword rows = m_.n_rows, cols = m_.n_cols;
         double* mem = m_.memptr();
         arma::uword col = 0;
-        for (;;) {
-            while (is_blank(*p))
+        while (p < end && *p != '\n') {
+            if (is_blank(*p)) {
                 ++p;
-            if (*p == '\n')
-                break;
+                continue;
+            }
             const char* token = p;
             double value;
             // Most values are plain decimals: read while scanning; the rest go the long way.
-            const char* after = read_plain_decimal(p, value);
-            if (after && (is_blank(*after) || *after == '\n')) {
+            const char* after = read_plain_decimal(p, end, value);
+            if (after && (after == end || is_blank(*after) || *after == '\n')) {
                 p = after;
             } else {
-                while (!is_blank(*p) && *p != '\n')
+                while (p < end && !is_blank(*p) && *p != '\n')
                     ++p;
                 if (!read_value(std::string_view(token, static_cast<std::size_t>(p - token)), value))
                     return fail("line " + std::to_string(row_ + 1) + ": \"" + std::string(token, p) +
@@ -375,7 +350,7 @@ private:
             return fail("line " + std::to_string(row_ + 1) + " has " + std::to_string(col) +
                         " values; the first line has " + std::to_string(cols));
         ++row_;
-        return p + 1;
+        return p < end ? p + 1 : p;
     }
 
     const char* fail(const std::string& message)

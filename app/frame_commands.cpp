@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <wx/busyinfo.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -116,17 +115,17 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
 {
     if (FileDialog2->ShowModal() != wxID_OK)
         return;
-    const wxString path = FileDialog2->GetPath();
+    const std::string path = narrow_path(FileDialog2->GetPath());
     // The file's extension decides the form; without a known one, the chosen filter does.
-    const wxString ext = wxFileName(path).GetExt().Lower();
-    site_format format = site_format_for(narrow_path(path));
+    const std::string ext = lower_extension(path);
+    site_format format = site_format_for(path);
     if (ext != "txt" && ext != "xyz" && ext != "csv") {
         const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
         const int index = FileDialog2->GetFilterIndex();
         format = index >= 0 && index < 3 ? by_filter[index] : site_format::arma;
     }
     try {
-        save_site(site_points, narrow_path(path), format);
+        save_site(site_points, path, format);
     } catch (const QuendalError& e) {
         show_error(this, "The site could not be saved.", e.what());
         return;

@@ -247,14 +247,20 @@ void save_text_matrix(const arma::mat& matrix, const std::string& path)
     file.commit();
 }
 
-site_format site_format_for(const std::string& path)
+std::string lower_extension(const std::string& path)
 {
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return site_format::arma;
+        return std::string();
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+site_format site_format_for(const std::string& path)
+{
+    const std::string ext = lower_extension(path);
     if (ext == "xyz")
         return site_format::xyz;
     if (ext == "csv")

@@ -31,5 +31,8 @@ void save_site(const arma::mat& site, const std::string& path, site_format forma
 // `load_matrix` reads it back exactly. Replaces an existing file only once complete.
 void save_text_matrix(const arma::mat& matrix, const std::string& path);
 
+// A path's extension in lower case, without its dot ("" when it has none).
+std::string lower_extension(const std::string& path);
+
 // The format a file name asks for by its extension: ".xyz", ".csv", otherwise arma.
 site_format site_format_for(const std::string& path);

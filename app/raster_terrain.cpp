@@ -13,17 +13,6 @@
 
 namespace
 {
-std::string lower_extension(const std::string& path)
-{
-    const auto dot = path.find_last_of('.');
-    const auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
 [[noreturn]] void fail(const std::string& path, const std::string& why)
 {
     throw QuendalError("Cannot load \"" + path + "\": " + why + ".");

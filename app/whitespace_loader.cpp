@@ -101,33 +101,25 @@ inline bool is_blank(char c)
 // The digits form an integer below 2^53 and 10^k is exact, so one division gives the
 // correctly rounded double, the very value from_chars and strtod give. Returns where the
 // number ends, or nullptr when the text is not such a number (exponents, a plus sign,
-// more digits), which is then left to them.
-[[gnu::always_inline]] inline const char* read_plain_decimal(const char* p, const char* end, double& value)
+// more digits), which is then left to them. The text must go on to a line feed: the
+// loops stop at the first byte that is not a digit, and need no check for the end.
+[[gnu::always_inline]] inline const char* read_plain_decimal(const char* p, double& value)
 {
     static const double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
+    const bool negative = *p == '-';
+    p += negative;
     std::uint64_t digits = 0;
-    int count = 0;
     const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
-    // Two digits a step: half as long a chain of multiplications.
     const auto read_digits = [&] {
         const char* const first = p;
-        while (end - p >= 2 && is_digit(p[0]) && is_digit(p[1])) {
-            digits = digits * 100 + static_cast<unsigned>(p[0] - '0') * 10 + static_cast<unsigned>(p[1] - '0');
-            p += 2;
-        }
-        if (p < end && is_digit(*p)) {
+        for (; is_digit(*p); ++p)
             digits = digits * 10 + static_cast<unsigned>(*p - '0');
-            ++p;
-        }
         return static_cast<int>(p - first);
     };
-    count = read_digits();
+    int count = read_digits();
     int decimals = 0;
-    if (p < end && *p == '.') {
+    if (*p == '.') {
         ++p;
         decimals = read_digits();
         count += decimals;
@@ -304,9 +296,21 @@ public:
             }
             if (whole != end)
                 ++whole;
-            while (p < whole) {
-                p = parse_line(p, whole);
+            // Every line but a last one without its line feed ends with one, which is what
+            // the line parser stops at; that last line is parsed from a copy ending in one.
+            const char* terminated = whole;
+            if (whole == end && whole[-1] != '\n') {
+                const void* last_feed = ::memrchr(p, '\n', count);
+                terminated = last_feed ? static_cast<const char*>(last_feed) + 1 : p;
+            }
+            while (p < terminated) {
+                p = parse_line(p);
                 if (!p)
+                    return error_;
+            }
+            if (terminated != whole) {
+                const std::string last = std::string(terminated, whole) + '\n';
+                if (!parse_line(last.data()))
                     return error_;
             }
             const std::size_t used = static_cast<std::size_t>(whole - mapped.data());
@@ -317,14 +321,14 @@ public:
     }
 
 private:
-    // Parses the line at `p` (within whole lines ending by `end`) into row `row_`; returns
-    // the start of the next line, or nullptr when the line is malformed.
-    const char* parse_line(const char* p, const char* end)
+    // Parses the line at `p`, which ends with a line feed, into row `row_`; returns the
+    // start of the next line, or nullptr when the line is malformed.
+    const char* parse_line(const char* p)
     {
         const arma::uword rows = m_.n_rows, cols = m_.n_cols;
-        double* mem = m_.memptr();
+        double* into = m_.memptr() + row_; // column by column: `rows` apart
         arma::uword col = 0;
-        while (p < end && *p != '\n') {
+        while (*p != '\n') {
             if (is_blank(*p)) {
                 ++p;
                 continue;
@@ -332,25 +336,25 @@ private:
             const char* token = p;
             double value;
             // Most values are plain decimals: read while scanning; the rest go the long way.
-            const char* after = read_plain_decimal(p, end, value);
-            if (after && (after == end || is_blank(*after) || *after == '\n')) {
+            const char* after = read_plain_decimal(p, value);
+            if (after && (is_blank(*after) || *after == '\n')) {
                 p = after;
             } else {
-                while (p < end && !is_blank(*p) && *p != '\n')
+                while (!is_blank(*p) && *p != '\n')
                     ++p;
                 if (!read_value(std::string_view(token, static_cast<std::size_t>(p - token)), value))
                     return fail("line " + std::to_string(row_ + 1) + ": \"" + std::string(token, p) +
                                 "\" is not a number");
             }
             if (col < cols)
-                mem[col * rows + row_] = value;
+                into[col * rows] = value;
             ++col;
         }
         if (col != cols)
             return fail("line " + std::to_string(row_ + 1) + " has " + std::to_string(col) +
                         " values; the first line has " + std::to_string(cols));
         ++row_;
-        return p < end ? p + 1 : p;
+        return p + 1;
     }
 
     const char* fail(const std::string& message)

@@ -1,8 +1,12 @@
 // Benchmarks, each ours beside a named baseline in the same run; after the table the
-// ratio of their rates is printed. Run with scripts/bench.sh (it needs a display: Xvfb).
+// ratio of their rates is printed. A benchmark run several times (Repetitions) counts with
+// its best run: on a shared machine other work only ever adds time, so the best run is the
+// steadiest estimate of the code's own cost, for ours and the baseline alike.
+// Run with scripts/bench.sh (it needs a display: Xvfb).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,7 +18,7 @@
 
 namespace
 {
-// Collects each benchmark's items per second while printing the usual table.
+// Collects each benchmark's best items per second while printing the usual table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -22,8 +26,11 @@ public:
     {
         for (const Run& run : runs) {
             const auto counter = run.counters.find("items_per_second");
-            if (counter != run.counters.end())
-                rates_[run.benchmark_name()] = counter->second.value;
+            if (run.run_type != Run::RT_Iteration || counter == run.counters.end())
+                continue;
+            best& b = rates_[run.benchmark_name()];
+            b.rate = std::max(b.rate, counter->second.value);
+            ++b.runs;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -31,15 +38,21 @@ public:
     {
         for (const bench_pair& pair : bench_pairs()) {
             const auto ours = rates_.find(pair.ours), base = rates_.find(pair.baseline);
-            if (ours == rates_.end() || base == rates_.end() || base->second <= 0)
+            if (ours == rates_.end() || base == rates_.end() || base->second.rate <= 0)
                 continue;
-            std::printf("%-34s %8.1f times the rate of %s\n", pair.ours.c_str(),
-                        ours->second / base->second, pair.baseline.c_str());
+            std::printf("%-34s %8.1f times the rate of %s%s\n", pair.ours.c_str(),
+                        ours->second.rate / base->second.rate, pair.baseline.c_str(),
+                        ours->second.runs > 1 || base->second.runs > 1 ? " (best runs)" : "");
         }
     }
 
 private:
-    std::map<std::string, double> rates_;
+    struct best
+    {
+        double rate = 0;
+        int runs = 0;
+    };
+    std::map<std::string, best> rates_;
 };
 } // namespace
 

@@ -93,6 +93,8 @@ TEST_F(Files, LoadsWhatTheLibraryLoads)
     const char* contents[] = {
         "1 2 3\n4 5 6\n",
         "1 2 3\n4 5 6",                       // no final line feed
+        "1 2 3\n4 x 6",                       // ... and that last line is bad
+        "1 2 3\n4 5",                         // ... or short
         "1.5\t-2e3   3\n  4 5 6  \n",          // tabs, runs of blanks
         "1 2 3\r\n4 5 6\r\n",                   // Windows line ends
         "1 2 3\n4 5 6\n\n7 8 9\n",             // stops at the empty line

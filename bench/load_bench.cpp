@@ -6,7 +6,7 @@
 #include <armadillo>
 
 #include "bench_pairs.h"
-#include "project_files.h"
+#include "core/io/project_files.h"
 #include "terrain_file.h"
 
 namespace

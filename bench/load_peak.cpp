@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/io/project_files.h"
 #include "process_memory.h"
-#include "project_files.h"
 #include "terrain_file.h"
 
 int main(int argc, char** argv)

@@ -10,8 +10,8 @@
 #include <wx/dcmemory.h>
 
 #include "bench_pairs.h"
-#include "bgi.h"
-#include "plan_view.h"
+#include "core/view/plan_view.h"
+#include "gui/plot/bgi.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ void BM_draw_points_into_picture(benchmark::State& state)
 {
     const arma::mat& t = terrain(static_cast<arma::uword>(state.range(0)));
     const plan_view view = plan_view::of_terrain(t);
-    bgi::initwindow(1320, 720, "", 10, 10);
+    bgi::initwindow(1320, 720, 10, 10);
     const double* x = t.colptr(0);
     const double* y = t.colptr(1);
     for (auto _ : state)

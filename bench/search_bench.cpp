@@ -6,9 +6,9 @@
 #include <armadillo>
 
 #include "bench_pairs.h"
-#include "project_files.h"
+#include "core/io/project_files.h"
+#include "core/model/terrain_search.h"
 #include "terrain_file.h"
-#include "terrain_search.h"
 
 namespace
 {

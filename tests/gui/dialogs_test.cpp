@@ -5,10 +5,10 @@
 #include <wx/filedlg.h>
 #include <wx/rawbmp.h>
 
+#include "gui/app/quendal_frame.h"
+#include "gui/dialogs/profil.h"
+#include "gui/dialogs/sett_dlg.h"
 #include "gui_support.h"
-#include "profil.h"
-#include "quendal_frame.h"
-#include "sett_dlg.h"
 
 namespace
 {
@@ -48,7 +48,7 @@ TEST_F(Dialogs, SettingsOkHandsTheTypedValuesBack)
     EXPECT_EQ(frame->n_points_between_xs, 2);
     EXPECT_EQ(frame->n_points_in_xs, 15);
     EXPECT_EQ(frame->depth_step, 0.02);
-    EXPECT_EQ(frame->site_type, 0);
+    EXPECT_EQ(frame->site_type, site_kind::profiles_straight_fill);
 }
 
 TEST_F(Dialogs, SettingsCancelKeepsTheProjectsValues)

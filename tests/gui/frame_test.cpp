@@ -5,10 +5,10 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
+#include "gui/app/load_progress_dialog.h"
+#include "gui/app/quendal_app.h"
+#include "gui/app/quendal_frame.h"
 #include "gui_support.h"
-#include "load_progress_dialog.h"
-#include "quendal_app.h"
-#include "quendal_frame.h"
 
 namespace
 {
@@ -142,7 +142,7 @@ TEST_F(Frame, RunBuildsTheSiteAndLogsIt)
     const std::string text = log();
     EXPECT_EQ(text.substr(text.size() - 32), "SITE: type 3\nThe site was build\n");
 
-    frame->site_type = 0;
+    frame->site_type = site_kind::profiles_straight_fill;
     run_expecting("The calculation was successfully performed");
     EXPECT_EQ(frame->site_points.n_rows, 440u);
 }

@@ -15,8 +15,10 @@
 #include <wx/testing.h>
 #include <wx/utils.h>
 
-#include "quendal_frame.h"
 #include <wx/textctrl.h>
+
+#include "gui/app/quendal_frame.h"
+#include "support/temp_folder.h"
 
 inline void click(wxButton* button)
 {
@@ -117,34 +119,19 @@ private:
     std::function<void(Dialog&)> act_;
 };
 
-// A folder of its own per test, with files the test writes.
-class TempFolder
+// The test's own folder, with paths as the window's file dialogs give them.
+class WxTempFolder
 {
 public:
-    TempFolder()
-    {
-        path_ = std::filesystem::temp_directory_path() /
-                ("quendal-gui-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-
     wxString write(const std::string& name, const std::string& content) const
     {
-        std::ofstream(path_ / name) << content;
-        return wxString::FromUTF8((path_ / name).string());
+        return wxString::FromUTF8(folder_.write(name, content));
     }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(path_ / name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    wxString path(const std::string& name) const { return wxString::FromUTF8((path_ / name).string()); }
+    std::string read(const std::string& name) const { return folder_.read(name); }
+    wxString path(const std::string& name) const { return wxString::FromUTF8(folder_.path(name)); }
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 // A test with the real main window, shown, destroyed after the test.
@@ -166,7 +153,7 @@ protected:
     std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
 
     QuendalFrame* frame = nullptr;
-    TempFolder files;
+    WxTempFolder files;
 };
 
 inline const char* two_cross_sections = "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n";

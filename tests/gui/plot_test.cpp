@@ -2,12 +2,12 @@
 
 #include <wx/checkbox.h>
 
-#include "bgi.h"
-#include "graf.h"
-#include "plan_view.h"
-#include "section_view.h"
+#include "core/view/plan_view.h"
+#include "core/view/section_view.h"
+#include "gui/app/quendal_frame.h"
+#include "gui/plot/bgi.h"
+#include "gui/plot/graf.h"
 #include "gui_support.h"
-#include "quendal_frame.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 
+#include "gui/app/quendal_app.h"
+#include "gui/app/quendal_frame.h"
 #include "gui_support.h"
-#include "quendal_app.h"
-#include "quendal_frame.h"
 
 TEST(Screenshot, MainWindowAfterARunOnTheExample)
 {

@@ -11,9 +11,9 @@
 #include <wx/textctrl.h>
 
 #include "../../bench/process_memory.h"
-#include "bgi.h"
+#include "gui/app/quendal_frame.h"
+#include "gui/plot/bgi.h"
 #include "gui_support.h"
-#include "quendal_frame.h"
 
 TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
 {

@@ -1,0 +1,50 @@
+// quendal-batch: the channel bed reconstruction without the window, for scripts and for
+// reproducible runs. Exit status 0 on success, 2 on a usage error, 1 on a refusal or failure.
+
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/batch_command.h"
+#include "core/quendal_error.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Quendal batch command: rebuilds a river channel bed from cross-sections.",
+                 "quendal-batch"};
+    app.require_subcommand(1, 1);
+    std::vector<std::unique_ptr<batch_command>> commands;
+    commands.push_back(make_run_command(app));
+    commands.push_back(make_elevations_command(app));
+    commands.push_back(make_compare_command(app));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "quendal-batch: " << e.what() << " (see quendal-batch --help)\n";
+        return 2;
+    }
+
+    for (const auto& command : commands) {
+        if (!command->chosen())
+            continue;
+        try {
+            command->execute(std::cout);
+        } catch (const QuendalError& e) {
+            std::cout.flush();
+            std::cerr << "quendal-batch " << command->name() << ": " << e.what() << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            std::cout.flush();
+            std::cerr << "quendal-batch " << command->name() << ": unexpected failure: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}

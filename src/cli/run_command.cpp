@@ -1,0 +1,77 @@
+// quendal-batch run: the site from a cross-section file, Q, n and the settings.
+
+#include "cli/batch_command.h"
+#include "cli/options.h"
+#include "core/io/project_files.h"
+#include "core/project/project.h"
+
+namespace
+{
+site_format format_named(const std::string& name)
+{
+    if (name == "xyz")
+        return site_format::xyz;
+    if (name == "csv")
+        return site_format::csv;
+    return site_format::arma;
+}
+
+class run_command : public batch_command
+{
+public:
+    explicit run_command(CLI::App& parent)
+        : batch_command(parent.add_subcommand("run", "Build the site from a cross-section file"))
+    {
+        app_->add_option("--xs", xs_file_, "Cross-section points: x y z, two lines per cross-section")
+            ->required();
+        add_number(app_, "--q", q_, "Flow rate Q in m3/s")->required();
+        add_number(app_, "--n", n_, "Manning's roughness coefficient n")->required();
+        app_->add_option("--out", out_file_, "Where to write the site")->required();
+        app_->add_option("--site-type", site_type_, "Site type 1, 2 or 3 (default 3)")
+            ->check(CLI::IsMember({1, 2, 3}));
+        app_->add_option("--points-in-xs", settings_.n_points_in_xs, "Points in a cross-section (default 20)");
+        app_->add_option("--points-between-xs", settings_.n_points_between_xs,
+                         "Points between cross-sections (default 20)");
+        add_number(app_, "--depth-step", settings_.depth_step, "Depth iteration step (default 0.01)");
+        add_params(app_, params_);
+        app_->add_option("--format", format_, "Site file format: arma, xyz or csv (default arma)")
+            ->check(CLI::IsMember({"arma", "xyz", "csv"}));
+        app_->add_option("--table-out", table_out_file_,
+                         "Also write the cross-section table (10 columns) here");
+    }
+
+    void execute(std::ostream& out) override
+    {
+        project work;
+        work.load_cross_sections(xs_file_);
+        work.settings = settings_;
+        work.settings.params = params_row(params_);
+        work.settings.site_type = *site_kind_numbered(site_type_); // checked by the option
+
+        const run_result result = work.run(q_, n_);
+        out << result.log;
+        work.save_site(out_file_, format_named(format_));
+        out << "Site written to " << out_file_ << " (" << work.site_points.n_rows << " points)\n";
+        if (!table_out_file_.empty()) {
+            save_text_matrix(work.xs_table, table_out_file_);
+            out << "Cross-section table written to " << table_out_file_ << "\n";
+        }
+    }
+
+private:
+    std::string xs_file_;
+    double q_ = 0.0;
+    double n_ = 0.0;
+    std::string out_file_;
+    int site_type_ = site_type_number(defaults::site_type);
+    run_settings settings_;
+    std::vector<double> params_ = default_param_values();
+    std::string format_ = "arma";
+    std::string table_out_file_;
+};
+} // namespace
+
+std::unique_ptr<batch_command> make_run_command(CLI::App& parent)
+{
+    return std::make_unique<run_command>(parent);
+}

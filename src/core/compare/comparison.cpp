@@ -1,0 +1,49 @@
+#include "core/compare/comparison.h"
+
+#include <string>
+
+#include "core/model/site_tarvel.h"
+
+namespace
+{
+void require_comparable(const arma::mat& measured, const arma::mat& params)
+{
+    if (measured.n_rows == 0)
+        throw QuendalError("The measured cross-section has no points.");
+    if (measured.n_cols < 2)
+        throw QuendalError("The measured cross-section has one column; it needs the distance "
+                           "across the section and the depth.");
+    if (measured.n_rows < 2)
+        throw QuendalError("The measured cross-section has a single point; at least two are "
+                           "needed.");
+    if (measured(measured.n_rows - 1, 0) == 0)
+        throw QuendalError("The last point of the measured cross-section lies at distance 0, so "
+                           "the section has no width.");
+    if (params.n_elem < 4)
+        throw QuendalError("The comparison needs 4 parameters (intercept, a, b, ST).");
+}
+} // namespace
+
+comparison_result compare_section(const arma::mat& measured, const arma::mat& params)
+{
+    require_comparable(measured, params);
+    const site_tarvel site;
+    const arma::uword n = measured.n_rows;
+
+    comparison_result r;
+    r.measured = measured;
+    r.measured.col(0) = measured.col(0) / measured(n - 1, 0);
+    r.modelled = site.model_profile(r.measured, params);
+
+    const double model_area = site.profile_area(r.modelled.col(0), r.modelled.col(1));
+    const double measured_area = site.profile_area(r.measured.col(0), r.measured.col(1));
+    if (measured_area == 0)
+        throw QuendalError("The measured cross-section encloses no area (all its depths are 0).");
+    if (model_area == 0)
+        throw QuendalError("The model shape for these parameters encloses no area.");
+
+    r.modelled.col(1) /= model_area;
+    r.measured.col(1) /= measured_area;
+    r.error = site.squared_residuals(r.modelled.col(1), r.measured.col(1));
+    return r;
+}

@@ -1,0 +1,104 @@
+#include "core/io/raster_terrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <cpl_error.h>
+#include <gdal.h>
+
+#include "core/io/project_files.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+[[noreturn]] void fail(const std::string& path, const std::string& why)
+{
+    throw QuendalError("Cannot load \"" + path + "\": " + why + ".");
+}
+
+std::string gdal_reason(const char* fallback)
+{
+    std::string message = CPLGetLastErrorMsg();
+    while (!message.empty() && (message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? std::string(fallback) : message;
+}
+
+// Closes the dataset and restores GDAL's error handling when the read is over.
+struct open_raster
+{
+    GDALDatasetH dataset = nullptr;
+    open_raster() { CPLPushErrorHandler(CPLQuietErrorHandler); }
+    ~open_raster()
+    {
+        if (dataset)
+            GDALClose(dataset);
+        CPLPopErrorHandler();
+    }
+};
+} // namespace
+
+bool is_raster_path(const std::string& path)
+{
+    const std::string ext = lower_extension(path);
+    return ext == "tif" || ext == "tiff" || ext == "asc";
+}
+
+arma::mat load_raster_points(const std::string& path)
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+
+    open_raster raster;
+    CPLErrorReset();
+    raster.dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (!raster.dataset)
+        fail(path, gdal_reason("GDAL cannot open it"));
+    GDALRasterBandH band = GDALGetRasterBand(raster.dataset, 1);
+    if (!band)
+        fail(path, "the raster has no band of elevations");
+    double g[6] = {0, 1, 0, 0, 0, 1};
+    GDALGetGeoTransform(raster.dataset, g); // without one, GDAL gives cell coordinates
+    int has_no_data = 0;
+    const double no_data = GDALGetRasterNoDataValue(band, &has_no_data);
+    const int width = GDALGetRasterXSize(raster.dataset);
+    const int height = GDALGetRasterYSize(raster.dataset);
+    const auto has_data = [&](double z) {
+        return !std::isnan(z) && !(has_no_data && z == no_data);
+    };
+
+    // Two passes over the rows: count the cells with data, then fill the matrix, so the
+    // points are never held twice.
+    std::vector<double> row(static_cast<std::size_t>(std::max(width, 0)));
+    const auto read_row = [&](int j) {
+        if (GDALRasterIO(band, GF_Read, 0, j, width, 1, row.data(), width, 1, GDT_Float64, 0, 0) != CE_None)
+            fail(path, gdal_reason("a row of the raster cannot be read"));
+    };
+    arma::uword count = 0;
+    for (int j = 0; j < height; ++j) {
+        read_row(j);
+        count += static_cast<arma::uword>(std::count_if(row.begin(), row.end(), has_data));
+    }
+    arma::mat points(count, 3);
+    arma::uword k = 0;
+    for (int j = 0; j < height; ++j) {
+        read_row(j);
+        for (int i = 0; i < width; ++i) {
+            if (!has_data(row[static_cast<std::size_t>(i)]))
+                continue;
+            const double ci = i + 0.5, cj = j + 0.5; // the cell's centre
+            points(k, 0) = g[0] + ci * g[1] + cj * g[2];
+            points(k, 1) = g[3] + ci * g[4] + cj * g[5];
+            points(k, 2) = row[static_cast<std::size_t>(i)];
+            ++k;
+        }
+    }
+    return points;
+}
+
+arma::mat load_terrain_file(const std::string& path, const load_progress& progress)
+{
+    return is_raster_path(path) ? load_raster_points(path) : load_matrix(path, progress);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Terrain rasters (GeoTIFF, ESRI ASCII grid) read through GDAL: every cell with data becomes
+// a terrain point at the cell's centre; cells without data are left out.
+
+#include <armadillo>
+#include <string>
+
+#include "core/io/whitespace_loader.h"
+
+// Whether a path names a raster by its extension: .tif, .tiff or .asc.
+bool is_raster_path(const std::string& path);
+
+// The points of band 1 of a raster, rows x, y, z. Throws QuendalError with GDAL's reason.
+arma::mat load_raster_points(const std::string& path);
+
+// A terrain from a file: rasters through GDAL, everything else as load_matrix reads it.
+arma::mat load_terrain_file(const std::string& path, const load_progress& progress = {});

@@ -1,0 +1,468 @@
+#include "core/io/whitespace_loader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <emmintrin.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/io/text_matrix_parser.h"
+
+namespace
+{
+constexpr std::size_t block_size = 4 << 20;
+
+class open_file
+{
+public:
+    explicit open_file(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+        if (fd_ < 0)
+            throw std::system_error(errno, std::generic_category());
+        struct stat info{};
+        ::fstat(fd_, &info);
+        size_ = static_cast<std::size_t>(info.st_size);
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~open_file() { ::close(fd_); }
+    open_file(const open_file&) = delete;
+    open_file& operator=(const open_file&) = delete;
+
+    std::size_t size() const { return size_; }
+
+    // Reads up to `count` bytes at `offset`; returns how many were read.
+    std::size_t read(char* into, std::size_t count, std::size_t offset) const
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::system_error(errno, std::generic_category());
+            }
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    // Bytes [offset, offset + count) mapped for reading; unmapped when the view goes.
+    class view
+    {
+    public:
+        view(int fd, std::size_t offset, std::size_t count)
+        {
+            const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+            const std::size_t start = offset / page * page;
+            length_ = count + (offset - start);
+            base_ = ::mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+            if (base_ == MAP_FAILED)
+                throw std::system_error(errno, std::generic_category());
+            data_ = static_cast<const char*>(base_) + (offset - start);
+        }
+        ~view() { ::munmap(base_, length_); }
+        view(const view&) = delete;
+        view& operator=(const view&) = delete;
+        const char* data() const { return data_; }
+
+    private:
+        void* base_;
+        std::size_t length_;
+        const char* data_;
+    };
+    view map(std::size_t offset, std::size_t count) const { return view(fd_, offset, count); }
+
+private:
+    int fd_;
+    std::size_t size_ = 0;
+};
+
+// Blanks between values: space, tab, carriage return, vertical tab, form feed.
+inline bool is_blank(char c)
+{
+    return c == ' ' || (static_cast<unsigned>(c - '\t') < 5 && c != '\n');
+}
+
+// The common case, read directly: an optional minus, at most 15 digits, an optional point.
+// The digits form an integer below 2^53 and 10^k is exact, so one division gives the
+// correctly rounded double, the very value from_chars and strtod give. Returns where the
+// number ends, or nullptr when the text is not such a number (exponents, a plus sign,
+// more digits), which is then left to them. The text must go on to a line feed: the
+// loops stop at the first byte that is not a digit, and need no check for the end.
+[[gnu::always_inline]] inline const char* read_plain_decimal(const char* p, double& value)
+{
+    static const double powers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = *p == '-';
+    p += negative;
+    std::uint64_t digits = 0;
+    const auto is_digit = [](char c) { return static_cast<unsigned>(c - '0') < 10; };
+    const auto read_digits = [&] {
+        const char* const first = p;
+        for (; is_digit(*p); ++p)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        return static_cast<int>(p - first);
+    };
+    int count = read_digits();
+    int decimals = 0;
+    if (*p == '.') {
+        ++p;
+        decimals = read_digits();
+        count += decimals;
+    }
+    if (count == 0 || count > 15)
+        return nullptr;
+    const double magnitude = static_cast<double>(digits) / powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
+std::size_t count_values(const char* begin, const char* end)
+{
+    std::size_t count = 0;
+    while (begin < end) {
+        while (begin < end && is_blank(*begin))
+            ++begin;
+        if (begin == end)
+            break;
+        ++count;
+        while (begin < end && !is_blank(*begin))
+            ++begin;
+    }
+    return count;
+}
+
+// A stretch of whole lines: bytes [begin, end) holding rows first_row, first_row + 1, ...
+struct chunk
+{
+    std::size_t begin, end;
+    arma::uword first_row;
+};
+
+// The start of the line that holds byte `offset` or, when `offset` is inside a line, of
+// the line after it.
+std::size_t next_line_start(const open_file& file, std::size_t offset)
+{
+    if (offset == 0)
+        return 0;
+    char window[4096];
+    for (std::size_t at = offset - 1; at < file.size(); at += sizeof window) {
+        const std::size_t got = file.read(window, sizeof window, at);
+        const void* newline = std::memchr(window, '\n', got);
+        if (newline)
+            return at + static_cast<std::size_t>(static_cast<const char*>(newline) - window) + 1;
+        if (got < sizeof window)
+            break;
+    }
+    return file.size();
+}
+
+// What a first look at a stretch of lines finds: its line feeds, and the first empty line
+// (where the data ends), if any.
+struct survey_result
+{
+    std::size_t newlines = 0; // before the empty line, if there is one
+    std::size_t empty_line = std::string::npos;
+};
+
+// Counts the line feeds of [p, p + n) sixteen bytes at a time, stopping at the first empty
+// line: a line feed that starts its line. `at_line_start` says whether p starts a line, and
+// says on return whether the byte after the range does. Returns the empty line's position
+// in the range, or n when there is none.
+std::size_t count_lines(const char* p, std::size_t n, bool& at_line_start, std::size_t& newlines)
+{
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i counts = zero; // per byte lane, at most 255 before they are added up
+    unsigned carry = at_line_start ? 1u : 0u;
+    unsigned lanes_used = 0;
+    std::size_t i = 0;
+    const auto add_up = [&] {
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        newlines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        counts = zero;
+        lanes_used = 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), feed);
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(equal));
+        if (mask & ((mask << 1) | carry))
+            break; // an empty line in these sixteen bytes: found one by one below
+        counts = _mm_sub_epi8(counts, equal);
+        carry = (mask >> 15) & 1u;
+        if (++lanes_used == 255)
+            add_up();
+    }
+    add_up();
+    bool line_start = carry != 0;
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            if (line_start) {
+                at_line_start = true;
+                return i;
+            }
+            ++newlines;
+            line_start = true;
+        } else {
+            line_start = false;
+        }
+    }
+    at_line_start = line_start;
+    return n;
+}
+
+survey_result survey(const open_file& file, std::size_t begin, std::size_t end)
+{
+    survey_result r;
+    bool at_line_start = true; // `begin` starts a line
+    for (std::size_t offset = begin; offset < end;) {
+        const std::size_t count = std::min(block_size, end - offset);
+        const auto mapped = file.map(offset, count);
+        const std::size_t empty = count_lines(mapped.data(), count, at_line_start, r.newlines);
+        if (empty < count) {
+            r.empty_line = offset + empty;
+            return r;
+        }
+        offset += count;
+    }
+    return r;
+}
+
+std::string first_line(const open_file& file)
+{
+    std::string line;
+    char window[4096];
+    for (std::size_t at = 0; at < file.size(); at += sizeof window) {
+        const std::size_t got = file.read(window, sizeof window, at);
+        const char* newline = static_cast<const char*>(std::memchr(window, '\n', got));
+        const char* start = window;
+        line.append(start, newline ? newline : start + got);
+        if (newline || got < sizeof window)
+            break;
+    }
+    return line;
+}
+
+// What went wrong first in a chunk: the row (from 0) and the message.
+struct failure
+{
+    arma::uword row = arma::uword(-1);
+    std::string message;
+};
+
+class chunk_parser
+{
+public:
+    chunk_parser(const open_file& file, const chunk& part, arma::mat& m, std::atomic<std::size_t>& done,
+                 const std::atomic<bool>& cancel)
+        : file_(file), part_(part), m_(m), done_(done), cancel_(cancel)
+    {
+    }
+
+    failure run()
+    {
+        // The chunk is read through windows mapped one after another: no copy of the file,
+        // and never more than a window of it in memory.
+        std::size_t offset = part_.begin;
+        std::size_t window = block_size;
+        row_ = part_.first_row;
+        while (offset < part_.end && !cancel_) {
+            const std::size_t count = std::min(window, part_.end - offset);
+            const auto mapped = file_.map(offset, count);
+            const char* p = mapped.data();
+            const char* end = p + count;
+            // Whole lines only: up to the window's last line feed, or all at the chunk's end.
+            const char* whole = offset + count >= part_.end
+                                    ? end
+                                    : static_cast<const char*>(::memrchr(p, '\n', count));
+            if (!whole) {
+                window *= 2; // a line longer than the window
+                continue;
+            }
+            if (whole != end)
+                ++whole;
+            // Every line but a last one without its line feed ends with one, which is what
+            // the line parser stops at; that last line is parsed from a copy ending in one.
+            const char* terminated = whole;
+            if (whole == end && whole[-1] != '\n') {
+                const void* last_feed = ::memrchr(p, '\n', count);
+                terminated = last_feed ? static_cast<const char*>(last_feed) + 1 : p;
+            }
+            while (p < terminated) {
+                p = parse_line(p);
+                if (!p)
+                    return error_;
+            }
+            if (terminated != whole) {
+                const std::string last = std::string(terminated, whole) + '\n';
+                if (!parse_line(last.data()))
+                    return error_;
+            }
+            const std::size_t used = static_cast<std::size_t>(whole - mapped.data());
+            offset += used;
+            done_ += used;
+        }
+        return {};
+    }
+
+private:
+    // Parses the line at `p`, which ends with a line feed, into row `row_`; returns the
+    // start of the next line, or nullptr when the line is malformed.
+    const char* parse_line(const char* p)
+    {
+        const arma::uword rows = m_.n_rows, cols = m_.n_cols;
+        double* into = m_.memptr() + row_; // column by column: `rows` apart
+        arma::uword col = 0;
+        while (*p != '\n') {
+            if (is_blank(*p)) {
+                ++p;
+                continue;
+            }
+            const char* token = p;
+            double value;
+            // Most values are plain decimals: read while scanning; the rest go the long way.
+            const char* after = read_plain_decimal(p, value);
+            if (after && (is_blank(*after) || *after == '\n')) {
+                p = after;
+            } else {
+                while (!is_blank(*p) && *p != '\n')
+                    ++p;
+                if (!read_value(std::string_view(token, static_cast<std::size_t>(p - token)), value))
+                    return fail("line " + std::to_string(row_ + 1) + ": \"" + std::string(token, p) +
+                                "\" is not a number");
+            }
+            if (col < cols)
+                into[col * rows] = value;
+            ++col;
+        }
+        if (col != cols)
+            return fail("line " + std::to_string(row_ + 1) + " has " + std::to_string(col) +
+                        " values; the first line has " + std::to_string(cols));
+        ++row_;
+        return p + 1;
+    }
+
+    const char* fail(const std::string& message)
+    {
+        error_ = {row_, message};
+        return nullptr;
+    }
+
+    const open_file& file_;
+    chunk part_;
+    arma::mat& m_;
+    std::atomic<std::size_t>& done_;
+    const std::atomic<bool>& cancel_;
+    arma::uword row_ = 0;
+    failure error_;
+};
+
+// Runs `work(k)` for k = 0 .. count - 1, each on a thread of its own.
+template <typename Work>
+void in_parallel(std::size_t count, Work work)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < count; ++k)
+        threads.emplace_back(work, k);
+    work(0);
+    for (std::thread& t : threads)
+        t.join();
+}
+} // namespace
+
+arma::mat load_whitespace_file(const std::string& path, const load_progress& progress)
+{
+    const open_file file(path);
+    // Cut the file into stretches of whole lines, one per core; small files are one stretch.
+    const std::size_t parts =
+        file.size() < (8u << 20) ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k < parts; ++k)
+        cuts.push_back(std::max(cuts.back(), next_line_start(file, file.size() / parts * k)));
+    cuts.push_back(file.size());
+
+    // First look, in parallel: line feeds per stretch and the first empty line.
+    std::vector<survey_result> looks(parts);
+    in_parallel(parts, [&](std::size_t k) { looks[k] = survey(file, cuts[k], cuts[k + 1]); });
+
+    // The data ends at the first empty line; the rows are the lines before it.
+    std::vector<chunk> chunks;
+    std::size_t data_end = file.size();
+    arma::uword rows = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+        const std::size_t end = std::min(cuts[k + 1], looks[k].empty_line);
+        if (end > cuts[k])
+            chunks.push_back({cuts[k], end, rows});
+        rows += looks[k].newlines;
+        if (looks[k].empty_line != std::string::npos) {
+            data_end = looks[k].empty_line;
+            break;
+        }
+    }
+    if (data_end == file.size() && file.size() > 0) {
+        char last = '\n';
+        file.read(&last, 1, file.size() - 1);
+        if (last != '\n')
+            ++rows; // a last line without its line feed
+    }
+    if (rows == 0)
+        return arma::mat();
+    const std::string line = first_line(file);
+    const arma::uword cols = count_values(line.data(), line.data() + line.size());
+
+    if (progress && !progress(0.0))
+        throw load_cancelled();
+    arma::mat m(rows, cols, arma::fill::none);
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> cancel{false};
+    std::vector<failure> failures(chunks.size());
+    std::atomic<std::size_t> finished{0};
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        workers.emplace_back([&, k] {
+            try {
+                failures[k] = chunk_parser(file, chunks[k], m, done, cancel).run();
+            } catch (const std::exception& e) {
+                failures[k] = {0, e.what()};
+            }
+            if (!failures[k].message.empty())
+                cancel = true; // the others can stop: the load has failed
+            ++finished;
+        });
+
+    // The calling thread reports progress while the workers parse.
+    while (progress && finished < workers.size()) {
+        if (!progress(double(done.load()) / double(data_end)))
+            cancel = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    for (std::thread& w : workers)
+        w.join();
+
+    const failure* first = nullptr;
+    for (const failure& f : failures)
+        if (!f.message.empty() && (!first || f.row < first->row))
+            first = &f;
+    if (first)
+        throw text_format_error(first->message);
+    if (cancel)
+        throw load_cancelled();
+    if (progress)
+        progress(1.0);
+    return m;
+}

@@ -1,0 +1,167 @@
+#include "core/model/run.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "core/model/checks.h"
+#include "core/model/site_tarvel.h"
+
+using checks::num;
+
+void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
+{
+    if (xs_points.n_rows == 0)
+        throw run_refused("Define XS!!");
+    if (n == 0 || Q == 0)
+        throw run_refused("Q or n is not available!!");
+    if (xs_points.n_cols < 3)
+        throw run_refused("The cross-section points have " + std::to_string(xs_points.n_cols) +
+                           " columns; x, y and z are needed.");
+    if (xs_points.n_rows < 4)
+        throw run_refused("At least two cross-sections (four points) are needed; there are " +
+                           std::to_string(xs_points.n_rows) + " cross-section points.");
+    const int even = settings.n_points_in_xs - settings.n_points_in_xs % 2;
+    if (even < 2)
+        throw run_refused("A cross-section needs at least 2 points; the number of points in a "
+                           "cross-section is " +
+                           std::to_string(settings.n_points_in_xs) + ".");
+    if (settings.n_points_between_xs < 0)
+        throw run_refused("The number of points between cross-sections cannot be negative; it "
+                           "is " +
+                           std::to_string(settings.n_points_between_xs) + ".");
+    if (!(settings.depth_step > 0))
+        throw run_refused("The depth iteration step must be greater than 0; it is " +
+                           num(settings.depth_step) + ".");
+    if (static_cast<int>(settings.site_type) < 0 || static_cast<int>(settings.site_type) > 2)
+        throw run_refused("The site type must be 1, 2 or 3; it is " +
+                          std::to_string(site_type_number(settings.site_type)) + ".");
+    if (settings.params.n_elem < 4)
+        throw run_refused("The shaping parameters need 4 values (intercept, a, b, ST); there are " +
+                           std::to_string(settings.params.n_elem) + ".");
+}
+
+namespace
+{
+// Why a cross-section's modelled depths all ended as 0.
+std::string zero_depth_cause(const arma::mat& table_row, const arma::mat& terms_row)
+{
+    const double slope = table_row(9);
+    if (std::isnan(slope))
+        return "its water-surface slope is not a number";
+    if (slope == 0)
+        return "its water-surface slope is 0";
+    if (slope < 0)
+        return "its water-surface slope is negative";
+    if (!std::isfinite(terms_row(0)) || !std::isfinite(terms_row(3)))
+        return "its shape terms are not numbers (as when the first cross-section's bank points "
+               "share their x)";
+    return "the shaping parameters give it no depth";
+}
+
+void warn(run_result& result, const std::string& line)
+{
+    result.warnings.push_back(line);
+    result.log += line + "\n";
+}
+
+arma::mat without_station(const arma::mat& fill, const arma::mat& sections)
+{
+    arma::mat site = arma::join_cols(fill.cols(0, 2), sections.cols(0, 2));
+    return site;
+}
+
+void build_site(const site_tarvel& site, const run_settings& settings, run_result& r)
+{
+    const arma::uword N = r.xs_table.n_rows;
+    const int m = r.n_points_in_xs;
+    const double b = settings.n_points_between_xs;
+    arma::mat fill(0, 3);
+
+    r.log += "SITE: type " + std::to_string(site_type_number(settings.site_type)) + "\n";
+    if (settings.site_type == site_kind::profiles_straight_fill) {
+        for (arma::uword k = 0; k < N; ++k) {
+            const double level = r.xs_table(k, 8);
+            r.xs_profiles.slice(k).col(2).transform([level](double d) {
+                const double e = level - d;
+                return e / e == 1.0 ? e : level; // 0, infinite or NaN: the water level
+            });
+        }
+        for (arma::uword k = 1; k < N; ++k)
+            fill = arma::join_cols(fill, site.interpolate_between_sections(
+                                             r.xs_profiles.slice(k - 1), r.xs_profiles.slice(k), b));
+        r.site_points = without_station(fill, site.flatten_sections(r.xs_profiles));
+        return;
+    }
+
+    for (arma::uword k = 0; k < N; ++k) {
+        arma::mat resampled = site.resample_cross_section(r.xs_profiles.slice(k), m);
+        resampled.col(2) = r.xs_table(k, 8) - resampled.col(2);
+        r.xs_resampled.slice(k) = resampled;
+    }
+    if (settings.site_type == site_kind::resampled_straight_fill) {
+        // The last row, bank point 2, is not joined by the straight fill.
+        for (arma::uword k = 1; k < N; ++k)
+            fill = arma::join_cols(
+                fill, site.interpolate_between_sections(r.xs_resampled.slice(k - 1).rows(0, m - 1),
+                                                        r.xs_resampled.slice(k).rows(0, m - 1), b));
+    } else {
+        for (arma::uword k = 0; k + 1 < N; ++k) {
+            const arma::mat curve = site.curve_between_sections(
+                r.xs_resampled.slice(k), r.xs_resampled.slice(k + 1),
+                static_cast<unsigned>(settings.n_points_between_xs));
+            fill = arma::join_cols(fill, curve.cols(0, 2));
+        }
+    }
+    r.site_points = without_station(fill, site.flatten_sections(r.xs_resampled));
+}
+
+run_result compute(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
+{
+    const site_tarvel site;
+    run_result r;
+    r.xs_table = site.build_xs_table(xs_points);
+    r.shape_terms = site.build_shape_terms(r.xs_table);
+    r.n_points_in_xs = settings.n_points_in_xs - settings.n_points_in_xs % 2;
+
+    const arma::uword N = r.xs_table.n_rows;
+    const int m = r.n_points_in_xs;
+    r.xs_profiles.zeros(m, 4, N);
+    for (arma::uword k = 0; k < N; ++k) {
+        depth_iteration_report report;
+        r.xs_profiles.slice(k) =
+            site.model_section(static_cast<unsigned>(m), r.shape_terms.row(k), r.xs_table.row(k),
+                               Q, n, settings.params, settings.depth_step, &report);
+        const std::string name = "Warning: cross-section " + std::to_string(k + 1) + ": ";
+        if (report.stopped_at_bound)
+            warn(r, name + "the depth iteration stopped after " +
+                        std::to_string(site_tarvel::max_depth_passes) +
+                        " passes without crossing Q.");
+        if (arma::all(r.xs_profiles.slice(k).col(2) == 0.0))
+            warn(r, name + "every modelled depth is 0, so its bed is the water level (" +
+                        zero_depth_cause(r.xs_table.row(k), r.shape_terms.row(k)) + ").");
+    }
+    r.xs_resampled.zeros(m + 1, 4, N);
+
+    build_site(site, settings, r);
+    r.log += "The site was build\n";
+    return r;
+}
+} // namespace
+
+run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
+{
+    check_run_inputs(xs_points, Q, n, settings);
+    try {
+        return compute(xs_points, Q, n, settings);
+    } catch (const QuendalError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw QuendalError("The run needs more memory than is available; try fewer points in a "
+                           "cross-section or between cross-sections.");
+    } catch (const std::exception& e) {
+        // Every operation checks its inputs; this is the last net for anything they missed.
+        throw QuendalError(std::string("The run stopped on an internal error (") + e.what() +
+                           "). The project was not changed.");
+    }
+}

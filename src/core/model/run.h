@@ -1,0 +1,37 @@
+#pragma once
+// RUN: from the cross-section points, Q, n and the settings to the site. The window's RUN
+// and the batch command both call `run_model`, so they agree to the last digit.
+
+#include <armadillo>
+#include <string>
+#include <vector>
+
+#include "core/model/settings.h"
+#include "core/quendal_error.h"
+
+// A RUN refused before anything was computed: its message is the refusal the user sees.
+struct run_refused : QuendalError
+{
+    using QuendalError::QuendalError;
+};
+
+struct run_result
+{
+    arma::mat site_points; // rows x, y, z: the fill block, then every cross-section
+    arma::mat xs_table;
+    arma::mat shape_terms;
+    arma::cube xs_profiles;
+    arma::cube xs_resampled;
+    int n_points_in_xs = 0; // the count made even, as the project keeps it
+    std::string log; // text for the log: warnings, "SITE: type k", "The site was build"
+    std::vector<std::string> warnings; // the warning lines of the log, one per entry
+};
+
+// Refuses inputs the run cannot work with, before anything is computed, with run_refused.
+// The message says what is wrong: "Define XS!!", "Q or n is not available!!", or what the
+// inputs lack.
+void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_settings& settings);
+
+// Checks the inputs as above, then builds the site. Throws run_refused for the inputs,
+// QuendalError when the computation fails; the caller stores the result only on success.
+run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings);

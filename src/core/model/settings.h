@@ -1,0 +1,48 @@
+#pragma once
+// The settings of a RUN and their defaults: the one place the window, the dialogs, the
+// batch command and the tests take them from.
+
+#include <armadillo>
+#include <optional>
+
+// How the site is built from the modelled cross-sections. Users read and type these as
+// site types 1, 2 and 3; inside the program they are only ever these three names.
+enum class site_kind
+{
+    profiles_straight_fill = 0,  // type 1: the modelled profiles joined by straight fill
+    resampled_straight_fill = 1, // type 2: resampled around the deepest point, straight fill
+    resampled_curved_fill = 2,   // type 3: resampled around the deepest point, curved fill
+};
+
+// The site type as users number it (1, 2, 3), and back; nullopt for any other number.
+int site_type_number(site_kind kind);
+std::optional<site_kind> site_kind_numbered(int number);
+
+namespace defaults
+{
+// The shaping equation "x = intercept + a*p_brehy + b*p_uhly" and the Kumaraswamy ST.
+inline constexpr double intercept = 1.0654;
+inline constexpr double a = -0.08152;
+inline constexpr double b = 0.11097;
+inline constexpr double st = 1.47;
+inline constexpr int n_points_in_xs = 20;
+inline constexpr int n_points_between_xs = 20;
+inline constexpr double depth_step = 0.01;
+inline constexpr site_kind site_type = site_kind::resampled_curved_fill;
+
+// The parameter row intercept, a, b, ST (1 x 4).
+inline arma::mat params() { return arma::mat{{intercept, a, b, st}}; }
+
+// How the dialogs' fields show the defaults: intercept, a, b, ST, then the depth step.
+inline constexpr const char* param_texts[4] = {"1.06540", "-0.08152", "0.11097", "1.47"};
+inline constexpr const char* depth_step_text = "0.01";
+} // namespace defaults
+
+struct run_settings
+{
+    arma::mat params = defaults::params();
+    site_kind site_type = defaults::site_type;
+    int n_points_in_xs = defaults::n_points_in_xs;
+    int n_points_between_xs = defaults::n_points_between_xs;
+    double depth_step = defaults::depth_step;
+};

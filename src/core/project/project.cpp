@@ -1,0 +1,70 @@
+#include "core/project/project.h"
+
+#include "core/io/file_stamp.h"
+#include "core/io/point_table.h"
+#include "core/io/raster_terrain.h"
+
+void project::load_terrain(const std::string& path, const load_progress& progress)
+{
+    arma::mat terrain = load_terrain_file(path, progress);
+    require_xyz(terrain, "terrain points", path);
+    dmt_points = std::move(terrain);
+    dmt_path = path;
+    dmt_stamp = file_stamp(path);
+}
+
+bool project::reload_terrain_if_changed(const load_progress& progress)
+{
+    // An unchanged file is not read twice: a second copy of a big terrain for nothing.
+    const std::string stamp = file_stamp(dmt_path);
+    if (stamp == dmt_stamp && !stamp.empty())
+        return false;
+    arma::mat terrain = load_terrain_file(dmt_path, progress);
+    require_xyz(terrain, "terrain points", dmt_path);
+    dmt_points = std::move(terrain);
+    dmt_stamp = stamp;
+    return true;
+}
+
+void project::load_cross_sections(const std::string& path)
+{
+    arma::mat points = load_matrix(path);
+    require_xyz(points, "cross-section points", path);
+    xs_points = std::move(points);
+    xs_path = path;
+    cross_sections_unsaved_ = false;
+}
+
+void project::set_cross_sections(arma::mat points)
+{
+    xs_points = std::move(points);
+    cross_sections_unsaved_ = true;
+}
+
+run_result project::run(double Q, double n)
+{
+    run_result result = run_model(xs_points, Q, n, settings);
+    site_points = std::move(result.site_points);
+    xs_table = std::move(result.xs_table);
+    shape_terms = std::move(result.shape_terms);
+    xs_profiles = std::move(result.xs_profiles);
+    xs_resampled = std::move(result.xs_resampled);
+    settings.n_points_in_xs = result.n_points_in_xs;
+    run_site_type = settings.site_type;
+    run_q = Q;
+    run_n = n;
+    site_unsaved_ = true;
+    return result;
+}
+
+void project::save_site(const std::string& path, site_format format)
+{
+    ::save_site(site_points, path, format);
+    site_unsaved_ = false;
+}
+
+void project::save_cross_sections(const std::string& path)
+{
+    save_text_matrix(xs_points, path);
+    cross_sections_unsaved_ = false;
+}

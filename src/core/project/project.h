@@ -1,0 +1,72 @@
+#pragma once
+// What the user works on between commands: the terrain, the cross-section points, the
+// settings, and the site with the tables of the RUN that built it. Every front end changes
+// it through these operations, which refuse with QuendalError and then leave it as it was.
+// It knows whether the site and the cross-section points have changed since they were last
+// saved or loaded, so that closing can ask before work is lost.
+//
+// The data members are open so that the main window can show them under the names users
+// and the tests know; changing them through the operations keeps the saved-state right.
+
+#include <optional>
+#include <string>
+
+#include <armadillo>
+
+#include "core/io/project_files.h"
+#include "core/io/whitespace_loader.h"
+#include "core/model/run.h"
+#include "core/model/settings.h"
+
+class project
+{
+public:
+    // The terrain and the file it came from (with that file's stamp when it was read).
+    arma::mat dmt_points;
+    std::string dmt_path;
+    std::string dmt_stamp;
+
+    // Two rows per cross-section, bank point 1 then bank point 2; columns x, y, z.
+    arma::mat xs_points;
+    std::string xs_path;
+
+    run_settings settings;
+
+    // The site and the working tables of the last RUN that computed.
+    arma::mat site_points;
+    arma::mat xs_table;
+    arma::mat shape_terms;
+    arma::cube xs_profiles;
+    arma::cube xs_resampled;
+    std::optional<site_kind> run_site_type; // none until a RUN has computed
+    double run_q = 0;                       // Q and n of that RUN
+    double run_n = 0;
+
+    // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
+    void load_terrain(const std::string& path, const load_progress& progress = {});
+
+    // Reads the terrain file again when it changed since it was read; true when it did.
+    bool reload_terrain_if_changed(const load_progress& progress = {});
+
+    // Reads cross-section points; they count as saved (they are in that file).
+    void load_cross_sections(const std::string& path);
+
+    // Cross-sections clicked on the terrain: unsaved until saved.
+    void set_cross_sections(arma::mat points);
+
+    // Builds the site from the cross-section points, Q, n and the settings. Throws
+    // run_refused for unusable inputs, QuendalError when the computation fails; only a RUN
+    // that computed replaces the site. The settings' point count is made even, as the run
+    // uses it.
+    run_result run(double Q, double n);
+
+    void save_site(const std::string& path, site_format format);
+    void save_cross_sections(const std::string& path);
+
+    bool site_unsaved() const { return site_unsaved_; }
+    bool cross_sections_unsaved() const { return cross_sections_unsaved_; }
+
+private:
+    bool site_unsaved_ = false;
+    bool cross_sections_unsaved_ = false;
+};

@@ -1,0 +1,290 @@
+// The main window's commands. A command that is refused or fails says so and leaves the
+// project as it was; only a command that succeeds changes the project state.
+
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "core/io/field_numbers.h"
+#include "core/io/point_table.h"
+#include "core/io/project_files.h"
+#include "core/model/run.h"
+#include "core/model/site_tarvel.h"
+#include "gui/app/load_progress_dialog.h"
+#include "gui/app/messages.h"
+#include "gui/app/quendal_frame.h"
+#include "gui/dialogs/profil.h"
+#include "gui/dialogs/sett_dlg.h"
+#include "gui/plot/graf.h"
+#include "gui/plot/section_plots.h"
+
+namespace
+{
+wxString format_double(double value) { return wxString::Format("%f", value); }
+wxString format_int(int value) { return wxString::Format("%i", value); }
+} // namespace
+
+bool QuendalFrame::load_terrain(const wxString& path)
+{
+    const std::string narrow = narrow_path(path);
+    try {
+        state.load_terrain(narrow, make_progress("Loading the terrain..."));
+    } catch (const load_cancelled&) {
+        log("Loading " + wxFileName(path).GetFullName() + " was cancelled; the terrain is as it was\n");
+        return false;
+    } catch (const QuendalError& e) {
+        show_error(this, "The terrain could not be loaded.", e.what());
+        return false;
+    }
+    log(wxFileName(path).GetFullName());
+    log("\nDMT has been imported\n");
+    CheckBox1->SetValue(true);
+    return true;
+}
+
+bool QuendalFrame::load_cross_sections(const wxString& path)
+{
+    const std::string narrow = narrow_path(path);
+    try {
+        state.load_cross_sections(narrow);
+    } catch (const QuendalError& e) {
+        show_error(this, "The cross-section points could not be loaded.", e.what());
+        return false;
+    }
+    log(wxFileName(path).GetFullName());
+    log("\nXS points has been imported\n");
+    return true;
+}
+
+void QuendalFrame::OnLoadDmt(wxCommandEvent&)
+{
+    if (FileDialog1->ShowModal() != wxID_OK)
+        return; // cancelled: nothing changes
+    load_terrain(FileDialog1->GetPath());
+}
+
+void QuendalFrame::OnLoadXs(wxCommandEvent&)
+{
+    if (FileDialog1->ShowModal() != wxID_OK)
+        return;
+    load_cross_sections(FileDialog1->GetPath());
+}
+
+void QuendalFrame::OnSaveSite(wxCommandEvent&)
+{
+    if (FileDialog2->ShowModal() != wxID_OK)
+        return;
+    const std::string path = narrow_path(FileDialog2->GetPath());
+    // The file's extension decides the form; without a known one, the chosen filter does.
+    const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
+    const int index = FileDialog2->GetFilterIndex();
+    const site_format format =
+        site_format_of(path).value_or(index >= 0 && index < 3 ? by_filter[index] : site_format::arma);
+    try {
+        state.save_site(path, format);
+    } catch (const QuendalError& e) {
+        show_error(this, "The site could not be saved.", e.what());
+        return;
+    }
+    show_message("The site was saved.");
+}
+
+void QuendalFrame::OnSaveXs(wxCommandEvent&)
+{
+    if (xs_points.n_rows == 0) {
+        show_message("Define XS!!");
+        return;
+    }
+    if (FileDialog3->ShowModal() != wxID_OK)
+        return;
+    try {
+        state.save_cross_sections(narrow_path(FileDialog3->GetPath()));
+    } catch (const QuendalError& e) {
+        show_error(this, "The cross-section points could not be saved.", e.what());
+        return;
+    }
+    show_message("The cross-section points were saved.");
+}
+
+void QuendalFrame::OnShowDmt(wxCommandEvent&)
+{
+    if (!CheckBox1->GetValue()) {
+        show_message("Load DMT!!");
+        return;
+    }
+    // The terrain is read again when its file has changed since, so the changes show.
+    try {
+        state.reload_terrain_if_changed(make_progress("Reading the terrain again..."));
+    } catch (const load_cancelled&) {
+        log("Reading the terrain again was cancelled; the terrain is as it was\n");
+        return;
+    } catch (const QuendalError& e) {
+        show_error(this, "The terrain could not be read again; the project keeps the terrain it had.",
+                   e.what());
+        return;
+    }
+    try {
+        GRAF().show_terrain(dmt_points, site_points);
+    } catch (const QuendalError& e) {
+        show_message(e.what());
+    }
+}
+
+void QuendalFrame::OnDefineXs(wxCommandEvent&)
+{
+    if (!CheckBox1->GetValue()) {
+        show_message("Load DMT!!");
+        return;
+    }
+    n_xs = leading_int(TextCtrl2->GetValue().utf8_string());
+    const double radius = leading_double(TextCtrl3->GetValue().utf8_string());
+    if (n_xs < 1) {
+        show_message(wxString::Format("The number of cross-sections must be at least 1; it reads %i.", n_xs));
+        return;
+    }
+    if (dmt_points.n_rows == 0 || dmt_points.n_cols < 3) {
+        show_message("The terrain holds no points; load a terrain first.");
+        return;
+    }
+
+    std::optional<arma::mat> clicked;
+    try {
+        clicked = GRAF().define_cross_sections(dmt_points, n_xs);
+    } catch (const QuendalError& e) {
+        show_message(e.what());
+        return;
+    }
+    if (!clicked) {
+        log("The definition of cross-sections was cancelled\n");
+        return;
+    }
+    try {
+        state.set_cross_sections(site_tarvel().lowest_terrain_points(*clicked, dmt_points, radius));
+    } catch (const QuendalError& e) {
+        show_message(e.what()); // the defined points stay as they were
+        return;
+    }
+    log("XS definition points have been entered\n");
+}
+
+void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
+{
+    const std::pair<const char*, wxString> lines[] = {
+        {"intercept:...", format_double(params(0, 0))},
+        {"a:...", format_double(params(0, 1))},
+        {"b:...", format_double(params(0, 2))},
+        {"ST:...", format_double(params(0, 3))},
+        {"Site type:...", format_int(static_cast<int>(site_type))},
+        {"Depth iteration step:...", format_double(depth_step)},
+        {"Number of points in XS:...", format_int(n_points_in_xs)},
+        {"Number of points between XS:...", format_int(n_points_between_xs)},
+    };
+    for (const auto& [label, value] : lines) {
+        log(label);
+        log(value);
+        log("\n");
+    }
+}
+
+void QuendalFrame::OnShowDefinedPoints(wxCommandEvent&)
+{
+    if (xs_points.n_rows == 0) {
+        show_message("Define XS!!");
+        return;
+    }
+    try {
+        require_xyz(xs_points, "cross-section points");
+    } catch (const QuendalError& e) {
+        show_message(e.what());
+        return;
+    }
+    log("Definex points:...\n");
+    for (arma::uword i = 0; i < xs_points.n_rows; ++i) {
+        log(format_double(xs_points(i, 0)));
+        log(" ");
+        log(format_double(xs_points(i, 1)));
+        log(" ");
+        log(format_double(xs_points(i, 2)));
+        log("\n");
+    }
+}
+
+void QuendalFrame::OnRun(wxCommandEvent&)
+{
+    const double Q = leading_double(TextCtrl4->GetValue().utf8_string());
+    const double n = leading_double(TextCtrl5->GetValue().utf8_string());
+    run_result result;
+    try {
+        wxBusyCursor busy;
+        result = state.run(Q, n);
+    } catch (const run_refused& e) {
+        show_message(e.what()); // a refusal changes nothing
+        return;
+    } catch (const QuendalError& e) {
+        show_error(this, "The site could not be built; the project is unchanged.", e.what());
+        return;
+    }
+    log(result.log);
+    if (result.warnings.empty())
+        show_message("The calculation was successfully performed");
+    else
+        show_message(wxString::Format("The calculation was performed with %zu warnings: see the log.",
+                                      result.warnings.size()));
+}
+
+void QuendalFrame::OnSettings(wxCommandEvent&)
+{
+    sett_dlg dialog(this, wxID_ANY);
+    dialog.show_values(state.settings);
+    dialog.ShowModal();
+    if (!dialog.accepted)
+        return; // Cancel and the close box keep the project's settings
+
+    log("I'm going to settings\n");
+    params = dialog.params;
+    depth_step = dialog.depth_step;
+    site_type = dialog.site_type;
+    n_points_in_xs = dialog.n_points_in_xs;
+    n_points_between_xs = dialog.n_points_between_xs;
+
+    // The message compares with this reference row, not with the start values.
+    const double reference[4] = {0.09199, 0.74212, 0.28462, 1.3};
+    bool unchanged = true;
+    for (int k = 0; k < 4 && unchanged; ++k)
+        unchanged = params(0, k) == reference[k];
+    log(unchanged ? "Parameters has been not changed\n" : "Parameters has been changed\n");
+}
+
+void QuendalFrame::OnCompareXs(wxCommandEvent&)
+{
+    comparison_dialog dialog(this, wxID_ANY);
+    dialog.ShowModal();
+}
+
+void QuendalFrame::OnShowXsProfiles(wxCommandEvent&)
+{
+    if (!state.run_site_type || xs_table.n_rows == 0) {
+        show_message("Press RUN first!!");
+        return;
+    }
+    // Site type 1 keeps the bed in the modelled profiles; types 2 and 3 in the resampled ones.
+    const bool profiles = *state.run_site_type == site_kind::profiles_straight_fill;
+    show_section_profiles(xs_table, profiles ? xs_profiles : xs_resampled, dmt_points, state.run_q);
+}
+
+void QuendalFrame::OnAbout(wxCommandEvent&)
+{
+    wxMessageBox("Quendal is a software tool for creating a river channel bathymetry model. "
+                 "It was developed within a research project on modelling river channel "
+                 "bathymetry from terrain models. For more information or technical problems, "
+                 "see the README, which says whom to contact.",
+                 "Welcome to Quendal model", wxOK | wxCENTRE);
+}
+
+void QuendalFrame::OnQuit(wxCommandEvent&)
+{
+    Close();
+}

@@ -1,0 +1,184 @@
+// The main window: construction, layout, menus and the wiring of its commands.
+
+#include "gui/app/quendal_frame.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "core/model/run.h"
+#include "gui/app/load_progress_dialog.h"
+
+const long QuendalFrame::ID_BUTTON1 = wxNewId();
+const long QuendalFrame::ID_BUTTON2 = wxNewId();
+const long QuendalFrame::ID_BUTTON3 = wxNewId();
+const long QuendalFrame::ID_BUTTON4 = wxNewId();
+const long QuendalFrame::ID_BUTTON5 = wxNewId();
+const long QuendalFrame::ID_BUTTON6 = wxNewId();
+const long QuendalFrame::ID_TEXTCTRL1 = wxNewId();
+const long QuendalFrame::ID_TEXTCTRL2 = wxNewId();
+const long QuendalFrame::ID_TEXTCTRL3 = wxNewId();
+const long QuendalFrame::ID_TEXTCTRL4 = wxNewId();
+const long QuendalFrame::ID_TEXTCTRL5 = wxNewId();
+const long QuendalFrame::ID_CHECKBOX1 = wxNewId();
+const long QuendalFrame::ID_STATICTEXT1 = wxNewId();
+const long QuendalFrame::ID_STATICTEXT2 = wxNewId();
+const long QuendalFrame::ID_STATICTEXT3 = wxNewId();
+const long QuendalFrame::ID_STATICTEXT4 = wxNewId();
+const long QuendalFrame::ID_MENU_QUIT = wxNewId();
+const long QuendalFrame::ID_MENU_LOAD_XS = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_SITE = wxNewId();
+const long QuendalFrame::ID_MENU_SETTINGS = wxNewId();
+const long QuendalFrame::ID_MENU_COMPARE_XS = wxNewId();
+const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
+const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
+const long QuendalFrame::ID_MENU_SHOW_XS_PROFILES = wxNewId();
+
+wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
+wxEND_EVENT_TABLE()
+
+QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
+{
+    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id");
+    SetClientSize(wxSize(790, 480));
+    create_controls();
+    create_menus();
+
+    StatusBar1 = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
+    const int widths[1] = {-1};
+    const int styles[1] = {wxSB_NORMAL};
+    StatusBar1->SetFieldsCount(1, widths);
+    StatusBar1->SetStatusStyles(1, styles);
+    SetStatusBar(StatusBar1);
+    SetClientSize(wxSize(790, 480)); // the menu and status bars took their height from it
+
+    FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+                                   "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|"
+                                   "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc",
+                                   wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    // The site can be saved in three forms; the save dialog asks before replacing a file.
+    FileDialog2 = new wxFileDialog(
+        this, "Select file", wxEmptyString, wxEmptyString,
+        "Site, Armadillo text (*.txt)|*.txt|Site, x y z points (*.xyz)|*.xyz|Site, CSV (*.csv)|*.csv",
+        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+
+    FileDialog3 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+                                   "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz",
+                                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                                   "wxFileDialog");
+
+    connect_handlers();
+    make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
+
+    TextCtrl1->Clear();
+    CheckBox1->SetValue(false);
+    state.settings = run_settings(); // the defaults
+    TextCtrl1->Clear();
+    TextCtrl2->Clear();
+    TextCtrl3->Clear();
+    TextCtrl4->Clear();
+    TextCtrl5->Clear();
+    TextCtrl2->AppendText("10");
+    TextCtrl3->AppendText("10");
+    TextCtrl4->AppendText("---");
+    TextCtrl5->AppendText("0.03");
+}
+
+QuendalFrame::~QuendalFrame() = default;
+
+void QuendalFrame::create_controls()
+{
+    const auto button = [this](long id, const char* label, wxPoint at, wxSize size, const char* name) {
+        return new wxButton(this, id, label, at, size, 0, wxDefaultValidator, name);
+    };
+    Button1 = button(ID_BUTTON1, "Load DMT", wxPoint(32, 40), wxDefaultSize, "ID_BUTTON1");
+    Button2 = button(ID_BUTTON2, "Show DMT", wxPoint(145, 40), wxDefaultSize, "ID_BUTTON2");
+    Button3 = button(ID_BUTTON3, "Define XS", wxPoint(32, 200), wxDefaultSize, "ID_BUTTON3");
+    Button4 = button(ID_BUTTON4, "Show used parameters", wxPoint(415, 390), wxSize(165, 28), "ID_BUTTON4");
+    Button5 = button(ID_BUTTON5, "Show defined points", wxPoint(590, 390), wxSize(165, 28), "ID_BUTTON5");
+    Button6 = button(ID_BUTTON6, "RUN", wxPoint(32, 390), wxSize(90, 28), "ID_BUTTON6");
+
+    const auto field = [this](long id, wxPoint at, wxSize size, long style, const char* name) {
+        return new wxTextCtrl(this, id, wxEmptyString, at, size, style, wxDefaultValidator, name);
+    };
+    TextCtrl1 = field(ID_TEXTCTRL1, wxPoint(495, 40), wxSize(265, 335), wxTE_MULTILINE, "ID_TEXTCTRL1");
+    TextCtrl2 = field(ID_TEXTCTRL2, wxPoint(260, 135), wxDefaultSize, 0, "ID_TEXTCTRL2");
+    TextCtrl3 = field(ID_TEXTCTRL3, wxPoint(260, 165), wxDefaultSize, 0, "ID_TEXTCTRL3");
+    TextCtrl4 = field(ID_TEXTCTRL4, wxPoint(260, 255), wxDefaultSize, 0, "ID_TEXTCTRL4");
+    TextCtrl5 = field(ID_TEXTCTRL5, wxPoint(260, 285), wxDefaultSize, 0, "ID_TEXTCTRL5");
+    TextCtrl2->SetValue("10");
+    TextCtrl3->SetValue("10");
+    TextCtrl4->SetValue("---");
+    TextCtrl5->SetValue("0.03");
+
+    CheckBox1 = new wxCheckBox(this, ID_CHECKBOX1, "DMT is loaded", wxPoint(32, 80), wxDefaultSize, 0,
+                               wxDefaultValidator, "ID_CHECKBOX1");
+    const auto label = [this](long id, const char* text, wxPoint at, const char* name) {
+        return new wxStaticText(this, id, text, at, wxDefaultSize, 0, name);
+    };
+    StaticText1 = label(ID_STATICTEXT1, "Number of XS :", wxPoint(32, 140), "ID_STATICTEXT1");
+    StaticText2 = label(ID_STATICTEXT2, "Lowest point search radius :", wxPoint(32, 170), "ID_STATICTEXT2");
+    StaticText3 = label(ID_STATICTEXT3, "Flow rate (m3/s) :", wxPoint(32, 260), "ID_STATICTEXT3");
+    StaticText4 = label(ID_STATICTEXT4, "Manning's roughness coefficient :", wxPoint(32, 290), "ID_STATICTEXT4");
+    CheckBox1->SetValue(false);
+}
+
+void QuendalFrame::create_menus()
+{
+    auto* bar = new wxMenuBar();
+    auto* file = new wxMenu();
+    file->Append(new wxMenuItem(file, ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", wxITEM_NORMAL));
+    MenuItemLoadXS = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load XSs", wxEmptyString, wxITEM_NORMAL);
+    file->Append(MenuItemLoadXS);
+    // Cross-sections clicked with Define XS are kept by saving them as Load XSs reads them.
+    MenuItemSaveXS = new wxMenuItem(file, ID_MENU_SAVE_XS, "Save XSs", "Save the cross-section points",
+                                    wxITEM_NORMAL);
+    file->Append(MenuItemSaveXS);
+    MenuItemSaveSite = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save Site", wxEmptyString, wxITEM_NORMAL);
+    file->Append(MenuItemSaveSite);
+    bar->Append(file, "&File");
+
+    MenuMore = new wxMenu();
+    MenuItemSettings = new wxMenuItem(MenuMore, ID_MENU_SETTINGS, "Settings", wxEmptyString, wxITEM_NORMAL);
+    MenuMore->Append(MenuItemSettings);
+    MenuItemCompareXS = new wxMenuItem(MenuMore, ID_MENU_COMPARE_XS, "Compare XS", wxEmptyString, wxITEM_NORMAL);
+    MenuMore->Append(MenuItemCompareXS);
+    MenuItemShowXsProfiles = new wxMenuItem(MenuMore, ID_MENU_SHOW_XS_PROFILES, "Show XS profiles",
+                                            "Plot each cross-section of the last RUN", wxITEM_NORMAL);
+    MenuMore->Append(MenuItemShowXsProfiles);
+    bar->Append(MenuMore, "More");
+
+    auto* help = new wxMenu();
+    help->Append(new wxMenuItem(help, ID_MENU_ABOUT, "About\tF1", "Show info about this application", wxITEM_NORMAL));
+    bar->Append(help, "Help");
+    SetMenuBar(bar);
+}
+
+void QuendalFrame::connect_handlers()
+{
+    Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnLoadDmt));
+    Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDmt));
+    Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnDefineXs));
+    Connect(ID_BUTTON4, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowUsedParameters));
+    Connect(ID_BUTTON5, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDefinedPoints));
+    Connect(ID_BUTTON6, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnRun));
+    Connect(ID_MENU_QUIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnQuit));
+    Connect(ID_MENU_LOAD_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnLoadXs));
+    Connect(ID_MENU_SAVE_SITE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveSite));
+    Connect(ID_MENU_SAVE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveXs));
+    Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
+    Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
+    Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));
+    Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
+            wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
+}
+
+void QuendalFrame::log(const wxString& text)
+{
+    TextCtrl1->AppendText(text);
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The main window: its controls, menus and file dialogs, the project state it owns from
+// start to exit, and every command of the program.
+
+#include <functional>
+#include <string>
+
+#include <armadillo>
+#include <wx/frame.h>
+
+#include "core/io/whitespace_loader.h"
+#include "core/project/project.h"
+
+class wxButton;
+class wxCheckBox;
+class wxFileDialog;
+class wxMenu;
+class wxMenuItem;
+class wxStaticText;
+class wxStatusBar;
+class wxTextCtrl;
+
+class QuendalFrame : public wxFrame
+{
+public:
+    explicit QuendalFrame(wxWindow* parent, wxWindowID id = -1);
+    ~QuendalFrame() override;
+
+    // Start-up options: what Load DMT, Load XSs and typing into the fields would do.
+    bool load_terrain(const wxString& path);
+    bool load_cross_sections(const wxString& path);
+
+    static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_BUTTON4, ID_BUTTON5, ID_BUTTON6;
+    static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5;
+    static const long ID_CHECKBOX1;
+    static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4;
+    static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
+        ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
+    static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES;
+    static const long ID_STATUSBAR1;
+
+    wxButton* Button1; // Load DMT
+    wxButton* Button2; // Show DMT
+    wxButton* Button3; // Define XS
+    wxButton* Button4; // Show used parameters
+    wxButton* Button5; // Show defined points
+    wxButton* Button6; // RUN
+    wxTextCtrl* TextCtrl1; // the log
+    wxTextCtrl* TextCtrl2; // number of cross-sections
+    wxTextCtrl* TextCtrl3; // lowest point search radius
+    wxTextCtrl* TextCtrl4; // flow rate Q
+    wxTextCtrl* TextCtrl5; // Manning's n
+    wxCheckBox* CheckBox1; // "DMT is loaded"
+    wxStaticText* StaticText1;
+    wxStaticText* StaticText2;
+    wxStaticText* StaticText3;
+    wxStaticText* StaticText4;
+    wxMenuItem* MenuItemLoadXS;
+    wxMenuItem* MenuItemSaveSite;
+    wxMenuItem* MenuItemSaveXS;
+    wxMenu* MenuMore;
+    wxMenuItem* MenuItemSettings;
+    wxMenuItem* MenuItemCompareXS;
+    wxMenuItem* MenuItemShowXsProfiles;
+    wxStatusBar* StatusBar1;
+    wxFileDialog* FileDialog1; // open: Load DMT, Load XSs
+    wxFileDialog* FileDialog2; // save: Save Site
+    wxFileDialog* FileDialog3; // save: Save XSs
+
+    // Makes the progress report of a load (a dialog that appears when the load is slow).
+    std::function<load_progress(const wxString& message)> make_progress;
+
+    // The project state, and the names under which the window's commands use it.
+    project state;
+    arma::mat& site_points = state.site_points;
+    arma::mat& params = state.settings.params;
+    arma::mat& dmt_points = state.dmt_points;
+    arma::mat& xs_table = state.xs_table;
+    arma::mat& xs_points = state.xs_points;
+    arma::mat& shape_terms = state.shape_terms;
+    int& n_points_in_xs = state.settings.n_points_in_xs;
+    int& n_points_between_xs = state.settings.n_points_between_xs;
+    double& depth_step = state.settings.depth_step;
+    arma::cube& xs_profiles = state.xs_profiles;
+    arma::cube& xs_resampled = state.xs_resampled;
+    site_kind& site_type = state.settings.site_type;
+    std::string& dmt_path = state.dmt_path;
+    std::string& xs_path = state.xs_path;
+    int n_xs = 0; // as Define XS last read it
+
+    void OnLoadDmt(wxCommandEvent& event);
+    void OnShowDmt(wxCommandEvent& event);
+    void OnDefineXs(wxCommandEvent& event);
+    void OnShowUsedParameters(wxCommandEvent& event);
+    void OnShowDefinedPoints(wxCommandEvent& event);
+    void OnRun(wxCommandEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnLoadXs(wxCommandEvent& event);
+    void OnSaveSite(wxCommandEvent& event);
+    void OnSaveXs(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void OnCompareXs(wxCommandEvent& event);
+    void OnShowXsProfiles(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+
+private:
+    void create_controls();
+    void create_menus();
+    void connect_handlers();
+    void log(const wxString& text);
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,207 @@
+#include "gui/dialogs/profil.h"
+
+#include <cmath>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/compare/comparison.h"
+#include "core/io/field_numbers.h"
+#include "core/io/project_files.h"
+#include "core/model/settings.h"
+#include "gui/app/messages.h"
+
+const long profil::ID_PANEL1 = wxNewId();
+const long profil::ID_STATICTEXT6 = wxNewId();
+const long profil::ID_STATICTEXT7 = wxNewId();
+const long profil::ID_BUTTON1 = wxNewId();
+const long profil::ID_CHECKBOX1 = wxNewId();
+const long profil::ID_STATICTEXT1 = wxNewId();
+const long profil::ID_TEXTCTRL1 = wxNewId();
+const long profil::ID_STATICTEXT2 = wxNewId();
+const long profil::ID_TEXTCTRL2 = wxNewId();
+const long profil::ID_STATICTEXT3 = wxNewId();
+const long profil::ID_TEXTCTRL3 = wxNewId();
+const long profil::ID_STATICTEXT4 = wxNewId();
+const long profil::ID_TEXTCTRL4 = wxNewId();
+const long profil::ID_STATICTEXT5 = wxNewId();
+const long profil::ID_TEXTCTRL5 = wxNewId();
+const long profil::ID_BUTTON2 = wxNewId();
+const long profil::ID_BUTTON3 = wxNewId();
+
+namespace
+{
+const wxSize panel_size(1320, 720);
+
+// Panel pixel of a plotted value: 5 + the value, truncated toward zero; values far off the
+// panel (or not numbers) are kept off it rather than overflowing the conversion.
+int pixel(double value)
+{
+    if (!(std::fabs(value) < 1e6))
+        return -100000;
+    return static_cast<int>(value + 5);
+}
+} // namespace
+
+profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
+    : canvas_(panel_size)
+{
+    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
+    SetClientSize(wxSize(1560, 765));
+    Move(pos);
+    create_controls();
+
+    Connect(ID_TEXTCTRL1, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
+    Connect(ID_TEXTCTRL2, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
+    Connect(ID_TEXTCTRL3, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
+    Connect(ID_TEXTCTRL4, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
+    Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnLoadXs));
+    Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnCompare));
+    Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnClose));
+    Panel1->Bind(wxEVT_PAINT, &profil::OnPaintPanel, this);
+
+    {
+        wxMemoryDC dc(canvas_);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+    }
+    wxTextCtrl* fields[5] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4, TextCtrl5};
+    for (wxTextCtrl* f : fields)
+        f->Clear();
+    for (int k = 0; k < 4; ++k)
+        fields[k]->AppendText(defaults::param_texts[k]);
+}
+
+profil::~profil() = default;
+
+void profil::create_controls()
+{
+    Panel1 = new wxPanel(this, ID_PANEL1, wxPoint(15, 15), panel_size, wxTAB_TRAVERSAL, "ID_PANEL1");
+    Panel1->SetBackgroundColour(*wxWHITE);
+    new wxStaticText(Panel1, ID_STATICTEXT6, "Measured :", wxPoint(130, 10), wxDefaultSize, 0, "ID_STATICTEXT6");
+    new wxStaticText(Panel1, ID_STATICTEXT7, "Modelled :", wxPoint(130, 40), wxDefaultSize, 0, "ID_STATICTEXT7");
+    Button1 = new wxButton(this, ID_BUTTON1, "Load XS", wxPoint(1350, 40), wxSize(125, 28), 0,
+                           wxDefaultValidator, "ID_BUTTON1");
+    CheckBox1 = new wxCheckBox(this, ID_CHECKBOX1, "XS is loaded", wxPoint(1350, 75), wxDefaultSize, 0,
+                               wxDefaultValidator, "ID_CHECKBOX1");
+    const auto label = [this](long id, const char* text, int y, const char* name) {
+        new wxStaticText(this, id, text, wxPoint(1350, y), wxDefaultSize, 0, name);
+    };
+    const auto field = [this](long id, const char* text, int y, const char* name) {
+        return new wxTextCtrl(this, id, text, wxPoint(1430, y), wxDefaultSize, 0, wxDefaultValidator, name);
+    };
+    label(ID_STATICTEXT1, "Intercept =", 150, "ID_STATICTEXT1");
+    TextCtrl1 = field(ID_TEXTCTRL1, defaults::param_texts[0], 145, "ID_TEXTCTRL1");
+    label(ID_STATICTEXT2, "a =", 180, "ID_STATICTEXT2");
+    TextCtrl2 = field(ID_TEXTCTRL2, defaults::param_texts[1], 175, "ID_TEXTCTRL2");
+    label(ID_STATICTEXT3, "b =", 210, "ID_STATICTEXT3");
+    TextCtrl3 = field(ID_TEXTCTRL3, defaults::param_texts[2], 205, "ID_TEXTCTRL3");
+    label(ID_STATICTEXT4, "ST =", 240, "ID_STATICTEXT4");
+    TextCtrl4 = field(ID_TEXTCTRL4, defaults::param_texts[3], 235, "ID_TEXTCTRL4");
+    label(ID_STATICTEXT5, "Error =", 450, "ID_STATICTEXT5");
+    TextCtrl5 = field(ID_TEXTCTRL5, "", 445, "ID_TEXTCTRL5");
+    Button2 = new wxButton(this, ID_BUTTON2, "Compare", wxPoint(1350, 600), wxSize(125, 28), 0,
+                           wxDefaultValidator, "ID_BUTTON2");
+    Button3 = new wxButton(this, ID_BUTTON3, "Close", wxPoint(1350, 635), wxSize(125, 28), 0,
+                           wxDefaultValidator, "ID_BUTTON3");
+    FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
+                                   wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+}
+
+arma::mat profil::read_parameter_fields() const
+{
+    const wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    arma::mat row(1, 4);
+    for (int k = 0; k < 4; ++k)
+        row(0, k) = leading_double(fields[k]->GetValue().utf8_string());
+    return row;
+}
+
+void profil::OnParameterChanged(wxCommandEvent&)
+{
+    params = read_parameter_fields();
+}
+
+void profil::OnLoadXs(wxCommandEvent&)
+{
+    if (FileDialog1->ShowModal() != wxID_OK)
+        return; // cancelled: the loaded section and the box stay as they were
+    try {
+        xs_measured = load_matrix(narrow_path(FileDialog1->GetPath()));
+    } catch (const QuendalError& e) {
+        show_error(this, "The measured cross-section could not be loaded.", e.what());
+        return;
+    }
+    CheckBox1->SetValue(true);
+}
+
+void profil::clear_plot_and_draw_legend()
+{
+    wxMemoryDC dc(canvas_);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SOLID));
+    dc.DrawEllipse(228, 18, 4, 4);
+    dc.DrawEllipse(328, 18, 4, 4);
+    dc.DrawLine(230, 20, 330, 20);
+    dc.SetBrush(*wxRED_BRUSH);
+    dc.SetPen(wxPen(wxColour(255, 0, 0), 1, wxPENSTYLE_SOLID));
+    dc.DrawEllipse(228, 48, 4, 4);
+    dc.DrawEllipse(328, 48, 4, 4);
+    dc.DrawLine(230, 50, 330, 50);
+}
+
+void profil::draw_profile(const arma::mat& profile, const wxColour& colour)
+{
+    wxMemoryDC dc(canvas_);
+    dc.SetBrush(wxBrush(colour));
+    dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
+    // Relative position times 800 across, unit-area depth times 500 down, from (5, 5).
+    const arma::uword n = profile.n_rows;
+    for (arma::uword i = 0; i < n; ++i)
+        dc.DrawEllipse(pixel(profile(i, 0) * 800) - 2, pixel(profile(i, 1) * 500) - 2, 4, 4);
+    for (arma::uword i = 0; i + 1 < n; ++i)
+        dc.DrawLine(pixel(profile(i, 0) * 800), pixel(profile(i, 1) * 500),
+                    pixel(profile(i + 1, 0) * 800), pixel(profile(i + 1, 1) * 500));
+}
+
+void profil::OnCompare(wxCommandEvent&)
+{
+    clear_plot_and_draw_legend();
+    Panel1->Refresh();
+    const arma::mat P = read_parameter_fields();
+    if (!CheckBox1->GetValue()) {
+        show_message("Load XS!!");
+        return;
+    }
+    comparison_result result;
+    try {
+        result = compare_section(xs_measured, P);
+    } catch (const QuendalError& e) {
+        show_error(this, "The cross-section cannot be compared.", e.what());
+        return;
+    }
+    TextCtrl5->Clear();
+    TextCtrl5->AppendText(wxString::Format("%f", result.error));
+    draw_profile(result.measured, *wxBLACK);
+    draw_profile(result.modelled, wxColour(255, 0, 0));
+    Panel1->Refresh();
+}
+
+void profil::OnClose(wxCommandEvent&)
+{
+    Close();
+}
+
+void profil::OnPaintPanel(wxPaintEvent&)
+{
+    wxPaintDC dc(Panel1);
+    dc.DrawBitmap(canvas_, 0, 0);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The comparison dialog: a measured cross-section against the model's shape for four
+// parameters, drawn on a panel, with the sum of squared residuals after "Error =".
+
+#include <armadillo>
+#include <wx/bitmap.h>
+#include <wx/dialog.h>
+
+class wxButton;
+class wxCheckBox;
+class wxFileDialog;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
+
+class profil : public wxDialog
+{
+public:
+    profil(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition);
+    ~profil() override;
+
+    static const long ID_PANEL1, ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
+        ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7;
+    static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_CHECKBOX1;
+    static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5;
+
+    arma::mat params;      // intercept, a, b, ST as last read from the fields
+    arma::mat xs_measured; // distance across, depth (further columns carried along)
+
+    wxPanel* Panel1;
+    wxButton* Button1; // Load XS
+    wxButton* Button2; // Compare
+    wxButton* Button3; // Close
+    wxCheckBox* CheckBox1; // "XS is loaded"
+    wxTextCtrl* TextCtrl1; // intercept
+    wxTextCtrl* TextCtrl2; // a
+    wxTextCtrl* TextCtrl3; // b
+    wxTextCtrl* TextCtrl4; // ST
+    wxTextCtrl* TextCtrl5; // error
+    wxFileDialog* FileDialog1;
+
+    // What the panel shows: Compare draws here, and the panel paints it.
+    const wxBitmap& plot() const { return canvas_; }
+
+    void OnParameterChanged(wxCommandEvent& event);
+    void OnLoadXs(wxCommandEvent& event);
+    void OnCompare(wxCommandEvent& event);
+    void OnClose(wxCommandEvent& event);
+
+private:
+    void create_controls();
+    arma::mat read_parameter_fields() const;
+    void clear_plot_and_draw_legend();
+    void draw_profile(const arma::mat& profile, const wxColour& colour);
+    void OnPaintPanel(wxPaintEvent& event);
+
+    wxBitmap canvas_;
+};
+
+// unistd.h declares a function named profil(), which hides the class wherever both are
+// seen; this name always means the dialog.
+using comparison_dialog = class profil;

@@ -1,0 +1,247 @@
+#include "gui/dialogs/sett_dlg.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "core/io/field_numbers.h"
+#include "core/model/settings.h"
+#include "gui/dialogs/profil.h"
+
+const long sett_dlg::ID_STATICTEXT1 = wxNewId();
+const long sett_dlg::ID_STATICTEXT2 = wxNewId();
+const long sett_dlg::ID_STATICTEXT3 = wxNewId();
+const long sett_dlg::ID_STATICTEXT4 = wxNewId();
+const long sett_dlg::ID_STATICTEXT5 = wxNewId();
+const long sett_dlg::ID_STATICTEXT6 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL1 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL2 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL3 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL4 = wxNewId();
+const long sett_dlg::ID_STATICTEXT7 = wxNewId();
+const long sett_dlg::ID_STATICTEXT8 = wxNewId();
+const long sett_dlg::ID_STATICTEXT9 = wxNewId();
+const long sett_dlg::ID_STATICTEXT10 = wxNewId();
+const long sett_dlg::ID_STATICTEXT11 = wxNewId();
+const long sett_dlg::ID_STATICTEXT12 = wxNewId();
+const long sett_dlg::ID_BUTTON4 = wxNewId();
+const long sett_dlg::ID_BUTTON5 = wxNewId();
+const long sett_dlg::ID_STATICTEXT13 = wxNewId();
+const long sett_dlg::ID_CHOICE1 = wxNewId();
+const long sett_dlg::ID_STATICTEXT14 = wxNewId();
+const long sett_dlg::ID_STATICTEXT15 = wxNewId();
+const long sett_dlg::ID_STATICTEXT16 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL5 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL6 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL7 = wxNewId();
+const long sett_dlg::ID_BUTTON1 = wxNewId();
+const long sett_dlg::ID_BUTTON2 = wxNewId();
+const long sett_dlg::ID_BUTTON3 = wxNewId();
+
+namespace
+{
+const wxString default_texts[7] = {defaults::param_texts[0],
+                                   defaults::param_texts[1],
+                                   defaults::param_texts[2],
+                                   defaults::param_texts[3],
+                                   wxString::Format("%i", defaults::n_points_between_xs),
+                                   wxString::Format("%i", defaults::n_points_in_xs),
+                                   defaults::depth_step_text};
+
+double decimal(const wxTextCtrl* field) { return leading_double(field->GetValue().utf8_string()); }
+int integer(const wxTextCtrl* field) { return leading_int(field->GetValue().utf8_string()); }
+
+// A value as a field shows it: the default's own text when it is the default.
+wxString text_for(double value, double default_value, const wxString& default_text)
+{
+    return value == default_value ? default_text : wxString(field_text(value));
+}
+} // namespace
+
+sett_dlg::sett_dlg(wxWindow* parent, wxWindowID id, const wxPoint& pos)
+{
+    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
+    SetClientSize(wxSize(1000, 450));
+    Move(pos);
+    create_controls();
+
+    Connect(ID_TEXTCTRL1, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnParameterChanged));
+    Connect(ID_TEXTCTRL2, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnParameterChanged));
+    Connect(ID_TEXTCTRL3, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnParameterChanged));
+    Connect(ID_TEXTCTRL4, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnParameterChanged));
+    Connect(ID_TEXTCTRL5, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnCountChanged));
+    Connect(ID_TEXTCTRL6, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnCountChanged));
+    Connect(ID_TEXTCTRL7, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(sett_dlg::OnCountChanged));
+    Connect(ID_CHOICE1, wxEVT_COMMAND_CHOICE_SELECTED, wxCommandEventHandler(sett_dlg::OnSiteTypeChosen));
+    Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnOk));
+    Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnCancel));
+    Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnDefault));
+    Connect(ID_BUTTON4, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnShowComparison));
+    Connect(ID_BUTTON5, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnUseComparisonParameters));
+
+    restore_defaults();
+}
+
+sett_dlg::~sett_dlg() = default;
+
+void sett_dlg::create_controls()
+{
+    const auto label = [this](long id, const char* text, int x, int y, const char* name) {
+        return new wxStaticText(this, id, text, wxPoint(x, y), wxDefaultSize, 0, name);
+    };
+    const auto field = [this](long id, const wxString& text, wxPoint at, wxSize size, const char* name) {
+        return new wxTextCtrl(this, id, text, at, size, 0, wxDefaultValidator, name);
+    };
+    const auto button = [this](long id, const char* text, wxPoint at, wxSize size, const char* name) {
+        return new wxButton(this, id, text, at, size, 0, wxDefaultValidator, name);
+    };
+    label(ID_STATICTEXT1, "Equation :", 32, 60, "ID_STATICTEXT1");
+    label(ID_STATICTEXT2, "x = intercept + a*p_brehy + b*p_uhly", 32, 90, "ID_STATICTEXT2");
+    label(ID_STATICTEXT3, "Intercept =", 32, 120, "ID_STATICTEXT3");
+    label(ID_STATICTEXT4, "a =", 32, 150, "ID_STATICTEXT4");
+    label(ID_STATICTEXT5, "b =", 32, 180, "ID_STATICTEXT5");
+    label(ID_STATICTEXT6, "ST =", 32, 210, "ID_STATICTEXT6");
+    TextCtrl1 = field(ID_TEXTCTRL1, default_texts[0], wxPoint(110, 115), wxDefaultSize, "ID_TEXTCTRL1");
+    TextCtrl2 = field(ID_TEXTCTRL2, default_texts[1], wxPoint(110, 145), wxDefaultSize, "ID_TEXTCTRL2");
+    TextCtrl3 = field(ID_TEXTCTRL3, default_texts[2], wxPoint(110, 175), wxDefaultSize, "ID_TEXTCTRL3");
+    TextCtrl4 = field(ID_TEXTCTRL4, default_texts[3], wxPoint(110, 205), wxDefaultSize, "ID_TEXTCTRL4");
+    label(ID_STATICTEXT7, "Range :", 300, 90, "ID_STATICTEXT7");
+    label(ID_STATICTEXT8, "(  1.00896 ;  1.19303 )", 264, 120, "ID_STATICTEXT8");
+    label(ID_STATICTEXT9, "( -0.17584 ; -0.01348 )", 264, 150, "ID_STATICTEXT9");
+    label(ID_STATICTEXT10, "(  0.01179 ;  0.20065 )", 264, 180, "ID_STATICTEXT10");
+    label(ID_STATICTEXT11, "( 1.38 ; 1.70 )", 264, 210, "ID_STATICTEXT11");
+    label(ID_STATICTEXT12, "Visual comparison between modelled and measured XS :", 32, 270, "ID_STATICTEXT12");
+    Button4 = button(ID_BUTTON4, "Show comparison", wxPoint(32, 295), wxSize(340, 28), "ID_BUTTON4");
+    Button5 = button(ID_BUTTON5, "Use comparison parameters", wxPoint(32, 330), wxSize(216, 28), "ID_BUTTON5");
+    Button5->Disable(); // until a comparison has handed parameters back
+    label(ID_STATICTEXT13, "Site type :", 500, 60, "ID_STATICTEXT13");
+    Choice1 = new wxChoice(this, ID_CHOICE1, wxPoint(620, 55), wxSize(228, 30), 0, nullptr, 0,
+                           wxDefaultValidator, "ID_CHOICE1");
+    Choice1->Append("Kelmer et al. (2011) {type 1}");
+    Choice1->Append("Sarnik and Olbe (2017) {type 2}");
+    Choice1->Append("Tarvel et al. (2014) {type 3}");
+    Choice1->SetSelection(static_cast<int>(defaults::site_type));
+    label(ID_STATICTEXT14, "Number of points between XS :", 500, 120, "ID_STATICTEXT14");
+    label(ID_STATICTEXT15, "Number of points in XS :", 500, 150, "ID_STATICTEXT15");
+    label(ID_STATICTEXT16, "Depth iteration step :", 500, 180, "ID_STATICTEXT16");
+    TextCtrl5 = field(ID_TEXTCTRL5, default_texts[4], wxPoint(750, 115), wxSize(50, 24), "ID_TEXTCTRL5");
+    TextCtrl6 = field(ID_TEXTCTRL6, default_texts[5], wxPoint(750, 145), wxSize(50, 24), "ID_TEXTCTRL6");
+    TextCtrl7 = field(ID_TEXTCTRL7, default_texts[6], wxPoint(750, 175), wxSize(50, 24), "ID_TEXTCTRL7");
+    Button1 = button(ID_BUTTON1, "OK", wxPoint(530, 370), wxDefaultSize, "ID_BUTTON1");
+    Button2 = button(ID_BUTTON2, "Cancel", wxPoint(650, 370), wxDefaultSize, "ID_BUTTON2");
+    Button3 = button(ID_BUTTON3, "Default", wxPoint(770, 370), wxDefaultSize, "ID_BUTTON3");
+}
+
+// Clears the seven fields, then writes the texts, in the order intercept, a, b, ST,
+// points between, points in, step. Each change runs the fields' handlers.
+void sett_dlg::fill_fields(const wxString texts[7])
+{
+    wxTextCtrl* fields[7] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4, TextCtrl5, TextCtrl6, TextCtrl7};
+    for (wxTextCtrl* f : fields)
+        f->Clear();
+    for (int i = 0; i < 7; ++i)
+        fields[i]->AppendText(texts[i]);
+}
+
+void sett_dlg::show_values(const run_settings& settings)
+{
+    const arma::mat default_params = defaults::params();
+    wxString texts[7];
+    for (int k = 0; k < 4; ++k)
+        texts[k] = text_for(settings.params(0, k), default_params(0, k), default_texts[k]);
+    texts[4] = wxString::Format("%i", settings.n_points_between_xs);
+    texts[5] = wxString::Format("%i", settings.n_points_in_xs);
+    texts[6] = text_for(settings.depth_step, defaults::depth_step, default_texts[6]);
+    fill_fields(texts);
+    // The fields read back exactly, but the counts keep what the project holds.
+    params = settings.params;
+    n_points_in_xs = settings.n_points_in_xs;
+    n_points_between_xs = settings.n_points_between_xs;
+    depth_step = settings.depth_step;
+    site_type = settings.site_type;
+    Choice1->SetSelection(static_cast<int>(site_type));
+}
+
+void sett_dlg::read_parameter_fields()
+{
+    params.set_size(1, 4);
+    params(0, 0) = decimal(TextCtrl1);
+    params(0, 1) = decimal(TextCtrl2);
+    params(0, 2) = decimal(TextCtrl3);
+    params(0, 3) = decimal(TextCtrl4);
+}
+
+void sett_dlg::OnParameterChanged(wxCommandEvent&)
+{
+    read_parameter_fields();
+}
+
+void sett_dlg::OnCountChanged(wxCommandEvent&)
+{
+    n_points_between_xs = truncated_int(decimal(TextCtrl5));
+    n_points_in_xs = truncated_int(decimal(TextCtrl6));
+    depth_step = decimal(TextCtrl7);
+}
+
+void sett_dlg::OnSiteTypeChosen(wxCommandEvent&)
+{
+    // The choice lists the kinds in their own order.
+    const int chosen = Choice1->GetSelection();
+    if (chosen >= 0 && chosen <= 2)
+        site_type = static_cast<site_kind>(chosen);
+    Choice1->SetSelection(static_cast<int>(site_type));
+}
+
+void sett_dlg::OnOk(wxCommandEvent&)
+{
+    read_parameter_fields();
+    n_points_in_xs = integer(TextCtrl6);
+    depth_step = decimal(TextCtrl7);
+    n_points_between_xs = integer(TextCtrl5);
+    accepted = true;
+    Close();
+}
+
+void sett_dlg::OnCancel(wxCommandEvent&)
+{
+    Close();
+}
+
+void sett_dlg::OnDefault(wxCommandEvent&)
+{
+    restore_defaults();
+}
+
+// The fields and the members back at the defaults; cmp_params stays.
+void sett_dlg::restore_defaults()
+{
+    fill_fields(default_texts);
+    params = defaults::params();
+    depth_step = defaults::depth_step;
+    n_points_in_xs = defaults::n_points_in_xs;
+    n_points_between_xs = defaults::n_points_between_xs;
+    site_type = defaults::site_type;
+    Choice1->SetSelection(static_cast<int>(site_type));
+}
+
+void sett_dlg::OnShowComparison(wxCommandEvent&)
+{
+    comparison_dialog comparison(this, wxID_ANY);
+    comparison.params = params;
+    comparison.ShowModal();
+    cmp_params = comparison.params;
+    Button5->Enable(cmp_params.n_elem >= 4);
+}
+
+void sett_dlg::OnUseComparisonParameters(wxCommandEvent&)
+{
+    if (cmp_params.n_elem < 4)
+        return; // the button is disabled until a comparison has handed parameters back
+    wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    for (wxTextCtrl* f : fields)
+        f->Clear();
+    for (int k = 0; k < 4; ++k)
+        fields[k]->AppendText(wxString::Format("%f", cmp_params(0, k)));
+    params = cmp_params;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The settings dialog: the shaping parameters, the site type, the two point counts and the
+// depth iteration step; it can open the comparison dialog and take its parameters over.
+
+#include <armadillo>
+#include <wx/dialog.h>
+
+#include "core/model/settings.h"
+
+class wxButton;
+class wxChoice;
+class wxStaticText;
+class wxTextCtrl;
+
+class sett_dlg : public wxDialog
+{
+public:
+    sett_dlg(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition);
+    ~sett_dlg() override;
+
+    // Fills the fields with the project's current values (the members follow the fields).
+    void show_values(const run_settings& settings);
+
+    static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
+        ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7, ID_STATICTEXT8, ID_STATICTEXT9,
+        ID_STATICTEXT10, ID_STATICTEXT11, ID_STATICTEXT12, ID_STATICTEXT13, ID_STATICTEXT14,
+        ID_STATICTEXT15, ID_STATICTEXT16;
+    static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5,
+        ID_TEXTCTRL6, ID_TEXTCTRL7;
+    static const long ID_CHOICE1;
+    static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_BUTTON4, ID_BUTTON5;
+
+    arma::mat params;
+    arma::mat cmp_params;
+    int n_points_in_xs = defaults::n_points_in_xs;
+    int n_points_between_xs = defaults::n_points_between_xs;
+    site_kind site_type = defaults::site_type;
+    double depth_step = defaults::depth_step;
+    bool accepted = false; // OK closed the dialog: the caller takes the values over
+
+    wxTextCtrl* TextCtrl1; // intercept
+    wxTextCtrl* TextCtrl2; // a
+    wxTextCtrl* TextCtrl3; // b
+    wxTextCtrl* TextCtrl4; // ST
+    wxTextCtrl* TextCtrl5; // points between XS
+    wxTextCtrl* TextCtrl6; // points in XS
+    wxTextCtrl* TextCtrl7; // depth iteration step
+    wxChoice* Choice1;
+    wxButton* Button1; // OK
+    wxButton* Button2; // Cancel
+    wxButton* Button3; // Default
+    wxButton* Button4; // Show comparison
+    wxButton* Button5; // Use comparison parameters
+
+    void OnParameterChanged(wxCommandEvent& event);
+    void OnCountChanged(wxCommandEvent& event);
+    void OnSiteTypeChosen(wxCommandEvent& event);
+    void OnOk(wxCommandEvent& event);
+    void OnCancel(wxCommandEvent& event);
+    void OnDefault(wxCommandEvent& event);
+    void OnShowComparison(wxCommandEvent& event);
+    void OnUseComparisonParameters(wxCommandEvent& event);
+
+private:
+    void create_controls();
+    void fill_fields(const wxString texts[7]);
+    void restore_defaults();
+    void read_parameter_fields();
+};

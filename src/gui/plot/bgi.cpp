@@ -1,0 +1,368 @@
+#include "gui/plot/bgi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/utils.h>
+
+namespace bgi
+{
+namespace
+{
+const unsigned char palette[16][3] = {
+    {0, 0, 0},       {0, 0, 168},     {0, 168, 0},     {0, 168, 168},
+    {168, 0, 0},     {168, 0, 168},   {168, 84, 0},    {168, 168, 168},
+    {84, 84, 84},    {84, 84, 252},   {84, 252, 84},   {84, 252, 252},
+    {252, 84, 84},   {252, 84, 252},  {252, 252, 84},  {252, 252, 252},
+};
+
+struct input_event
+{
+    bool is_click;
+    int key; // for a key
+    int x, y; // for a click
+};
+
+class graphics_window;
+
+// The state of the one graphics window the plots use.
+struct graphics_state
+{
+    graphics_window* window = nullptr;
+    wxImage picture;
+    // The picture's pixels, kept at hand: drawing millions of points must not call into
+    // the toolkit for each one.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    int color = WHITE;
+    int fill_color = WHITE;
+    std::deque<input_event> input;
+    bool closed = false;
+    wxEventLoopBase* waiting = nullptr; // the nested loop a wait runs, if any
+};
+
+graphics_state& state()
+{
+    static graphics_state s;
+    return s;
+}
+
+void wake()
+{
+    if (state().waiting)
+        state().waiting->Exit();
+}
+
+// The drawing area: shows the picture, takes keys and left clicks.
+class canvas : public wxWindow
+{
+public:
+    canvas(wxWindow* parent, wxSize size)
+        : wxWindow(parent, wxID_ANY, wxPoint(0, 0), size, wxWANTS_CHARS | wxBORDER_NONE)
+    {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &canvas::on_paint, this);
+        Bind(wxEVT_CHAR_HOOK, &canvas::on_key, this);
+        Bind(wxEVT_LEFT_DOWN, &canvas::on_click, this);
+    }
+
+private:
+    void on_paint(wxPaintEvent&)
+    {
+        wxPaintDC dc(this);
+        dc.DrawBitmap(wxBitmap(state().picture), 0, 0);
+    }
+    void on_key(wxKeyEvent& event)
+    {
+        const int unicode = event.GetUnicodeKey();
+        const int key = unicode != WXK_NONE ? unicode : event.GetKeyCode();
+        state().input.push_back({false, key, 0, 0});
+        wake();
+    }
+    void on_click(wxMouseEvent& event)
+    {
+        state().input.push_back({true, 0, event.GetX(), event.GetY()});
+        wake();
+        event.Skip();
+    }
+};
+
+class graphics_window : public wxFrame
+{
+public:
+    graphics_window(wxPoint at, wxSize size)
+        : wxFrame(nullptr, wxID_ANY, wxEmptyString, at, wxDefaultSize,
+                  wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP)
+    {
+        SetClientSize(size);
+        area = new canvas(this, size);
+        Bind(wxEVT_CLOSE_WINDOW, &graphics_window::on_close, this);
+    }
+    canvas* area;
+
+private:
+    // Closing the window ends the plot, never the program.
+    void on_close(wxCloseEvent&)
+    {
+        state().closed = true;
+        Hide();
+        wake();
+    }
+};
+
+inline void put_in(const graphics_state& s, int x, int y, const unsigned char* rgb)
+{
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(s.width) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(s.height))
+        return;
+    unsigned char* pixel = s.pixels + (static_cast<std::size_t>(y) * s.width + x) * 3;
+    pixel[0] = rgb[0];
+    pixel[1] = rgb[1];
+    pixel[2] = rgb[2];
+}
+
+void put(int x, int y, int color)
+{
+    put_in(state(), x, y, palette[color]);
+}
+
+void show_changes()
+{
+    if (state().window && state().window->IsShown())
+        state().window->area->Refresh(false);
+}
+
+int valid_color(int color) { return color >= 0 && color < 16 ? color : WHITE; }
+
+// Runs the window's events until `done` holds, the window closes, or the wait is woken.
+template <typename Done>
+void wait_until(Done done)
+{
+    graphics_state& s = state();
+    if (!s.window)
+        return;
+    show_changes();
+    wxWindowDisabler others(s.window);
+    s.window->area->SetFocus();
+    while (!done() && !s.closed) {
+        wxGUIEventLoop loop;
+        s.waiting = &loop;
+        loop.Run();
+        s.waiting = nullptr;
+    }
+}
+} // namespace
+
+int initwindow(int width, int height, int left, int top)
+{
+    graphics_state& s = state();
+    if (s.window) // one window at a time; queued input stays for the new one
+        s.window->Destroy();
+    s.picture = wxImage(width, height, true);
+    s.pixels = s.picture.GetData();
+    s.width = width;
+    s.height = height;
+    s.color = WHITE;
+    s.fill_color = WHITE;
+    s.closed = false;
+    s.window = new graphics_window(wxPoint(left, top), wxSize(width, height));
+    s.window->Show();
+    return 0;
+}
+
+void closegraph(int)
+{
+    graphics_state& s = state();
+    if (s.window) {
+        s.window->Destroy();
+        s.window = nullptr;
+    }
+    s.input.clear();
+}
+
+void cleardevice()
+{
+    graphics_state& s = state();
+    if (s.pixels)
+        std::fill(s.pixels, s.pixels + static_cast<std::size_t>(s.width) * s.height * 3, 0);
+    show_changes();
+}
+
+void setcolor(int color) { state().color = valid_color(color); }
+
+void setfillstyle(int, int color) { state().fill_color = valid_color(color); }
+
+void circle(int x, int y, int radius)
+{
+    const graphics_state& s = state();
+    const int c = s.color;
+    if (radius == 1) { // the terrain's points: the four pixels round the centre
+        const unsigned char* rgb = palette[c];
+        put_in(s, x + 1, y, rgb);
+        put_in(s, x - 1, y, rgb);
+        put_in(s, x, y + 1, rgb);
+        put_in(s, x, y - 1, rgb);
+        return;
+    }
+    // Midpoint circle: eight symmetric pixels per step.
+    int dx = 0, dy = radius, d = 1 - radius;
+    while (dx <= dy) {
+        const int px[8] = {dx, -dx, dx, -dx, dy, -dy, dy, -dy};
+        const int py[8] = {dy, dy, -dy, -dy, dx, dx, -dx, -dx};
+        for (int i = 0; i < 8; ++i)
+            put(x + px[i], y + py[i], c);
+        ++dx;
+        if (d < 0) {
+            d += 2 * dx + 1;
+        } else {
+            --dy;
+            d += 2 * (dx - dy) + 1;
+        }
+    }
+}
+
+void fillellipse(int x, int y, int xr, int yr)
+{
+    if (xr <= 0 || yr <= 0)
+        return;
+    const int fill = state().fill_color;
+    for (int j = -yr; j <= yr; ++j)
+        for (int i = -xr; i <= xr; ++i)
+            if (static_cast<double>(i) * i / (xr * xr) + static_cast<double>(j) * j / (yr * yr) <= 1.0)
+                put(x + i, y + j, fill);
+    // The outline in the current colour.
+    const int c = state().color;
+    for (int i = -xr; i <= xr; ++i) {
+        const int h = static_cast<int>(yr * std::sqrt(1.0 - static_cast<double>(i) * i / (xr * xr)) + 0.5);
+        put(x + i, y + h, c);
+        put(x + i, y - h, c);
+    }
+    for (int j = -yr; j <= yr; ++j) {
+        const int w = static_cast<int>(xr * std::sqrt(1.0 - static_cast<double>(j) * j / (yr * yr)) + 0.5);
+        put(x + w, y + j, c);
+        put(x - w, y + j, c);
+    }
+}
+
+void line(int x1, int y1, int x2, int y2)
+{
+    // Bresenham; lines far outside the window are drawn only where they cross it.
+    const int c = state().color;
+    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (long steps = 0; steps < 10'000'000; ++steps) {
+        put(x1, y1, c);
+        if (x1 == x2 && y1 == y2)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
+    }
+}
+
+void outtextxy(int x, int y, const char* text)
+{
+    // The toolkit renders the text once, white on black; its lit pixels take the colour.
+    wxMemoryDC dc;
+    dc.SetFont(*wxNORMAL_FONT);
+    const wxSize extent = dc.GetTextExtent(wxString::FromUTF8(text));
+    if (extent.x <= 0 || extent.y <= 0)
+        return;
+    wxBitmap bitmap(extent);
+    dc.SelectObject(bitmap);
+    dc.SetBackground(*wxBLACK_BRUSH);
+    dc.Clear();
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText(wxString::FromUTF8(text), 0, 0);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage glyphs = bitmap.ConvertToImage();
+    for (int j = 0; j < glyphs.GetHeight(); ++j)
+        for (int i = 0; i < glyphs.GetWidth(); ++i)
+            if (glyphs.GetRed(i, j) + glyphs.GetGreen(i, j) + glyphs.GetBlue(i, j) > 3 * 110)
+                put(x + i, y + j, state().color);
+    show_changes();
+}
+
+int getch()
+{
+    graphics_state& s = state();
+    const auto has_key = [&s] {
+        for (const input_event& e : s.input)
+            if (!e.is_click)
+                return true;
+        return false;
+    };
+    wait_until(has_key);
+    while (!s.input.empty()) {
+        const input_event e = s.input.front();
+        s.input.pop_front();
+        if (!e.is_click)
+            return e.key;
+    }
+    return KEY_CLOSED;
+}
+
+int getclick(int& x, int& y)
+{
+    graphics_state& s = state();
+    for (;;) {
+        wait_until([&s] { return !s.input.empty(); });
+        if (s.input.empty())
+            return KEY_CLOSED;
+        const input_event e = s.input.front();
+        s.input.pop_front();
+        if (e.is_click) {
+            x = e.x;
+            y = e.y;
+            return 0;
+        }
+        if (e.key == KEY_ESCAPE)
+            return KEY_ESCAPE;
+    }
+}
+
+void delay(int milliseconds)
+{
+    // Shows what was drawn, then pauses: a click marked on screen stays visible a moment.
+    show_changes();
+    if (state().window)
+        state().window->Update();
+    wxMilliSleep(static_cast<unsigned long>(milliseconds > 0 ? milliseconds : 0));
+}
+
+wxColour rgb(int color)
+{
+    const unsigned char* c = palette[valid_color(color)];
+    return wxColour(c[0], c[1], c[2]);
+}
+
+void queue_key(int key) { state().input.push_back({false, key, 0, 0}); }
+
+void queue_click(int x, int y) { state().input.push_back({true, 0, x, y}); }
+
+void clear_queued_input() { state().input.clear(); }
+
+const wxImage& picture() { return state().picture; }
+
+bool window_is_open() { return state().window != nullptr && !state().closed; }
+
+void request_close()
+{
+    if (state().window)
+        state().window->Close();
+}
+} // namespace bgi

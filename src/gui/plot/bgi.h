@@ -1,0 +1,64 @@
+#pragma once
+// A small graphics layer with the classic BGI calls the plots use: one captionless window
+// of pixels (origin top-left, y down), the sixteen BGI colours, a key queue and left-button
+// clicks in the window's own pixel coordinates. Drawing goes into an off-screen picture
+// that the window shows, so millions of points draw without a toolkit call each.
+// Everything runs on the user-interface thread; waiting for a key or a click runs a nested
+// event loop with every other window disabled.
+
+#include <wx/defs.h>
+#include <wx/image.h>
+
+namespace bgi
+{
+enum colors
+{
+    BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
+    DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+};
+constexpr int SOLID_FILL = 1;
+constexpr int ALL_WINDOWS = -2;
+
+// What getch and getclick return when the window was closed (Alt+F4, the window manager)
+// instead of a key being pressed.
+constexpr int KEY_CLOSED = -1;
+constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_LEFT = WXK_LEFT;
+constexpr int KEY_RIGHT = WXK_RIGHT;
+
+// Opens the window at (left, top) with a drawing area of width x height, cleared to black,
+// colour WHITE, fill solid white. The window has no caption, and closing it only ever ends
+// the plot (a wait then returns KEY_CLOSED), never the program.
+int initwindow(int width, int height, int left = 0, int top = 0);
+void closegraph(int window = ALL_WINDOWS);
+
+void cleardevice(); // the whole picture back to black
+void setcolor(int color);
+void setfillstyle(int pattern, int color);
+void circle(int x, int y, int radius);
+void fillellipse(int x, int y, int x_radius, int y_radius);
+void line(int x1, int y1, int x2, int y2);
+void outtextxy(int x, int y, const char* text);
+
+// Waits for a key pressed in the window and returns it (KEY_CLOSED if the window closed).
+int getch();
+void delay(int milliseconds);
+
+// Waits for a left click inside the window: returns 0 and its pixel, or the key that
+// interrupted the wait: KEY_ESCAPE, or KEY_CLOSED when the window was closed.
+// Other keys are ignored while waiting.
+int getclick(int& x, int& y);
+
+// The RGB value of a BGI colour.
+wxColour rgb(int color);
+
+// For tests and scripts: input that the waits take before anything the user does, and the
+// picture of the open window (or of the last one, once closed).
+void queue_key(int key);
+void queue_click(int x, int y);
+void clear_queued_input();
+const wxImage& picture();
+bool window_is_open();
+// Asks the window to close, as the window manager does for Alt+F4.
+void request_close();
+} // namespace bgi

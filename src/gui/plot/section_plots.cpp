@@ -1,0 +1,72 @@
+#include "gui/plot/section_plots.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/string.h>
+
+#include "core/view/plan_view.h"
+#include "core/view/section_view.h"
+#include "gui/plot/bgi.h"
+
+namespace
+{
+void polyline(const section_view& v, const arma::vec& stations, const arma::vec& elevations)
+{
+    for (arma::uword i = 1; i < stations.n_elem; ++i)
+        bgi::line(to_pixel(v.pixel_x(stations(i - 1))), to_pixel(v.pixel_y(elevations(i - 1))),
+                  to_pixel(v.pixel_x(stations(i))), to_pixel(v.pixel_y(elevations(i))));
+}
+
+void draw_page(const arma::mat& xs_table, const arma::cube& sections, const arma::mat& terrain,
+               double Q, arma::uword k)
+{
+    const arma::mat bed = sections.slice(k);
+    const double width = bed(bed.n_rows - 1, 3);
+    const double level = xs_table(k, 8), slope = xs_table(k, 9);
+    const arma::mat ground =
+        ground_along_section(terrain, xs_table(k, 0), xs_table(k, 1), xs_table(k, 3), xs_table(k, 4));
+    const section_view v = section_view::fitting(width, bed.col(2), level, ground.n_rows ? arma::vec(ground.col(1)) : arma::vec());
+
+    bgi::cleardevice();
+    bgi::setcolor(bgi::WHITE); // the terrain's ground line
+    if (ground.n_rows > 1)
+        polyline(v, ground.col(0), ground.col(1));
+    bgi::setcolor(bgi::LIGHTBLUE); // the water level
+    bgi::line(to_pixel(v.pixel_x(0)), to_pixel(v.pixel_y(level)), to_pixel(v.pixel_x(width)),
+              to_pixel(v.pixel_y(level)));
+    bgi::setcolor(bgi::RED); // the modelled bed
+    bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
+    polyline(v, bed.col(3), bed.col(2));
+    for (arma::uword i = 0; i < bed.n_rows; ++i)
+        bgi::fillellipse(to_pixel(v.pixel_x(bed(i, 3))), to_pixel(v.pixel_y(bed(i, 2))), 2, 2);
+
+    bgi::setcolor(bgi::WHITE);
+    const wxString title = wxString::Format(
+        "XS %u of %u    Q = %f m3/s    water level = %f m    slope = %f", static_cast<unsigned>(k + 1),
+        static_cast<unsigned>(sections.n_slices), Q, level, slope);
+    bgi::outtextxy(80, 30, title.utf8_str());
+    bgi::outtextxy(80, 650, wxString::Format("elevation %.2f m to %.2f m; width %.2f m", v.low, v.high, width).utf8_str());
+    bgi::outtextxy(500, 680, "Left and right arrows: other cross-sections; any other key closes");
+}
+} // namespace
+
+void show_section_profiles(const arma::mat& xs_table, const arma::cube& sections, const arma::mat& terrain,
+                           double Q)
+{
+    if (sections.n_slices == 0 || xs_table.n_rows < sections.n_slices)
+        return;
+    bgi::initwindow(1320, 720, 10, 10);
+    arma::uword k = 0;
+    for (;;) {
+        draw_page(xs_table, sections, terrain, Q, k);
+        const int key = bgi::getch();
+        if (key == bgi::KEY_RIGHT)
+            k = std::min<arma::uword>(k + 1, sections.n_slices - 1);
+        else if (key == bgi::KEY_LEFT)
+            k = k > 0 ? k - 1 : 0;
+        else
+            break;
+    }
+    bgi::closegraph(bgi::ALL_WINDOWS);
+}

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/io/project_files.h"
+#include "support/matrices.h"
+#include "support/temp_folder.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+class Files : public testing::Test
+{
+protected:
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        return folder_.write(name, content);
+    }
+    std::string path(const std::string& name) const { return folder_.path(name); }
+
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    TempFolder folder_;
+    const fs::path& dir_ = folder_.root();
+};
+
+
+// Loads `file` with Quendal and with the library's auto-detecting loader: both must fail,
+// or both succeed with the same matrix.
+void expect_loads_like_the_library(const std::string& file, const std::string& label)
+{
+    arma::mat expected;
+    const bool library_loads = expected.load(file, arma::auto_detect);
+    arma::mat got;
+    bool ours_loads = true;
+    try {
+        got = load_matrix(file);
+    } catch (const QuendalError&) {
+        ours_loads = false;
+    }
+    EXPECT_EQ(ours_loads, library_loads) << label;
+    if (library_loads && ours_loads) {
+        EXPECT_TRUE(identical(got, expected)) << label << "\n" << got << "\nlibrary:\n" << expected;
+    }
+}
+
+std::string load_message(const std::string& path)
+{
+    try {
+        load_matrix(path);
+    } catch (const QuendalError& e) {
+        return e.what();
+    }
+    return "";
+}
+} // namespace
+
+// Every text file loads to exactly the matrix Armadillo's auto-detecting loader gives, and
+// fails exactly when it fails.
+TEST_F(Files, LoadsWhatTheLibraryLoads)
+{
+    const char* contents[] = {
+        "1 2 3\n4 5 6\n",
+        "1 2 3\n4 5 6",                       // no final line feed
+        "1 2 3\n4 x 6",                       // ... and that last line is bad
+        "1 2 3\n4 5",                         // ... or short
+        "1.5\t-2e3   3\n  4 5 6  \n",          // tabs, runs of blanks
+        "1 2 3\r\n4 5 6\r\n",                   // Windows line ends
+        "1 2 3\n4 5 6\n\n7 8 9\n",             // stops at the empty line
+        "1 2 3\n4 5 6 7\n",                     // inconsistent: fails
+        "1 2 3\n4 x 6\n",                       // not a number: fails
+        "1 2 3\n4 5abc 6\n",                    // a numeric prefix is enough
+        "inf -inf nan\n+1 0x10 -Inf\n",         // special values, a sign, hexadecimal
+        "1e400 -1e400 1e-400\n",                // out of range
+        "0.1 0.2 0.30000000000000004\n712345.12 1045678.34 245.67\n",
+        "1 2 3\n   \n",                         // a line of blanks is not empty
+        "1 2 3\n\r\n",                          // nor is a lone carriage return
+        "\n1 2 3\n",                            // an empty first line: empty matrix
+        "   \n  \n",                            // only blanks: rows without columns
+        "1,2,3\n4,5,6\n",                       // comma-separated
+        "1, 2 ,3\n4,5\n7,8,9,\n",               // ragged, spaces, a trailing comma
+        "1,x,3\n",                              // csv reads what is no number as 0
+        "1;2;3\n4;5;6\n",                       // semicolon-separated
+        "(1,2) 3\n",                            // brackets: not csv
+        "1 2 3\n4 5 6\n\n7,8\n",                // a comma after the empty line still decides
+        "ARMA_MAT_TXT_FN008\n2 2\n 1 2\n 3 4\n",
+        "ARMA_MAT_TXT_FN008\n3 2\n 1 2\n",      // cut short
+        "x y z\n1 2 3\n",                       // a header line
+        "1 2 3 ~\n",                            // a byte the library takes for binary
+    };
+    for (const char* content : contents)
+        expect_loads_like_the_library(write("case.txt", content), content);
+}
+
+TEST_F(Files, FailedLoadsSayWhyAndWhere)
+{
+    const std::string bad_count = write("dmt.xyz", "1 2 3\n4 5 6 7\n");
+    EXPECT_EQ(load_message(bad_count),
+              "Cannot load \"" + bad_count + "\": line 2 has 4 values; the first line has 3.");
+    const std::string bad_value = write("xs.txt", "1 2 3\n4 5 6\n7 eight 9\n");
+    EXPECT_EQ(load_message(bad_value),
+              "Cannot load \"" + bad_value + "\": line 3: \"eight\" is not a number.");
+    EXPECT_EQ(load_message(write("empty.txt", "")),
+              "Cannot load \"" + path("empty.txt") + "\": the file is empty.");
+    EXPECT_EQ(load_message(path("missing.txt")),
+              "Cannot load \"" + path("missing.txt") + "\": No such file or directory.");
+    EXPECT_EQ(load_message(dir_.string()),
+              "Cannot load \"" + dir_.string() + "\": it is a folder, not a file.");
+}
+
+TEST_F(Files, SiteInTheLibrarysTextFormat)
+{
+    const arma::mat site{{1.5, -2, 0}, {712345.123456789, 1045678.5, 245.25}};
+    const std::string file = path("site.txt");
+    save_site(site, file, site_format::arma);
+    const std::string text = read(file);
+    EXPECT_EQ(text.substr(0, 24), "ARMA_MAT_TXT_FN008\n2 3\n ");
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    std::getline(lines, line);
+    std::getline(lines, line);
+    EXPECT_EQ(line, "   1.50000000000000e+00  -2.00000000000000e+00   0.00000000000000e+00");
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_TRUE(arma::approx_equal(load_matrix(file), site, "reldiff", 1e-14));
+
+    const arma::mat odd{{arma::datum::inf, -arma::datum::inf, arma::datum::nan}};
+    save_site(odd, file, site_format::arma);
+    EXPECT_EQ(read(file), "ARMA_MAT_TXT_FN008\n1 3\n" + std::string(20, ' ') + "inf" +
+                              std::string(19, ' ') + "-inf" + std::string(20, ' ') + "nan\n");
+
+    save_site(arma::mat(), file, site_format::arma);
+    EXPECT_EQ(read(file), "ARMA_MAT_TXT_FN008\n0 0\n");
+}
+
+TEST_F(Files, SiteAsXyzAndCsvKeepsFullPrecision)
+{
+    const arma::mat site{{0.1, 712345.12345678912, -245.25}, {1e-300, 2, 3}};
+    save_site(site, path("site.xyz"), site_format::xyz);
+    EXPECT_EQ(read(path("site.xyz")),
+              "0.10000000000000001 712345.12345678906 -245.25\n1e-300 2 3\n");
+    EXPECT_TRUE(identical(load_matrix(path("site.xyz")), site));
+
+    save_site(site, path("site.csv"), site_format::csv);
+    EXPECT_EQ(read(path("site.csv")).substr(0, 6), "x,y,z\n");
+    EXPECT_TRUE(identical(load_matrix(path("site.csv")).rows(1, 2), site));
+}
+
+TEST_F(Files, AFailedSaveLeavesTheOldFileAndNoLitter)
+{
+    const std::string file = write("site.xyz", "old content\n");
+    EXPECT_THROW(save_site(arma::mat(2, 2, arma::fill::ones), file, site_format::xyz), QuendalError);
+    EXPECT_EQ(read(file), "old content\n");
+
+    try {
+        save_site(arma::mat(1, 3), path("no-such-folder/site.txt"), site_format::arma);
+        ADD_FAILURE() << "saving into a missing folder succeeded";
+    } catch (const QuendalError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write \"" + path("no-such-folder/site.txt") + "\": No such file or directory.");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST(SiteFormat, ChosenByExtension)
+{
+    EXPECT_EQ(site_format_for("/a/b/site.xyz"), site_format::xyz);
+    EXPECT_EQ(site_format_for("site.CSV"), site_format::csv);
+    EXPECT_EQ(site_format_for("site.txt"), site_format::arma);
+    EXPECT_EQ(site_format_for("/a.csv/site"), site_format::arma);
+}
+
+// Files big enough to be split between threads, with the awkward places far inside.
+TEST_F(Files, BigFilesLoadAsTheLibraryLoadsThem)
+{
+    std::string base;
+    for (int i = 0; i < 400000; ++i)
+        base += std::to_string(712000 + i % 997) + "." + std::to_string(i % 100) + " " +
+                std::to_string(1043000.25 + i) + "\t" + std::to_string(200 + (i % 31) * 0.01) + "\n";
+    ASSERT_GT(base.size(), 9u << 20);
+    const std::size_t middle = base.find('\n', base.size() / 2) + 1;
+    const std::size_t late = base.find('\n', base.size() * 7 / 8) + 1;
+
+    const std::string cases[] = {
+        base,
+        base.substr(0, base.size() - 1),                          // no final line feed
+        base.substr(0, middle) + "\n" + base.substr(middle),      // stops at the empty line
+        base.substr(0, late) + "1 2 3 4\n" + base.substr(late),  // a line with four values
+        base.substr(0, late) + "1 x 3\n" + base.substr(late),    // not a number
+        base.substr(0, middle) + "  1e2   -inf 0x1p3 \r\n" + base.substr(middle),
+    };
+    for (const std::string& content : cases)
+        expect_loads_like_the_library(write("big.xyz", content), std::to_string(content.size()) + " bytes");
+
+    const std::size_t line = std::count(base.begin(), base.begin() + late, '\n') + 1;
+    const std::string bad = write("bad.xyz", base.substr(0, late) + "1 2 3 4\n" + base.substr(late));
+    EXPECT_EQ(load_message(bad), "Cannot load \"" + bad + "\": line " + std::to_string(line) +
+                                     " has 4 values; the first line has 3.");
+}
+
+TEST_F(Files, ALoadReportsProgressAndCanBeCancelled)
+{
+    std::string content;
+    for (int i = 0; i < 600000; ++i)
+        content += "712345.12 1045678.34 245.67\n";
+    const std::string file = write("big.xyz", content);
+    std::vector<double> heard;
+    const arma::mat m = load_matrix(file, [&](double done) {
+        heard.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(m.n_rows, 600000u);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+
+    EXPECT_THROW(load_matrix(file, [](double) { return false; }), load_cancelled);
+}
+
+TEST_F(Files, AnEmptyLineEndsTheDataWhereverItFalls)
+{
+    for (int lines = 0; lines < 40; ++lines) {
+        std::string content;
+        for (int i = 0; i < lines; ++i)
+            content += std::to_string(i % 7) + " 2.5\n";
+        const arma::mat m = load_matrix(write("cut.txt", content + "\n9 9\n9 9\n"));
+        EXPECT_EQ(m.n_rows, arma::uword(lines)) << lines;
+    }
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/model/run.h"
+#include "core/model/site_tarvel.h"
+#include "support/test_support.h"
+
+namespace
+{
+run_result run(const arma::mat& xs, const run_settings& settings, double Q = 25, double n = 0.03)
+{
+    run_result r;
+    captured_diagnostics([&] { r = run_model(xs, Q, n, settings); });
+    return r;
+}
+
+run_settings of_type(site_kind site_type)
+{
+    run_settings s;
+    s.site_type = site_type;
+    return s;
+}
+} // namespace
+
+TEST(Run, SiteRowsForEachTypeWithTheDefaults)
+{
+    struct Case
+    {
+        arma::mat xs;
+        site_kind site_type;
+        arma::uword rows;
+    };
+    constexpr site_kind type1 = site_kind::profiles_straight_fill;
+    constexpr site_kind type2 = site_kind::resampled_straight_fill;
+    constexpr site_kind type3 = site_kind::resampled_curved_fill;
+    const Case cases[] = {
+        {two_sections(), type1, 440},   {two_sections(), type2, 442},   {two_sections(), type3, 462},
+        {three_sections(), type1, 860}, {three_sections(), type2, 863}, {three_sections(), type3, 903},
+    };
+    for (const Case& c : cases) {
+        const run_result r = run(c.xs, of_type(c.site_type));
+        EXPECT_EQ(r.site_points.n_rows, c.rows) << "type " << site_type_number(c.site_type);
+        EXPECT_EQ(r.site_points.n_cols, 3u);
+        EXPECT_TRUE(r.site_points.is_finite());
+        EXPECT_TRUE(r.warnings.empty());
+    }
+}
+
+TEST(Run, TheSiteIsTheFillThenEverySection)
+{
+    const run_result r = run(three_sections(), of_type(site_kind::resampled_straight_fill));
+    ASSERT_EQ(r.xs_resampled.n_slices, 3u);
+    const arma::mat last = r.xs_resampled.slice(2);
+    const arma::mat tail = r.site_points.rows(r.site_points.n_rows - 21, r.site_points.n_rows - 1);
+    EXPECT_TRUE(arma::approx_equal(tail, last.cols(0, 2), "absdiff", 0));
+    // Bed elevations: the water level minus the depth; the banks sit at the water level.
+    EXPECT_DOUBLE_EQ(last(0, 2), r.xs_table(2, 8));
+    EXPECT_LT(last(10, 2), r.xs_table(2, 8) - 0.1);
+}
+
+TEST(Run, LogEndsWithTheSiteTypeAndTheClosingLine)
+{
+    EXPECT_EQ(run(two_sections(), run_settings()).log, "SITE: type 3\nThe site was build\n");
+    EXPECT_EQ(run(two_sections(), of_type(site_kind::profiles_straight_fill)).log, "SITE: type 1\nThe site was build\n");
+}
+
+TEST(Run, AnOddPointCountIsMadeEven)
+{
+    run_settings s;
+    s.n_points_in_xs = 21;
+    const run_result r = run(two_sections(), s);
+    EXPECT_EQ(r.n_points_in_xs, 20);
+    EXPECT_EQ(r.xs_profiles.n_rows, 20u);
+    EXPECT_EQ(r.xs_resampled.n_rows, 21u);
+}
+
+TEST(Run, NoFillBetweenSectionsLeavesOnlyTheSections)
+{
+    run_settings s;
+    s.n_points_between_xs = 0;
+    EXPECT_EQ(run(three_sections(), s).site_points.n_rows, 63u);
+}
+
+TEST(Run, RefusesInputsItCannotWorkWith)
+{
+    struct Case
+    {
+        arma::mat xs;
+        double Q, n;
+        int points, between;
+        double step;
+        const char* message;
+    };
+    const arma::mat xs = two_sections();
+    const Case cases[] = {
+        {arma::mat(), 25, 0.03, 20, 20, 0.01, "Define XS!!"},
+        {xs, 0, 0.03, 20, 20, 0.01, "Q or n is not available!!"},
+        {xs, 25, 0, 20, 20, 0.01, "Q or n is not available!!"},
+        {xs.cols(0, 1), 25, 0.03, 20, 20, 0.01, "The cross-section points have 2 columns; x, y and z are needed."},
+        {xs.rows(0, 2), 25, 0.03, 20, 20, 0.01, "At least two cross-sections (four points) are needed; there are 3 cross-section points."},
+        {xs, 25, 0.03, 1, 20, 0.01, "A cross-section needs at least 2 points; the number of points in a cross-section is 1."},
+        {xs, 25, 0.03, 20, -1, 0.01, "The number of points between cross-sections cannot be negative; it is -1."},
+        {xs, 25, 0.03, 20, 20, 0, "The depth iteration step must be greater than 0; it is 0."},
+        {xs, 25, 0.03, 20, 20, -0.5, "The depth iteration step must be greater than 0; it is -0.5."},
+    };
+    for (const Case& c : cases) {
+        run_settings s;
+        s.n_points_in_xs = c.points;
+        s.n_points_between_xs = c.between;
+        s.depth_step = c.step;
+        EXPECT_EQ(refusal_of([&] { run_model(c.xs, c.Q, c.n, s); }), c.message);
+    }
+}
+
+TEST(Run, SectionsWithoutDepthAreReportedByNumberAndCause)
+{
+    // All levels equal: every slope is 0, the depths overflow and end as 0.
+    arma::mat xs = three_sections();
+    xs.col(2).fill(100.0);
+    const run_result r = run(xs, of_type(site_kind::profiles_straight_fill));
+    ASSERT_EQ(r.warnings.size(), 3u);
+    EXPECT_EQ(r.warnings[1], "Warning: cross-section 2: every modelled depth is 0, so its bed is the "
+                             "water level (its water-surface slope is 0).");
+    // Site type 1 turns a bed at the water level into the water level itself.
+    EXPECT_TRUE(arma::all(r.site_points.col(2) == 100.0));
+    EXPECT_EQ(r.log.substr(r.log.size() - 32), "SITE: type 1\nThe site was build\n");
+}
+
+TEST(Run, SharedBankXInTheFirstSectionIsReportedAsShapeTerms)
+{
+    arma::mat xs = two_sections();
+    xs(1, 0) = xs(0, 0); // the first section's banks share their x
+    const run_result r = run(xs, run_settings());
+    ASSERT_EQ(r.warnings.size(), 2u);
+    EXPECT_NE(r.warnings[0].find("shape terms are not numbers"), std::string::npos);
+}

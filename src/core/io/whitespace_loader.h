@@ -2,7 +2,7 @@
 // Loading a big whitespace-separated text file of points (a LiDAR terrain of millions of
 // lines) straight into its matrix: the file is read in blocks, never held whole; numbers
 // are parsed in place with from_chars; the lines are shared between the cores.
-// Gives exactly the matrix of parse_whitespace_text (and of Armadillo's loader).
+// Gives exactly the matrix of Armadillo's own loader on the same text.
 
 #include <armadillo>
 #include <functional>

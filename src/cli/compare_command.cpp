@@ -22,8 +22,9 @@ public:
     // Prints "Error = " and the comparison's error formatted with %f.
     void execute(std::ostream& out) override
     {
+        const arma::mat params = params_row(params_);
         const arma::mat section = load_matrix(section_file_);
-        const comparison_result result = compare_section(section, params_row(params_));
+        const comparison_result result = compare_section(section, params);
         char text[512];
         std::snprintf(text, sizeof text, "Error = %f\n", result.error);
         out << text;
@@ -31,7 +32,7 @@ public:
 
 private:
     std::string section_file_;
-    std::vector<double> params_ = default_param_values();
+    std::vector<std::string> params_;
 };
 } // namespace
 

@@ -18,12 +18,13 @@ public:
     {
         app_->add_option("--dmt", dmt_file_, "Terrain points x y z")->required();
         app_->add_option("--points", points_file_, "Points x y, in pairs")->required();
-        add_number(app_, "--radius", radius_, "Search radius in metres")->required();
+        add_number(app_, radius_, "Search radius in metres")->required();
         app_->add_option("--out", out_file_, "Where to write x y z (usable as --xs)")->required();
     }
 
     void execute(std::ostream& out) override
     {
+        const double radius = radius_.value();
         project work;
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
         const arma::mat points = load_matrix(points_file_);
@@ -34,7 +35,7 @@ public:
             throw QuendalError("\"" + points_file_ + "\" holds " + std::to_string(points.n_rows) +
                                " points; cross-sections need them in pairs (bank point 1, bank point 2).");
 
-        work.set_cross_sections(site_tarvel().lowest_terrain_points(points.cols(0, 1), work.dmt_points, radius_));
+        work.set_cross_sections(site_tarvel().lowest_terrain_points(points.cols(0, 1), work.dmt_points, radius));
         work.save_cross_sections(out_file_);
         out << work.xs_points.n_rows << " cross-section points written to " << out_file_ << "\n";
     }
@@ -42,7 +43,7 @@ public:
 private:
     std::string dmt_file_;
     std::string points_file_;
-    double radius_ = 0.0;
+    number_option radius_{"--radius", &rules::positive, 0, {}};
     std::string out_file_;
 };
 } // namespace

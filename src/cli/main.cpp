@@ -36,6 +36,11 @@ int main(int argc, char** argv)
             continue;
         try {
             command->execute(std::cout);
+            std::cout.flush();
+            if (!std::cout) {
+                std::cerr << "quendal-batch " << command->name() << ": cannot write to standard output\n";
+                return 1;
+            }
         } catch (const QuendalError& e) {
             std::cout.flush();
             std::cerr << "quendal-batch " << command->name() << ": " << e.what() << "\n";

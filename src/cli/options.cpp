@@ -1,6 +1,5 @@
 #include "cli/options.h"
 
-#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -10,20 +9,22 @@
 
 namespace
 {
-// Numbers on the command line are read strictly: the whole text must be one number.
-bool parse_number(const std::string& text, double& value)
+// Accepts a text that reads as one number (its range is checked when the command runs), and
+// refuses anything else with the window's wording. CLI11 puts the option's name in front.
+CLI::Validator readable_as(const std::string& name)
 {
-    const char* end = text.data() + text.size();
-    const auto parsed = std::from_chars(text.data(), end, value);
-    return !text.empty() && parsed.ec == std::errc() && parsed.ptr == end;
+    return CLI::Validator(
+        [name](std::string& text) {
+            try {
+                read_number(name, text, rules::any_finite);
+            } catch (const unreadable_number& e) {
+                return std::string(e.what()).substr(name.size() + 2);
+            } catch (const number_out_of_range&) {
+            }
+            return std::string();
+        },
+        "NUMBER");
 }
-
-const CLI::Validator number_check(
-    [](std::string& text) {
-        double value;
-        return parse_number(text, value) ? std::string() : "\"" + text + "\" is not a number";
-    },
-    "NUMBER");
 
 std::string default_params_text()
 {
@@ -37,45 +38,33 @@ std::string default_params_text()
 }
 } // namespace
 
-CLI::Option* add_number(CLI::App* app, const std::string& name, double& target, const std::string& help)
+double number_option::value() const
 {
-    return app->add_option_function<std::string>(
-                  name, [&target](const std::string& text) { parse_number(text, target); }, help)
-        ->check(number_check)
-        ->type_name("NUMBER");
+    return text.empty() ? fallback : read_number(name, text, *rule);
 }
 
-CLI::Option* add_params(CLI::App* app, std::vector<double>& target)
+CLI::Option* add_number(CLI::App* app, number_option& option, const std::string& help)
 {
-    return app
-        ->add_option_function<std::vector<std::string>>(
-            "--params",
-            [&target](const std::vector<std::string>& texts) {
-                target.clear();
-                for (const auto& text : texts) {
-                    double value = 0.0;
-                    parse_number(text, value);
-                    target.push_back(value);
-                }
-            },
-            "Shaping parameters INTERCEPT,A,B,ST (default " + default_params_text() + ")")
+    return app->add_option(option.name, option.text, help)->check(readable_as(option.name))->type_name("NUMBER");
+}
+
+CLI::Option* add_params(CLI::App* app, std::vector<std::string>& texts)
+{
+    return app->add_option("--params", texts, "Shaping parameters INTERCEPT,A,B,ST (default " + default_params_text() + ")")
         ->delimiter(',')
         ->expected(4)
-        ->check(number_check)
+        ->check(readable_as("--params"))
         ->type_name("INTERCEPT,A,B,ST");
 }
 
-arma::mat params_row(const std::vector<double>& values)
+arma::mat params_row(const std::vector<std::string>& texts)
 {
-    arma::mat row(1, values.size());
-    for (std::size_t i = 0; i < values.size(); ++i)
-        row(0, i) = values[i];
+    if (texts.empty())
+        return defaults::params();
+    arma::mat row(1, texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        row(0, i) = read_number("--params", texts[i], rules::any_finite);
     return row;
-}
-
-std::vector<double> default_param_values()
-{
-    return arma::conv_to<std::vector<double>>::from(defaults::params());
 }
 
 load_progress terminal_progress(const std::string& what)

@@ -1,5 +1,7 @@
 #pragma once
-// What the subcommands share: strict numbers, the parameter row, progress on a terminal.
+// What the subcommands share: numbers read as the window reads typed numbers (an unreadable
+// one is a usage error, exit 2; one out of range a refusal, exit 1, when the command runs),
+// the parameter row, progress on a terminal.
 
 #include <string>
 #include <vector>
@@ -7,19 +9,28 @@
 #include <CLI/CLI.hpp>
 #include <armadillo>
 
+#include "core/io/field_numbers.h"
 #include "core/io/whitespace_loader.h"
 
-// A number option: the whole text must be one number, or the command line is refused.
-CLI::Option* add_number(CLI::App* app, const std::string& name, double& target, const std::string& help);
+// A number option as typed, with the rule it must meet.
+struct number_option
+{
+    std::string name;
+    const number_rule* rule;
+    double fallback;
+    std::string text; // empty: not given
 
-// --params INTERCEPT,A,B,ST into `target` (which holds the defaults until then).
-CLI::Option* add_params(CLI::App* app, std::vector<double>& target);
+    // The value, or `fallback` when not given; throws number_out_of_range (exit 1).
+    double value() const;
+    int count() const { return static_cast<int>(value()); }
+};
 
-// The parameter row the model takes, from the option's values.
-arma::mat params_row(const std::vector<double>& values);
+// Adds `option` to `app`; a text that is not one number is refused while parsing.
+CLI::Option* add_number(CLI::App* app, number_option& option, const std::string& help);
 
-// The default parameter values, as --params starts.
-std::vector<double> default_param_values();
+// --params INTERCEPT,A,B,ST as typed; `params_row` reads them (each a finite number).
+CLI::Option* add_params(CLI::App* app, std::vector<std::string>& texts);
+arma::mat params_row(const std::vector<std::string>& texts);
 
 // Progress of a long load on standard error, when a person is there to see it.
 load_progress terminal_progress(const std::string& what);

@@ -10,3 +10,11 @@ class QuendalError : public std::runtime_error
 public:
     explicit QuendalError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// Input refused before any work was done: the message alone is the answer to the user,
+// and nothing changed.
+class input_refused : public QuendalError
+{
+public:
+    using QuendalError::QuendalError;
+};

@@ -42,7 +42,7 @@ cases = [
     (RUN + ["--site-type", "1", "--format", "csv"], 0, "stdout~(440 points)"),
     (["run", "--xs", one_xs, "--q", "25", "--n", "0.03", "--out", site], 1,
      "At least two cross-sections (four points) are needed; there are 2 cross-section points."),
-    (RUN + ["--depth-step", "0"], 1, "The depth iteration step must be greater than 0; it is 0."),
+    (RUN + ["--depth-step", "0"], 1, "--depth-step: \"0\" is out of range; it must be greater than 0 and less than 1."),
     (["run", "--xs", xs, "--q", "0", "--n", "0.03", "--out", site], 1, "Q or n is not available!!"),
     (["run", "--xs", bad, "--q", "25", "--n", "0.03", "--out", site], 1,
      "line 2 has 4 values; the first line has 3"),
@@ -51,7 +51,24 @@ cases = [
     (["run", "--xs", xs, "--q", "25", "--out", site], 2, "--n"),
     (RUN + ["--site-type", "4"], 2, "--site-type"),
     (RUN + ["--format", "shp"], 2, "--format"),
-    (RUN + ["--points-in-xs", "ten"], 2, "--points-in-xs"),
+    (RUN + ["--points-in-xs", "ten"], 2, "--points-in-xs: \"ten\" is not a number."),
+    # Numbers are read as the window reads them: unreadable is a usage error (2), out of
+    # range a refusal (1), both with the window's wording.
+    (["run", "--xs", xs, "--q", "25", "--n", "0,035", "--out", site], 2,
+     "--n: \"0,035\" is not a number; use a point: 0.035."),
+    (["run", "--xs", xs, "--q", "-25", "--n", "0.03", "--out", site], 1,
+     "--q: \"-25\" is out of range; it must be a finite number greater than 0."),
+    (["run", "--xs", xs, "--q", "nan", "--n", "0.03", "--out", site], 1,
+     "--q: \"nan\" is out of range; it must be a finite number greater than 0."),
+    (RUN + ["--depth-step", "1.5"], 1,
+     "--depth-step: \"1.5\" is out of range; it must be greater than 0 and less than 1."),
+    (RUN + ["--points-in-xs", "3.5"], 1, "--points-in-xs: \"3.5\" is out of range; it must be a whole number"),
+    (RUN + ["--points-between-xs", "2000000"], 1, "(more would not fit in memory)"),
+    (RUN + ["--params=1,2,3,inf"], 1, "--params: \"inf\" is out of range; it must be a finite number."),
+    (["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", xs], 1, "must name files other than --xs"),
+    (["elevations", "--dmt", terrain, "--points", clicks, "--radius", "-6", "--out", elev], 1,
+     "--radius: \"-6\" is out of range; it must be a finite number greater than 0."),
+    (["compare", "--section", five, "--params", "1,2,3,0.5"], 1, "no finite error"),
     ([], 2, "subcommand"),
     (["elevations", "--dmt", terrain, "--points", clicks, "--radius", "6", "--out", elev], 0,
      "stdout=4 cross-section points written to %s\n" % elev),
@@ -97,6 +114,15 @@ chained = subprocess.run([batch, "run", "--xs", elev, "--q", "10", "--n", "0.03"
 if chained.returncode != 0:
     failed += 1
     print("FAIL run on the elevations output: %s" % chained.stderr)
+else:
+    passed += 1
+
+# A write to standard output that fails is a failure, not a success.
+with open("/dev/full", "w") as full:
+    done = subprocess.run([batch, "compare", "--section", five], stdout=full, stderr=subprocess.PIPE, text=True)
+if done.returncode != 1 or "cannot write to standard output" not in done.stderr:
+    failed += 1
+    print("FAIL compare > /dev/full: exit %d, %r" % (done.returncode, done.stderr))
 else:
     passed += 1
 

@@ -32,10 +32,9 @@ TEST_F(Dialogs, SettingsOkHandsTheTypedValuesBack)
 {
     settings([](sett_dlg& d) {
         type_into(d.TextCtrl1, "0.5");
-        type_into(d.TextCtrl5, "2e1"); // the integer reading stops at the e
+        type_into(d.TextCtrl5, " 2e1 "); // read whole: blanks around a number are fine
         type_into(d.TextCtrl6, "15");
-        type_into(d.TextCtrl7, "0.02abc");
-        EXPECT_EQ(d.n_points_between_xs, 20); // while typing, decimals truncated
+        type_into(d.TextCtrl7, "0.02");
         d.Choice1->SetSelection(0);
         wxCommandEvent chosen(wxEVT_CHOICE, sett_dlg::ID_CHOICE1);
         chosen.SetInt(0);
@@ -45,10 +44,34 @@ TEST_F(Dialogs, SettingsOkHandsTheTypedValuesBack)
     EXPECT_EQ(log(), "I'm going to settings\nParameters has been changed\n");
     EXPECT_EQ(frame->params(0, 0), 0.5);
     EXPECT_EQ(frame->params(0, 1), -0.08152);
-    EXPECT_EQ(frame->n_points_between_xs, 2);
+    EXPECT_EQ(frame->n_points_between_xs, 20);
     EXPECT_EQ(frame->n_points_in_xs, 15);
     EXPECT_EQ(frame->depth_step, 0.02);
     EXPECT_EQ(frame->site_type, site_kind::profiles_straight_fill);
+}
+
+TEST_F(Dialogs, SettingsOkRefusesABadFieldAndStaysOpen)
+{
+    const std::pair<const char*, const char*> bad[] = {
+        {"0.02abc", "Depth iteration step: \"0.02abc\" is not a number."},
+        {"1.5", "Depth iteration step: \"1.5\" is out of range; it must be greater than 0 and less than 1."},
+        {"0,02", "Depth iteration step: \"0,02\" is not a number; use a point: 0.02."},
+    };
+    for (const auto& [text, message] : bad) {
+        bool accepted = true;
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS),
+                      ExpectDialog<sett_dlg>([&, text = text](sett_dlg& d) {
+                          type_into(d.TextCtrl1, "0.5");
+                          type_into(d.TextCtrl7, text);
+                          click(d.Button1);
+                          accepted = d.accepted;
+                      }),
+                      ExpectMessage(message));
+        EXPECT_FALSE(accepted) << text; // the dialog stays open
+    }
+    EXPECT_EQ(frame->params(0, 0), 1.0654);
+    EXPECT_EQ(frame->depth_step, 0.01);
+    EXPECT_EQ(log(), "");
 }
 
 TEST_F(Dialogs, SettingsCancelKeepsTheProjectsValues)
@@ -146,5 +169,18 @@ TEST_F(Dialogs, CompareNeedsAUsableSection)
     type_into(dialog.TextCtrl5, "old");
     wxTEST_DIALOG(click(dialog.Button2),
                   ExpectMessage("The cross-section cannot be compared.", "a single point"));
+    EXPECT_EQ(dialog.TextCtrl5->GetValue(), "old");
+}
+
+TEST_F(Dialogs, CompareSaysWhatIsWrongInsteadOfShowingNan)
+{
+    comparison_dialog dialog(frame, wxID_ANY);
+    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(files.write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n")));
+    type_into(dialog.TextCtrl5, "old");
+    type_into(dialog.TextCtrl4, "1.47x");
+    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("ST: \"1.47x\" is not a number."));
+    type_into(dialog.TextCtrl4, "0.5"); // a shape that is infinite at the first bank
+    wxTEST_DIALOG(click(dialog.Button2),
+                  ExpectMessage("The cross-section cannot be compared.", "no finite error"));
     EXPECT_EQ(dialog.TextCtrl5->GetValue(), "old");
 }

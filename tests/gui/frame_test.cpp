@@ -8,6 +8,8 @@
 #include "gui/app/load_progress_dialog.h"
 #include "gui/app/quendal_app.h"
 #include "gui/app/quendal_frame.h"
+#include "gui/app/start_options.h"
+#include "gui/plot/bgi.h"
 #include "gui_support.h"
 
 namespace
@@ -119,7 +121,7 @@ TEST_F(Frame, RunRefusesWhatItCannotUseAndKeepsTheSite)
     ASSERT_EQ(site.n_rows, 462u);
 
     type_into(frame->TextCtrl5, "abc");
-    run_expecting("Q or n is not available!!");
+    run_expecting("Manning's roughness coefficient: \"abc\" is not a number.");
     type_into(frame->TextCtrl5, "0.03");
     frame->depth_step = 0;
     run_expecting("The depth iteration step must be greater than 0; it is 0.");
@@ -165,7 +167,8 @@ TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)
 
     frame->n_points_between_xs = 2'000'000'000; // far more fill than memory holds
     frame->n_points_in_xs = 21;
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The site could not be built; the project is unchanged."));
+    run_expecting("The site would have about 84000000042 points; at most 50000000 fit in memory. "
+                  "Use fewer points in a cross-section or between cross-sections.");
     EXPECT_TRUE(arma::approx_equal(frame->site_points, site, "absdiff", 0));
     EXPECT_TRUE(arma::approx_equal(frame->xs_table, table, "absdiff", 0));
     EXPECT_EQ(frame->n_points_in_xs, 21);
@@ -195,6 +198,9 @@ TEST_F(Frame, SaveSiteInThreeForms)
 
 TEST_F(Frame, AFailedSaveSaysWhy)
 {
+    load_xs(files.write("xs.txt", two_cross_sections));
+    type_into(frame->TextCtrl4, "25");
+    run_expecting("The calculation was successfully performed");
     std::filesystem::create_directories(files.path("folder.txt").utf8_string());
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
                   ExpectFile(files.path("folder.txt")),
@@ -292,4 +298,195 @@ TEST_F(Frame, LoadDmtTakesRastersToo)
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(grid));
     EXPECT_EQ(frame->dmt_points.n_rows, 3u);
     EXPECT_TRUE(frame->CheckBox1->GetValue());
+}
+
+TEST_F(Frame, SaveSiteWithoutASiteIsRefusedBeforeAnyDialog)
+{
+    const wxString existing = files.write("site.txt", "precious\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
+                  ExpectMessage("There is no site to save yet: press RUN first."));
+    EXPECT_EQ(files.read("site.txt"), "precious\n");
+}
+
+TEST_F(Frame, TypedNumbersAreReadWholeBeforeAnyWork)
+{
+    load_xs(files.write("xs.txt", two_cross_sections));
+    const std::pair<const char*, const char*> q_cases[] = {
+        {"40abc", "Flow rate (m3/s): \"40abc\" is not a number."},
+        {"nan", "Flow rate (m3/s): \"nan\" is out of range; it must be a finite number greater than 0."},
+        {"-40", "Flow rate (m3/s): \"-40\" is out of range; it must be a finite number greater than 0."},
+        {"", "Q or n is not available!!"},
+        {"0", "Q or n is not available!!"},
+    };
+    for (const auto& [text, message] : q_cases) {
+        type_into(frame->TextCtrl4, text);
+        run_expecting(message);
+    }
+    type_into(frame->TextCtrl4, "25");
+    type_into(frame->TextCtrl5, "0,035");
+    run_expecting("Manning's roughness coefficient: \"0,035\" is not a number; use a point: 0.035.");
+    EXPECT_TRUE(frame->site_points.is_empty());
+
+    frame->CheckBox1->SetValue(true);
+    type_into(frame->TextCtrl2, "2.5");
+    wxTEST_DIALOG(click(frame->Button3),
+                  ExpectMessage("Number of XS: \"2.5\" is out of range; it must be a whole number of at least 1."));
+    type_into(frame->TextCtrl2, "2");
+    type_into(frame->TextCtrl3, "10 m");
+    wxTEST_DIALOG(click(frame->Button3), ExpectMessage("Lowest point search radius: \"10 m\" is not a number."));
+}
+
+TEST_F(Frame, LoadsReportWhatTheRunWillMiss)
+{
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 nan\n7 8 nan\n")));
+    EXPECT_NE(log().find("2 terrain points have an elevation that is not a number; the plot and the "
+                         "search leave them out\n"),
+              std::string::npos);
+    load_xs(files.write("odd.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n"));
+    EXPECT_NE(log().find("There are 3 cross-section points, an odd number: the last point has no "
+                         "partner, and RUN uses the points in pairs\n"),
+              std::string::npos);
+}
+
+TEST_F(Frame, ShowDmtKeepsTheTerrainWhenItsFileIsGone)
+{
+    const wxString path = files.write("dmt.xyz", "1 2 3\n4 5 6\n7 8 9\n");
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(path));
+    std::filesystem::remove(path.utf8_string());
+    bgi::queue_key('q');
+    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+}
+
+// The question asked when the main window closes with unsaved work, answered `answer`.
+class ExpectQuitQuestion : public wxExpectModal<wxMessageDialog>
+{
+public:
+    ExpectQuitQuestion(int answer, const wxString& part)
+        : wxExpectModal<wxMessageDialog>(answer), answer_(answer), part_(part)
+    {
+    }
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_NE(dialog->GetMessage().find(part_), wxString::npos) << dialog->GetMessage().utf8_string();
+        EXPECT_TRUE(dialog->GetMessage().EndsWith("Save before closing?"));
+        return answer_;
+    }
+
+private:
+    int answer_;
+    wxString part_;
+};
+
+class Quitting : public WithMainWindow
+{
+protected:
+    void build_site()
+    {
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                      ExpectFile(files.write("xs.txt", two_cross_sections)));
+        type_into(frame->TextCtrl4, "25");
+        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    }
+    void quit() { choose_menu(frame, QuendalFrame::ID_MENU_QUIT); }
+
+    // Whether File, Quit destroyed the window.
+    bool closed()
+    {
+        for (int i = 0; i < 10 && window; ++i)
+            wxYield();
+        if (window)
+            return false;
+        frame = nullptr;
+        return true;
+    }
+
+    wxWeakRef<QuendalFrame> window;
+    void SetUp() override
+    {
+        WithMainWindow::SetUp();
+        window = frame;
+    }
+};
+
+TEST_F(Quitting, CancelKeepsQuendalOpen)
+{
+    build_site();
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_CANCEL, "The site built by the last RUN has not been saved."));
+    EXPECT_FALSE(closed());
+    EXPECT_EQ(frame->site_points.n_rows, 462u);
+}
+
+TEST_F(Quitting, DiscardCloses)
+{
+    build_site();
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_NO, "The site built by the last RUN has not been saved."));
+    EXPECT_TRUE(closed());
+}
+
+TEST_F(Quitting, SaveSavesThenCloses)
+{
+    build_site();
+    const wxString path = files.write("site.xyz", "old\n");
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "The site built by the last RUN has not been saved."),
+                     ExpectFile(path));
+    EXPECT_TRUE(closed());
+    const std::string saved = files.read("site.xyz");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 462);
+}
+
+TEST_F(Quitting, ACancelledSaveKeepsQuendalOpen)
+{
+    build_site();
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "site"), CancelFile());
+    EXPECT_FALSE(closed());
+}
+
+TEST_F(Quitting, ClickedCrossSectionsAreAskedForToo)
+{
+    frame->state.set_cross_sections(arma::mat{{1, 2, 3}, {4, 5, 6}});
+    const wxString path = files.write("clicked.txt", "");
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "The cross-sections defined by clicking have not been saved."),
+                     ExpectFile(path));
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(files.read("clicked.txt"), "1 2 3\n4 5 6\n");
+}
+
+TEST_F(Quitting, SavedWorkClosesWithoutAQuestion)
+{
+    build_site();
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(files.write("site.txt", "")),
+                  ExpectMessage("The site was saved."));
+    quit();
+    EXPECT_TRUE(closed());
+}
+
+TEST_F(Frame, AFileArgumentIsTheTerrainAndUnknownOptionsAreLogged)
+{
+    const std::string dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n").utf8_string();
+    apply_start_arguments(*frame, {dmt, "--bogus", "--q", "30"});
+    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+    EXPECT_EQ(frame->TextCtrl4->GetValue(), "30");
+    EXPECT_EQ(log(), "Start-up: the option \"--bogus\" is unknown and was ignored\ndmt.xyz\nDMT has been imported\n");
+}
+
+TEST(StartOptions, ReadWhatTheyCanAndReportTheRest)
+{
+    const start_options o = parse_start_options({"valley.xyz", "--xs=xs.txt", "--n", "0.035", "--what", "more.xyz", "--q"});
+    EXPECT_EQ(o.dmt, "valley.xyz");
+    EXPECT_EQ(o.xs, "xs.txt");
+    EXPECT_EQ(o.n, "0.035");
+    EXPECT_EQ(o.q, "");
+    EXPECT_FALSE(o.help);
+    const std::vector<std::string> problems = {
+        "Start-up: the option \"--what\" is unknown and was ignored",
+        "Start-up: \"more.xyz\" is a second terrain file; it is not loaded",
+        "Start-up: the option \"--q\" needs a value and was ignored",
+    };
+    EXPECT_EQ(o.problems, problems);
+    EXPECT_TRUE(parse_start_options({"--help"}).help);
+    EXPECT_EQ(parse_start_options({"--dmt", "a.xyz"}).dmt, "a.xyz");
 }

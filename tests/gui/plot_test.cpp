@@ -189,7 +189,7 @@ TEST_F(PlotCommands, ACancelledOrFailedDefinitionKeepsThePoints)
 
     type_into(frame->TextCtrl2, "none");
     wxTEST_DIALOG(click(frame->Button3),
-                  ExpectMessage("The number of cross-sections must be at least 1; it reads 0."));
+                  ExpectMessage("Number of XS: \"none\" is not a number."));
 }
 
 TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)

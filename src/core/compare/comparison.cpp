@@ -1,5 +1,6 @@
 #include "core/compare/comparison.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/model/site_tarvel.h"
@@ -45,5 +46,9 @@ comparison_result compare_section(const arma::mat& measured, const arma::mat& pa
     r.modelled.col(1) /= model_area;
     r.measured.col(1) /= measured_area;
     r.error = site.squared_residuals(r.modelled.col(1), r.measured.col(1));
+    if (!std::isfinite(r.error))
+        throw QuendalError("The comparison gives no finite error for these parameters: the model "
+                           "shape is not finite at a bank (ST and ST * (intercept + a + b) must "
+                           "be at least 1 there) or the measured depths are not all numbers.");
     return r;
 }

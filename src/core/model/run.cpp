@@ -1,6 +1,7 @@
 #include "core/model/run.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -8,6 +9,17 @@
 #include "core/model/site_tarvel.h"
 
 using checks::num;
+
+namespace
+{
+// A count too large for an int, in full digits.
+std::string whole(double count)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", count);
+    return text;
+}
+} // namespace
 
 void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
 {
@@ -36,6 +48,12 @@ void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_
     if (static_cast<int>(settings.site_type) < 0 || static_cast<int>(settings.site_type) > 2)
         throw run_refused("The site type must be 1, 2 or 3; it is " +
                           std::to_string(site_type_number(settings.site_type)) + ".");
+    const double sections = std::floor(xs_points.n_rows / 2.0);
+    const double site_points = sections * (even + 1.0) * (settings.n_points_between_xs + 1.0);
+    if (site_points > max_site_points)
+        throw run_refused("The site would have about " + whole(site_points) + " points; at most " +
+                          whole(max_site_points) +
+                          " fit in memory. Use fewer points in a cross-section or between cross-sections.");
     if (settings.params.n_elem < 4)
         throw run_refused("The shaping parameters need 4 values (intercept, a, b, ST); there are " +
                            std::to_string(settings.params.n_elem) + ".");

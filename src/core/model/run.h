@@ -10,9 +10,9 @@
 #include "core/quendal_error.h"
 
 // A RUN refused before anything was computed: its message is the refusal the user sees.
-struct run_refused : QuendalError
+struct run_refused : input_refused
 {
-    using QuendalError::QuendalError;
+    using input_refused::input_refused;
 };
 
 struct run_result
@@ -26,6 +26,9 @@ struct run_result
     std::string log; // text for the log: warnings, "SITE: type k", "The site was build"
     std::vector<std::string> warnings; // the warning lines of the log, one per entry
 };
+
+// The most site points a RUN builds: 50 million points take 1.2 GB, and building them more.
+inline constexpr double max_site_points = 50'000'000;
 
 // Refuses inputs the run cannot work with, before anything is computed, with run_refused.
 // The message says what is wrong: "Define XS!!", "Q or n is not available!!", or what the

@@ -11,7 +11,8 @@
 
 namespace
 {
-// The lowest elevation seen so far, whatever order the terrain points come in.
+// The lowest elevation seen so far, whatever order the terrain points come in. A terrain
+// point whose elevation is not a number is no terrain there.
 struct lowest_z
 {
     bool found = false;
@@ -19,9 +20,11 @@ struct lowest_z
 
     void take(double v)
     {
-        found = true;
-        if (std::isnan(z) || v < z || (v == z && std::signbit(v)))
+        if (std::isnan(v))
+            return;
+        if (!found || v < z || (v == z && std::signbit(v)))
             z = v;
+        found = true;
     }
 };
 
@@ -78,12 +81,20 @@ public:
         min_y_ = min_y;
         // Cells about the radius wide, but never many more cells than points.
         const double width = max_x - min_x, height = max_y - min_y;
+        if (!std::isfinite(width) || !std::isfinite(height)) {
+            usable_ = false; // an extent beyond the largest double: no grid can cover it
+            return;
+        }
         const double budget = 4.0 * static_cast<double>(n) + 1024;
         cell_ = std::isfinite(radius) && radius > 0 ? radius : std::max(width, height);
         if ((width / cell_ + 1) * (height / cell_ + 1) > budget)
             cell_ = std::max(std::sqrt(width * height / budget), std::max(width, height) / budget);
         if (!(cell_ > 0))
             cell_ = 1;
+        if (!std::isfinite(cell_) || (width / cell_ + 1) * (height / cell_ + 1) > 2 * budget) {
+            usable_ = false;
+            return;
+        }
         nx_ = static_cast<std::int64_t>(width / cell_) + 1;
         ny_ = static_cast<std::int64_t>(height / cell_) + 1;
 
@@ -104,6 +115,9 @@ public:
             if (cell_of[i] != UINT32_MAX)
                 order_[fill[cell_of[i]]++] = static_cast<std::uint32_t>(i);
     }
+
+    // False when the terrain's extent is too wide for a grid; the plain scan serves then.
+    bool usable() const { return usable_; }
 
     lowest_z lowest_near(double x, double y, double radius) const
     {
@@ -138,6 +152,7 @@ private:
 
     const double *x_, *y_, *z_;
     double min_x_ = 0, min_y_ = 0, cell_ = 1;
+    bool usable_ = true;
     std::int64_t nx_ = 0, ny_ = 0;
     std::vector<std::uint32_t> start_;
     std::vector<std::uint32_t> order_;
@@ -173,6 +188,8 @@ arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrai
     if (terrain.n_rows >= UINT32_MAX)
         return lowest_points_by_scan(points, terrain, radius);
     const terrain_grid grid(terrain, radius);
+    if (!grid.usable())
+        return lowest_points_by_scan(points, terrain, radius);
     for (arma::uword i = 0; i < points.n_rows; ++i)
         store(result, points, i, grid.lowest_near(points(i, 0), points(i, 1), radius), radius);
     return result;

@@ -1,5 +1,7 @@
 #include "core/project/project.h"
 
+#include <cmath>
+
 #include "core/io/file_stamp.h"
 #include "core/io/point_table.h"
 #include "core/io/raster_terrain.h"
@@ -15,15 +17,27 @@ void project::load_terrain(const std::string& path, const load_progress& progres
 
 bool project::reload_terrain_if_changed(const load_progress& progress)
 {
-    // An unchanged file is not read twice: a second copy of a big terrain for nothing.
+    // An unchanged file is not read twice: a second copy of a big terrain for nothing. A
+    // file that is gone (deleted, moved) leaves the terrain as it was read.
     const std::string stamp = file_stamp(dmt_path);
-    if (stamp == dmt_stamp && !stamp.empty())
+    if (stamp == dmt_stamp || stamp.empty())
         return false;
     arma::mat terrain = load_terrain_file(dmt_path, progress);
     require_xyz(terrain, "terrain points", dmt_path);
     dmt_points = std::move(terrain);
     dmt_stamp = stamp;
     return true;
+}
+
+arma::uword project::terrain_points_without_elevation() const
+{
+    if (dmt_points.n_cols < 3)
+        return 0;
+    const double* z = dmt_points.colptr(2);
+    arma::uword count = 0;
+    for (arma::uword i = 0; i < dmt_points.n_rows; ++i)
+        count += std::isnan(z[i]) ? 1 : 0;
+    return count;
 }
 
 void project::load_cross_sections(const std::string& path)

@@ -45,8 +45,12 @@ public:
     // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
     void load_terrain(const std::string& path, const load_progress& progress = {});
 
-    // Reads the terrain file again when it changed since it was read; true when it did.
+    // Reads the terrain file again when it changed since it was read; true when it did. A
+    // file that is no longer there leaves the terrain as it is.
     bool reload_terrain_if_changed(const load_progress& progress = {});
+
+    // Terrain points whose elevation is not a number: the plot and the search leave them out.
+    arma::uword terrain_points_without_elevation() const;
 
     // Reads cross-section points; they count as saved (they are in that file).
     void load_cross_sections(const std::string& path);

@@ -23,6 +23,15 @@
 
 namespace
 {
+std::string text_of(const wxTextCtrl* field) { return field->GetValue().utf8_string(); }
+
+// Q or n as typed: 0 when the field is empty or shows "---", so that RUN says
+// "Q or n is not available!!".
+double flow_input(const wxTextCtrl* field, const std::string& name)
+{
+    return is_unset(text_of(field)) ? 0.0 : read_number(name, text_of(field), rules::flow_input);
+}
+
 wxString format_double(double value) { return wxString::Format("%f", value); }
 wxString format_int(int value) { return wxString::Format("%i", value); }
 } // namespace
@@ -41,6 +50,10 @@ bool QuendalFrame::load_terrain(const wxString& path)
     }
     log(wxFileName(path).GetFullName());
     log("\nDMT has been imported\n");
+    if (const arma::uword unknown = state.terrain_points_without_elevation())
+        log(wxString::Format("%llu terrain points have an elevation that is not a number; the plot "
+                             "and the search leave them out\n",
+                             static_cast<unsigned long long>(unknown)));
     CheckBox1->SetValue(true);
     return true;
 }
@@ -56,6 +69,10 @@ bool QuendalFrame::load_cross_sections(const wxString& path)
     }
     log(wxFileName(path).GetFullName());
     log("\nXS points has been imported\n");
+    if (xs_points.n_rows % 2 != 0)
+        log(wxString::Format("There are %llu cross-section points, an odd number: the last point has "
+                             "no partner, and RUN uses the points in pairs\n",
+                             static_cast<unsigned long long>(xs_points.n_rows)));
     return true;
 }
 
@@ -75,8 +92,18 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
 
 void QuendalFrame::OnSaveSite(wxCommandEvent&)
 {
-    if (FileDialog2->ShowModal() != wxID_OK)
+    if (site_points.is_empty()) {
+        show_message("There is no site to save yet: press RUN first.");
         return;
+    }
+    if (save_site_asking_where())
+        show_message("The site was saved.");
+}
+
+bool QuendalFrame::save_site_asking_where()
+{
+    if (FileDialog2->ShowModal() != wxID_OK)
+        return false;
     const std::string path = narrow_path(FileDialog2->GetPath());
     // The file's extension decides the form; without a known one, the chosen filter does.
     const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
@@ -87,9 +114,9 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
         state.save_site(path, format);
     } catch (const QuendalError& e) {
         show_error(this, "The site could not be saved.", e.what());
-        return;
+        return false;
     }
-    show_message("The site was saved.");
+    return true;
 }
 
 void QuendalFrame::OnSaveXs(wxCommandEvent&)
@@ -98,15 +125,21 @@ void QuendalFrame::OnSaveXs(wxCommandEvent&)
         show_message("Define XS!!");
         return;
     }
+    if (save_cross_sections_asking_where())
+        show_message("The cross-section points were saved.");
+}
+
+bool QuendalFrame::save_cross_sections_asking_where()
+{
     if (FileDialog3->ShowModal() != wxID_OK)
-        return;
+        return false;
     try {
         state.save_cross_sections(narrow_path(FileDialog3->GetPath()));
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section points could not be saved.", e.what());
-        return;
+        return false;
     }
-    show_message("The cross-section points were saved.");
+    return true;
 }
 
 void QuendalFrame::OnShowDmt(wxCommandEvent&)
@@ -139,10 +172,12 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
         show_message("Load DMT!!");
         return;
     }
-    n_xs = leading_int(TextCtrl2->GetValue().utf8_string());
-    const double radius = leading_double(TextCtrl3->GetValue().utf8_string());
-    if (n_xs < 1) {
-        show_message(wxString::Format("The number of cross-sections must be at least 1; it reads %i.", n_xs));
+    double radius = 0;
+    try {
+        n_xs = read_count("Number of XS", text_of(TextCtrl2), rules::count_of_sections);
+        radius = read_number("Lowest point search radius", text_of(TextCtrl3), rules::positive);
+    } catch (const QuendalError& e) {
+        show_message(e.what());
         return;
     }
     if (dmt_points.n_rows == 0 || dmt_points.n_cols < 3) {
@@ -214,13 +249,13 @@ void QuendalFrame::OnShowDefinedPoints(wxCommandEvent&)
 
 void QuendalFrame::OnRun(wxCommandEvent&)
 {
-    const double Q = leading_double(TextCtrl4->GetValue().utf8_string());
-    const double n = leading_double(TextCtrl5->GetValue().utf8_string());
     run_result result;
     try {
+        const double Q = flow_input(TextCtrl4, "Flow rate (m3/s)");
+        const double n = flow_input(TextCtrl5, "Manning's roughness coefficient");
         wxBusyCursor busy;
         result = state.run(Q, n);
-    } catch (const run_refused& e) {
+    } catch (const input_refused& e) {
         show_message(e.what()); // a refusal changes nothing
         return;
     } catch (const QuendalError& e) {
@@ -287,4 +322,39 @@ void QuendalFrame::OnAbout(wxCommandEvent&)
 void QuendalFrame::OnQuit(wxCommandEvent&)
 {
     Close();
+}
+
+void QuendalFrame::OnClose(wxCloseEvent& event)
+{
+    if (event.CanVeto() && !may_close()) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
+
+// Unsaved work gets a question: save it (each unsaved piece through its save dialog),
+// discard it, or cancel and keep Quendal open. A save that is cancelled or fails keeps it open.
+bool QuendalFrame::may_close()
+{
+    const bool site = state.site_unsaved() && !site_points.is_empty();
+    const bool sections = state.cross_sections_unsaved() && !xs_points.is_empty();
+    if (!site && !sections)
+        return true;
+    wxString what;
+    if (site)
+        what += "The site built by the last RUN has not been saved.\n";
+    if (sections)
+        what += "The cross-sections defined by clicking have not been saved.\n";
+    wxMessageDialog question(this, what + "Save before closing?", "Quendal",
+                             wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+    question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
+    switch (question.ShowModal()) {
+    case wxID_YES:
+        return (!site || save_site_asking_where()) && (!sections || save_cross_sections_asking_where());
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,19 +1,30 @@
 #include "gui/app/quendal_app.h"
 
 #include <clocale>
+#include <cstdio>
 #include <exception>
 
-#include <wx/cmdline.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 #include "gui/app/messages.h"
 #include "gui/app/quendal_frame.h"
+#include "gui/app/start_options.h"
 
 bool QuendalApp::OnInit()
 {
-    if (!wxApp::OnInit()) // parses the start-up options
+    // Quendal reads its own arguments: an option it does not know is reported in the log
+    // instead of keeping the window from opening, so the toolkit's parser sees none.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i].utf8_string());
+    if (parse_start_options(args).help) {
+        std::fputs(start_usage(), stdout);
+        return false;
+    }
+    argc = 1;
+    if (!wxApp::OnInit())
         return false;
     // Numbers in files and fields always use a decimal point, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
@@ -21,26 +32,8 @@ bool QuendalApp::OnInit()
     frame_ = new QuendalFrame(nullptr, -1);
     frame_->Show();
     SetTopWindow(frame_);
-    apply_start_options(*frame_, dmt_, xs_, q_, n_);
+    apply_start_arguments(*frame_, args);
     return true;
-}
-
-void QuendalApp::OnInitCmdLine(wxCmdLineParser& parser)
-{
-    wxApp::OnInitCmdLine(parser);
-    parser.AddOption("", "dmt", "load this terrain file, as Load DMT does");
-    parser.AddOption("", "xs", "load these cross-section points, as Load XSs does");
-    parser.AddOption("", "q", "the flow rate Q in m3/s");
-    parser.AddOption("", "n", "Manning's roughness coefficient n");
-}
-
-bool QuendalApp::OnCmdLineParsed(wxCmdLineParser& parser)
-{
-    parser.Found("dmt", &dmt_);
-    parser.Found("xs", &xs_);
-    parser.Found("q", &q_);
-    parser.Found("n", &n_);
-    return wxApp::OnCmdLineParsed(parser);
 }
 
 void apply_start_options(QuendalFrame& frame, const wxString& dmt, const wxString& xs,
@@ -54,6 +47,15 @@ void apply_start_options(QuendalFrame& frame, const wxString& dmt, const wxStrin
         frame.TextCtrl4->SetValue(q);
     if (!n.empty())
         frame.TextCtrl5->SetValue(n);
+}
+
+void apply_start_arguments(QuendalFrame& frame, const std::vector<std::string>& args)
+{
+    const start_options o = parse_start_options(args);
+    for (const std::string& problem : o.problems)
+        frame.TextCtrl1->AppendText(wxString::FromUTF8(problem) + "\n");
+    apply_start_options(frame, wxString::FromUTF8(o.dmt), wxString::FromUTF8(o.xs), wxString::FromUTF8(o.q),
+                        wxString::FromUTF8(o.n));
 }
 
 // Every command catches what it expects; this keeps the program, and the user's unsaved

@@ -4,14 +4,15 @@
 #include <wx/app.h>
 #include <wx/string.h>
 
+#include <string>
+#include <vector>
+
 class QuendalFrame;
 
 class QuendalApp : public wxApp
 {
 public:
     bool OnInit() override;
-    void OnInitCmdLine(wxCmdLineParser& parser) override;
-    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     bool OnExceptionInMainLoop() override;
     void OnUnhandledException() override;
 
@@ -19,9 +20,11 @@ public:
 
 private:
     QuendalFrame* frame_ = nullptr;
-    wxString dmt_, xs_, q_, n_;
 };
 
 // What the start-up options ask for, applied to a freshly built window.
 void apply_start_options(QuendalFrame& frame, const wxString& dmt, const wxString& xs,
                          const wxString& q, const wxString& n);
+
+// The same from the arguments after the program's name; what cannot be used goes to the log.
+void apply_start_arguments(QuendalFrame& frame, const std::vector<std::string>& args);

@@ -174,6 +174,7 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));
+    Bind(wxEVT_CLOSE_WINDOW, &QuendalFrame::OnClose, this);
     Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
 }

@@ -102,12 +102,16 @@ public:
     void OnCompareXs(wxCommandEvent& event);
     void OnShowXsProfiles(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
 
 private:
     void create_controls();
     void create_menus();
     void connect_handlers();
     void log(const wxString& text);
+    bool save_site_asking_where();
+    bool save_cross_sections_asking_where();
+    bool may_close();
 
     wxDECLARE_EVENT_TABLE();
 };

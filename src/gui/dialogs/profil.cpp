@@ -176,9 +176,18 @@ void profil::OnCompare(wxCommandEvent&)
 {
     clear_plot_and_draw_legend();
     Panel1->Refresh();
-    const arma::mat P = read_parameter_fields();
     if (!CheckBox1->GetValue()) {
         show_message("Load XS!!");
+        return;
+    }
+    arma::mat P(1, 4);
+    const wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    const char* names[4] = {"Intercept", "a", "b", "ST"};
+    try {
+        for (int k = 0; k < 4; ++k)
+            P(0, k) = read_number(names[k], fields[k]->GetValue().utf8_string(), rules::any_finite);
+    } catch (const input_refused& e) {
+        show_message(e.what());
         return;
     }
     comparison_result result;

@@ -7,6 +7,7 @@
 
 #include "core/io/field_numbers.h"
 #include "core/model/settings.h"
+#include "gui/app/messages.h"
 #include "gui/dialogs/profil.h"
 
 const long sett_dlg::ID_STATICTEXT1 = wxNewId();
@@ -50,7 +51,6 @@ const wxString default_texts[7] = {defaults::param_texts[0],
                                    defaults::depth_step_text};
 
 double decimal(const wxTextCtrl* field) { return leading_double(field->GetValue().utf8_string()); }
-int integer(const wxTextCtrl* field) { return leading_int(field->GetValue().utf8_string()); }
 
 // A value as a field shows it: the default's own text when it is the default.
 wxString text_for(double value, double default_value, const wxString& default_text)
@@ -195,10 +195,40 @@ void sett_dlg::OnSiteTypeChosen(wxCommandEvent&)
 
 void sett_dlg::OnOk(wxCommandEvent&)
 {
-    read_parameter_fields();
-    n_points_in_xs = integer(TextCtrl6);
-    depth_step = decimal(TextCtrl7);
-    n_points_between_xs = integer(TextCtrl5);
+    // Every field is read whole; a field that does not read as what it needs keeps the
+    // dialog open, with the field named and focused.
+    struct field_reading
+    {
+        wxTextCtrl* field;
+        const char* name;
+        const number_rule& rule;
+    };
+    const field_reading readings[7] = {
+        {TextCtrl1, "Intercept", rules::any_finite},
+        {TextCtrl2, "a", rules::any_finite},
+        {TextCtrl3, "b", rules::any_finite},
+        {TextCtrl4, "ST", rules::any_finite},
+        {TextCtrl5, "Number of points between XS", rules::points_between_xs},
+        {TextCtrl6, "Number of points in XS", rules::points_in_xs},
+        {TextCtrl7, "Depth iteration step", rules::depth_step},
+    };
+    double values[7];
+    for (int i = 0; i < 7; ++i) {
+        try {
+            values[i] = read_number(readings[i].name, readings[i].field->GetValue().utf8_string(),
+                                    readings[i].rule);
+        } catch (const input_refused& e) {
+            readings[i].field->SetFocus();
+            show_message(e.what());
+            return;
+        }
+    }
+    params.set_size(1, 4);
+    for (int k = 0; k < 4; ++k)
+        params(0, k) = values[k];
+    n_points_between_xs = static_cast<int>(values[4]);
+    n_points_in_xs = static_cast<int>(values[5]);
+    depth_step = values[6];
     accepted = true;
     Close();
 }

@@ -1,5 +1,7 @@
 #include "gui/plot/graf.h"
 
+#include <cmath>
+
 #include <wx/msgdlg.h>
 
 #include "core/view/plan_view.h"
@@ -10,13 +12,16 @@ namespace
 constexpr int width = 1320, height = 720;
 
 // One radius-1 circle per point; the columns are read through their pointers because this
-// loop runs for every point of a terrain of millions.
+// loop runs for every point of a terrain of millions. A point whose elevation is not a
+// number is no terrain there and is left out.
 void draw_points(const plan_view& view, const arma::mat& points)
 {
     const double* x = points.colptr(0);
     const double* y = points.colptr(1);
+    const double* z = points.n_cols >= 3 ? points.colptr(2) : nullptr;
     for (arma::uword i = 0; i < points.n_rows; ++i)
-        bgi::circle(to_pixel(view.screen_x(x[i])), to_pixel(view.screen_y(y[i])), 1);
+        if (!z || !std::isnan(z[i]))
+            bgi::circle(to_pixel(view.screen_x(x[i])), to_pixel(view.screen_y(y[i])), 1);
 }
 
 void open_with_terrain(const plan_view& view, const arma::mat& terrain)

@@ -85,9 +85,21 @@ TEST(TerrainSearch, BothFailAlikeWhereNothingIsNear)
     }
 }
 
-TEST(TerrainSearch, ElevationsThatAreNotNumbersCountOnlyAlone)
+TEST(TerrainSearch, ElevationsThatAreNotNumbersAreNoTerrain)
 {
     const arma::mat terrain{{0, 0, arma::datum::nan}, {0.5, 0, 7}, {10, 0, arma::datum::nan}};
     EXPECT_EQ(lowest_points_by_grid(arma::mat{{0, 0}}, terrain, 1)(0, 2), 7.0);
-    EXPECT_TRUE(std::isnan(lowest_points_by_grid(arma::mat{{10, 0}}, terrain, 1)(0, 2)));
+    EXPECT_EQ(lowest_points_by_scan(arma::mat{{0, 0}}, terrain, 1)(0, 2), 7.0);
+    EXPECT_NE(refusal_of([&] { lowest_points_by_grid(arma::mat{{10, 0}}, terrain, 1); })
+                  .find("No terrain point lies within 1 m of cross-section 1, bank point 1"),
+              std::string::npos);
+}
+
+TEST(TerrainSearch, ATerrainWiderThanTheLargestDoubleIsSearchedAsTheScanDoes)
+{
+    // The x extent overflows to infinity; no grid can cover it, and none is indexed.
+    const arma::mat terrain{{1e308, 0, 1}, {-1e308, 0, 2}, {0, 0, 3}, {0.5, 0.5, 0.5}};
+    const arma::mat points{{0, 0}, {1e308, 0}};
+    EXPECT_TRUE(identical(lowest_points_by_grid(points, terrain, 1), lowest_points_by_scan(points, terrain, 1)));
+    EXPECT_EQ(lowest_points_by_grid(points, terrain, 1)(0, 2), 0.5);
 }

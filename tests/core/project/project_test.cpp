@@ -127,7 +127,12 @@ TEST(Project, TheTerrainIsReadAgainOnlyWhenItsFileChanged)
     p.load_terrain(path);
     EXPECT_FALSE(p.reload_terrain_if_changed());
 
-    files.write("dmt.xyz", "0 0 1\n1 0 2\n0 1 3\n5 5 5\n");
+    files.write("dmt.xyz", "0 0 1\n1 0 2\n0 1 3\n5 5 nan\n");
     EXPECT_TRUE(p.reload_terrain_if_changed());
+    EXPECT_EQ(p.dmt_points.n_rows, 4u);
+    EXPECT_EQ(p.terrain_points_without_elevation(), 1u);
+
+    std::filesystem::rename(path, files.path("moved.xyz")); // the terrain in memory stays
+    EXPECT_FALSE(p.reload_terrain_if_changed());
     EXPECT_EQ(p.dmt_points.n_rows, 4u);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <string_view>
+#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -28,48 +29,94 @@ std::string quoted(const std::string& path) { return "\"" + path + "\""; }
     throw QuendalError("Cannot load " + quoted(path) + ": " + why + ".");
 }
 
-// Which of Armadillo's forms a file is in, decided as its auto-detecting loader decides:
-// by the first 12 bytes, then by the characters in the first 4096 bytes.
-enum class detected { arma_own, binary, csv, ssv, raw, empty };
+// What a file's first bytes say it is.
+enum class detected { arma_own, not_text, csv, ssv, whitespace, empty };
 
-detected detect_form(const std::string& head)
+// Bytes that plain text of numbers never holds: control characters other than blanks and
+// line ends, and everything outside ASCII (a binary file, a LAS file, a UTF-16 text).
+bool is_text_byte(unsigned char c)
+{
+    return (c >= 32 && c < 127) || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+detected detect_form(std::string_view head)
 {
     if (head.empty())
         return detected::empty;
-    if (head.rfind("ARMA_MAT_TXT", 0) == 0 || head.rfind("ARMA_MAT_BIN", 0) == 0 ||
-        head.rfind("P5", 0) == 0)
+    if (head.rfind("ARMA_MAT_TXT", 0) == 0 || head.rfind("ARMA_MAT_BIN", 0) == 0)
         return detected::arma_own;
-    bool bracket = false, comma = false, semicolon = false;
-    for (unsigned char c : head) {
-        if (c <= 8 || c >= 123)
-            return detected::binary;
-        bracket = bracket || c == '(' || c == ')';
-        semicolon = semicolon || c == ';';
-        comma = comma || c == ',';
-    }
-    if (semicolon && !bracket)
+    for (unsigned char c : head)
+        if (!is_text_byte(c))
+            return detected::not_text;
+    // The first line says how its values are separated.
+    const std::string_view first = head.substr(0, head.find('\n'));
+    const bool semicolon = first.find(';') != std::string_view::npos;
+    const bool comma = first.find(',') != std::string_view::npos;
+    if (semicolon)
         return detected::ssv;
-    if (comma && !bracket)
+    if (comma)
         return detected::csv;
-    return detected::raw;
+    return detected::whitespace;
 }
 
-// Armadillo's own formats, and files with bytes that are not text (which the library
-// reads as raw binary numbers), go through the library itself.
-arma::mat load_with_armadillo(const std::string& path, detected form)
+// Armadillo's own formats go to the library, but only once the size the header declares
+// fits the file: a 40-byte file that claims 20000 x 20000 values is refused at once.
+arma::mat load_with_armadillo(const std::string& path, std::string_view head, std::uintmax_t file_size)
 {
+    const auto first_end = head.find('\n');
+    const auto second_end = first_end == std::string_view::npos ? first_end : head.find('\n', first_end + 1);
+    if (second_end == std::string_view::npos)
+        fail_load(path, "it begins like an Armadillo matrix file but its header is cut short");
+    unsigned long long rows = 0, cols = 0;
+    const std::string sizes(head.substr(first_end + 1, second_end - first_end - 1));
+    if (std::sscanf(sizes.c_str(), "%llu %llu", &rows, &cols) != 2)
+        fail_load(path, "it begins like an Armadillo matrix file but its size line is not two counts");
+    const bool binary = head.rfind("ARMA_MAT_BIN", 0) == 0;
+    // Text needs at least two bytes a value (a digit and a blank); binary at least one.
+    const long double needed = static_cast<long double>(rows) * cols * (binary ? 1 : 2);
+    const long double available = static_cast<long double>(file_size) - static_cast<long double>(second_end + 1);
+    if (needed > available)
+        fail_load(path, "its header declares " + std::to_string(rows) + " x " + std::to_string(cols) +
+                            " values, more than the file's " + std::to_string(file_size) + " bytes can hold");
     arma::mat m;
     if (!m.load(path, arma::auto_detect))
-        fail_load(path, form == detected::arma_own
-                            ? "it begins like an Armadillo matrix file but cannot be read as one "
-                              "(damaged or cut short?)"
-                            : "it is not a text file of numbers");
+        fail_load(path, "it begins like an Armadillo matrix file but cannot be read as one "
+                        "(damaged or cut short?)");
     return m;
+}
+
+// Where the numbers begin: after a UTF-8 byte-order mark and a first line of names.
+struct text_start
+{
+    std::size_t offset = 0;
+    unsigned long line = 1;
+};
+
+text_start start_of_numbers(std::string_view head, char separator)
+{
+    text_start start;
+    if (head.rfind("\xEF\xBB\xBF", 0) == 0)
+        start.offset = 3;
+    const std::string_view rest = head.substr(start.offset);
+    const auto end = rest.find('\n');
+    if (end != std::string_view::npos) {
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (is_header_line(line, separator)) {
+            start.offset += end + 1;
+            start.line = 2;
+        }
+    }
+    return start;
 }
 } // namespace
 
-arma::mat load_matrix(const std::string& path, const load_progress& progress)
+arma::mat load_matrix(const std::string& path, const load_progress& progress, unsigned long* first_line)
 {
+    unsigned long ignored = 1;
+    unsigned long& row_zero_line = first_line ? *first_line : ignored;
+    row_zero_line = 1;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         fail_load(path, std::strerror(errno));
@@ -81,24 +128,36 @@ arma::mat load_matrix(const std::string& path, const load_progress& progress)
     file.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(file.gcount()));
     file.clear();
-    file.seekg(0);
-    if (!file)
-        fail_load(path, "it cannot be read from its start a second time (is it a pipe?)");
 
+    std::string_view text = head;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.remove_prefix(3); // a byte-order mark is not part of the text
     try {
-        switch (detect_form(head)) {
+        const detected form = detect_form(text);
+        switch (form) {
         case detected::empty:
             fail_load(path, "the file is empty");
+        case detected::not_text:
+            fail_load(path, "it is not a text file of numbers");
         case detected::arma_own:
-        case detected::binary:
-            return load_with_armadillo(path, detect_form(head));
+            row_zero_line = 3;
+            return load_with_armadillo(path, text, static_cast<std::uintmax_t>(info.st_size));
         case detected::csv:
-            return parse_separated_text(file, ',');
-        case detected::ssv:
-            return parse_separated_text(file, ';');
-        case detected::raw:
+        case detected::ssv: {
+            const char separator = form == detected::csv ? ',' : ';';
+            const text_start start = start_of_numbers(head, separator);
+            row_zero_line = start.line;
+            file.seekg(static_cast<std::streamoff>(start.offset));
+            if (!file)
+                fail_load(path, "it cannot be read from its start a second time (is it a pipe?)");
+            return parse_separated_text(file, separator, start.line);
+        }
+        case detected::whitespace: {
             file.close();
-            return load_whitespace_file(path, progress);
+            const text_start start = start_of_numbers(head, ' ');
+            row_zero_line = start.line;
+            return load_whitespace_file(path, progress, start.offset, start.line);
+        }
         }
     } catch (const text_format_error& e) {
         fail_load(path, e.what());

@@ -17,12 +17,15 @@ enum class site_format
     csv,  // a header line "x,y,z", then "x,y,z" lines, 17 significant digits
 };
 
-// Loads a matrix the way Armadillo's auto-detecting loader does, and gives the same matrix:
-// whitespace-separated text (reading stops at the first empty line), comma- or
-// semicolon-separated text, and Armadillo's own text and binary formats.
-// `progress` hears how far a whitespace-separated file has got and may cancel it
-// (load_cancelled is thrown then; the caller keeps what it had).
-arma::mat load_matrix(const std::string& path, const load_progress& progress = {});
+// Loads a matrix from whitespace-separated text (reading stops at the first empty line),
+// comma- or semicolon-separated text (the first line decides which), or Armadillo's own
+// text and binary formats; on text of numbers it gives the matrix Armadillo's loader gives.
+// A UTF-8 byte-order mark and a first line of names are skipped; anything that is not text
+// of numbers is refused, with the line at fault. `progress` hears how far a
+// whitespace-separated file has got and may cancel it (load_cancelled is thrown then; the
+// caller keeps what it had). `first_line`, when given, receives the file's line of row 0.
+arma::mat load_matrix(const std::string& path, const load_progress& progress = {},
+                      unsigned long* first_line = nullptr);
 
 // Writes the site in the chosen format. An existing file is replaced only once the new one
 // is completely written, so a failed save never leaves a half-written file behind.

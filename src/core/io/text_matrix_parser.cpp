@@ -1,5 +1,6 @@
 #include "core/io/text_matrix_parser.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -58,51 +59,108 @@ private:
 
 } // namespace
 
-// One value as the library reads it: strtod's longest numeric prefix, failing only when
-// there is none. from_chars takes the common case; the rest (a leading '+', hexadecimal,
-// trailing text, values out of range) goes through strtod itself.
 bool read_value(std::string_view token, double& value)
 {
-    if (token.empty()) {
-        value = 0.0;
-        return true;
-    }
+    if (token.empty())
+        return false;
     const char* end = token.data() + token.size();
     const auto parsed = std::from_chars(token.data(), end, value);
     if (parsed.ec == std::errc() && parsed.ptr == end)
         return true;
+    // The rest (a leading '+', hexadecimal, values out of range) as strtod reads them, but
+    // only when the whole token is the number.
     const std::string copy(token);
     char* stop = nullptr;
     value = std::strtod(copy.c_str(), &stop);
-    return stop != copy.c_str();
+    return stop == copy.c_str() + copy.size();
 }
 
-arma::mat parse_separated_text(std::istream& in, char separator)
+namespace
+{
+// The fields of a line: split at `separator`, or at runs of blanks when it is ' '.
+std::vector<std::string_view> fields_of(std::string_view line, char separator)
+{
+    std::vector<std::string_view> fields;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    if (separator == ' ') {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && blank(line[i]))
+                ++i;
+            const std::size_t start = i;
+            while (i < line.size() && !blank(line[i]))
+                ++i;
+            if (i > start)
+                fields.push_back(line.substr(start, i - start));
+        }
+        return fields;
+    }
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t j = std::min(line.find(separator, i), line.size());
+        std::string_view field = line.substr(i, j - i);
+        while (!field.empty() && blank(field.front()))
+            field.remove_prefix(1);
+        while (!field.empty() && blank(field.back()))
+            field.remove_suffix(1);
+        fields.push_back(field);
+        if (j == line.size())
+            break;
+        i = j + 1;
+    }
+    return fields;
+}
+} // namespace
+
+bool is_header_line(std::string_view line, char separator)
+{
+    const std::vector<std::string_view> fields = fields_of(line, separator);
+    if (fields.empty())
+        return false;
+    for (const std::string_view field : fields) {
+        double value;
+        if (field.empty() || read_value(field, value))
+            return false;
+        // Names begin with a letter: "x", "Easting"; "nan" and "inf" read as numbers above.
+        const unsigned char first = static_cast<unsigned char>(field.front());
+        if (!std::isalpha(first) && first != '_')
+            return false;
+    }
+    return true;
+}
+
+arma::mat parse_separated_text(std::istream& in, char separator, unsigned long first_line)
 {
     line_reader lines(in);
     std::vector<double> values;
-    std::vector<std::size_t> row_start;
-    arma::uword cols = 0;
+    arma::uword cols = 0, rows = 0;
     std::string_view line;
+    const std::string name = separator == ';' ? "semicolon" : "comma";
     while (lines.next(line)) {
-        row_start.push_back(values.size());
-        std::size_t i = 0;
-        for (;;) {
-            const std::size_t j = std::min(line.find(separator, i), line.size());
+        const unsigned long number = lines.number() + first_line - 1;
+        if (line.back() == '\r')
+            line.remove_suffix(1);
+        if (lines.number() == 1 && is_header_line(line, separator))
+            continue;
+        const std::vector<std::string_view> fields = fields_of(line, separator);
+        if (rows == 0)
+            cols = fields.size();
+        else if (fields.size() != cols)
+            throw text_format_error("line " + std::to_string(number) + " has " + std::to_string(fields.size()) +
+                                    " " + name + "-separated values; the first line has " + std::to_string(cols));
+        for (const std::string_view field : fields) {
             double value;
-            read_value(line.substr(i, j - i), value); // the library reads what is no number as 0
+            if (!read_value(field, value))
+                throw text_format_error("line " + std::to_string(number) + ": " +
+                                        (field.empty() ? std::string("a value is missing")
+                                                       : "\"" + std::string(field) + "\" is not a number"));
             values.push_back(value);
-            if (j == line.size())
-                break;
-            i = j + 1;
         }
-        cols = std::max<arma::uword>(cols, values.size() - row_start.back());
+        ++rows;
     }
-    row_start.push_back(values.size());
-
-    arma::mat m(row_start.size() - 1, cols, arma::fill::zeros);
-    for (arma::uword r = 0; r + 1 < row_start.size(); ++r)
-        for (std::size_t k = row_start[r]; k < row_start[r + 1]; ++k)
-            m(r, k - row_start[r]) = values[k];
+    arma::mat m(rows, cols);
+    for (arma::uword r = 0; r < rows; ++r)
+        for (arma::uword c = 0; c < cols; ++c)
+            m(r, c) = values[r * cols + c];
     return m;
 }

@@ -14,7 +14,6 @@
 
 #include <emmintrin.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,35 +59,28 @@ public:
         return done;
     }
 
-    // Bytes [offset, offset + count) mapped for reading; unmapped when the view goes.
-    class view
-    {
-    public:
-        view(int fd, std::size_t offset, std::size_t count)
-        {
-            const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-            const std::size_t start = offset / page * page;
-            length_ = count + (offset - start);
-            base_ = ::mmap(nullptr, length_, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
-            if (base_ == MAP_FAILED)
-                throw std::system_error(errno, std::generic_category());
-            data_ = static_cast<const char*>(base_) + (offset - start);
-        }
-        ~view() { ::munmap(base_, length_); }
-        view(const view&) = delete;
-        view& operator=(const view&) = delete;
-        const char* data() const { return data_; }
-
-    private:
-        void* base_;
-        std::size_t length_;
-        const char* data_;
-    };
-    view map(std::size_t offset, std::size_t count) const { return view(fd_, offset, count); }
-
 private:
     int fd_;
     std::size_t size_ = 0;
+};
+
+// Bytes of the file read into a buffer that is reused from one block to the next: no
+// mapping, so a file that shrinks while it is read gives an error, not a crash.
+class block_buffer
+{
+public:
+    const char* read(const open_file& file, std::size_t offset, std::size_t count)
+    {
+        if (bytes_.size() < count)
+            bytes_.resize(count);
+        if (file.read(bytes_.data(), count, offset) != count)
+            throw text_format_error("the file became shorter while it was being read (did another "
+                                    "program change it?)");
+        return bytes_.data();
+    }
+
+private:
+    std::vector<char> bytes_;
 };
 
 // Blanks between values: space, tab, carriage return, vertical tab, form feed.
@@ -229,11 +221,11 @@ std::size_t count_lines(const char* p, std::size_t n, bool& at_line_start, std::
 survey_result survey(const open_file& file, std::size_t begin, std::size_t end)
 {
     survey_result r;
+    block_buffer buffer;
     bool at_line_start = true; // `begin` starts a line
     for (std::size_t offset = begin; offset < end;) {
         const std::size_t count = std::min(block_size, end - offset);
-        const auto mapped = file.map(offset, count);
-        const std::size_t empty = count_lines(mapped.data(), count, at_line_start, r.newlines);
+        const std::size_t empty = count_lines(buffer.read(file, offset, count), count, at_line_start, r.newlines);
         if (empty < count) {
             r.empty_line = offset + empty;
             return r;
@@ -243,11 +235,11 @@ survey_result survey(const open_file& file, std::size_t begin, std::size_t end)
     return r;
 }
 
-std::string first_line(const open_file& file)
+std::string first_line(const open_file& file, std::size_t start)
 {
     std::string line;
     char window[4096];
-    for (std::size_t at = 0; at < file.size(); at += sizeof window) {
+    for (std::size_t at = start; at < file.size(); at += sizeof window) {
         const std::size_t got = file.read(window, sizeof window, at);
         const char* newline = static_cast<const char*>(std::memchr(window, '\n', got));
         const char* start = window;
@@ -269,22 +261,22 @@ class chunk_parser
 {
 public:
     chunk_parser(const open_file& file, const chunk& part, arma::mat& m, std::atomic<std::size_t>& done,
-                 const std::atomic<bool>& cancel)
-        : file_(file), part_(part), m_(m), done_(done), cancel_(cancel)
+                 const std::atomic<bool>& cancel, unsigned long first_line)
+        : file_(file), part_(part), m_(m), done_(done), cancel_(cancel), first_line_(first_line)
     {
     }
 
     failure run()
     {
-        // The chunk is read through windows mapped one after another: no copy of the file,
-        // and never more than a window of it in memory.
+        // The chunk is read a window at a time into one buffer: never more than a window of
+        // the file in memory.
         std::size_t offset = part_.begin;
         std::size_t window = block_size;
         row_ = part_.first_row;
         while (offset < part_.end && !cancel_) {
             const std::size_t count = std::min(window, part_.end - offset);
-            const auto mapped = file_.map(offset, count);
-            const char* p = mapped.data();
+            const char* const start = buffer_.read(file_, offset, count);
+            const char* p = start;
             const char* end = p + count;
             // Whole lines only: up to the window's last line feed, or all at the chunk's end.
             const char* whole = offset + count >= part_.end
@@ -313,7 +305,7 @@ public:
                 if (!parse_line(last.data()))
                     return error_;
             }
-            const std::size_t used = static_cast<std::size_t>(whole - mapped.data());
+            const std::size_t used = static_cast<std::size_t>(whole - start);
             offset += used;
             done_ += used;
         }
@@ -343,15 +335,15 @@ private:
                 while (!is_blank(*p) && *p != '\n')
                     ++p;
                 if (!read_value(std::string_view(token, static_cast<std::size_t>(p - token)), value))
-                    return fail("line " + std::to_string(row_ + 1) + ": \"" + std::string(token, p) +
-                                "\" is not a number");
+                    return fail("line " + std::to_string(row_ + first_line_) + ": \"" +
+                                std::string(token, p) + "\" is not a number");
             }
             if (col < cols)
                 into[col * rows] = value;
             ++col;
         }
         if (col != cols)
-            return fail("line " + std::to_string(row_ + 1) + " has " + std::to_string(col) +
+            return fail("line " + std::to_string(row_ + first_line_) + " has " + std::to_string(col) +
                         " values; the first line has " + std::to_string(cols));
         ++row_;
         return p + 1;
@@ -368,6 +360,8 @@ private:
     arma::mat& m_;
     std::atomic<std::size_t>& done_;
     const std::atomic<bool>& cancel_;
+    unsigned long first_line_;
+    block_buffer buffer_;
     arma::uword row_ = 0;
     failure error_;
 };
@@ -385,15 +379,18 @@ void in_parallel(std::size_t count, Work work)
 }
 } // namespace
 
-arma::mat load_whitespace_file(const std::string& path, const load_progress& progress)
+arma::mat load_whitespace_file(const std::string& path, const load_progress& progress, std::size_t start,
+                               unsigned long first_line_number)
 {
     const open_file file(path);
+    if (start > file.size())
+        start = file.size();
     // Cut the file into stretches of whole lines, one per core; small files are one stretch.
     const std::size_t parts =
         file.size() < (8u << 20) ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::size_t> cuts{0};
+    std::vector<std::size_t> cuts{start};
     for (std::size_t k = 1; k < parts; ++k)
-        cuts.push_back(std::max(cuts.back(), next_line_start(file, file.size() / parts * k)));
+        cuts.push_back(std::max(cuts.back(), next_line_start(file, start + (file.size() - start) / parts * k)));
     cuts.push_back(file.size());
 
     // First look, in parallel: line feeds per stretch and the first empty line.
@@ -414,7 +411,7 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
             break;
         }
     }
-    if (data_end == file.size() && file.size() > 0) {
+    if (data_end == file.size() && file.size() > start) {
         char last = '\n';
         file.read(&last, 1, file.size() - 1);
         if (last != '\n')
@@ -422,7 +419,7 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
     }
     if (rows == 0)
         return arma::mat();
-    const std::string line = first_line(file);
+    const std::string line = first_line(file, start);
     const arma::uword cols = count_values(line.data(), line.data() + line.size());
 
     if (progress && !progress(0.0))
@@ -436,7 +433,7 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
     for (std::size_t k = 0; k < chunks.size(); ++k)
         workers.emplace_back([&, k] {
             try {
-                failures[k] = chunk_parser(file, chunks[k], m, done, cancel).run();
+                failures[k] = chunk_parser(file, chunks[k], m, done, cancel, first_line_number).run();
             } catch (const std::exception& e) {
                 failures[k] = {0, e.what()};
             }
@@ -447,7 +444,7 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
 
     // The calling thread reports progress while the workers parse.
     while (progress && finished < workers.size()) {
-        if (!progress(double(done.load()) / double(data_end)))
+        if (!progress(double(done.load()) / double(std::max<std::size_t>(data_end - start, 1))))
             cancel = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }

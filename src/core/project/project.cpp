@@ -42,8 +42,15 @@ arma::uword project::terrain_points_without_elevation() const
 
 void project::load_cross_sections(const std::string& path)
 {
-    arma::mat points = load_matrix(path);
+    unsigned long first_line = 1;
+    arma::mat points = load_matrix(path, {}, &first_line);
     require_xyz(points, "cross-section points", path);
+    for (arma::uword r = 0; r < points.n_rows; ++r)
+        for (arma::uword c = 0; c < 3; ++c)
+            if (!std::isfinite(points(r, c)))
+                throw QuendalError("Cannot load \"" + path + "\": line " + std::to_string(r + first_line) +
+                                   " holds a value that is not a finite number; cross-section points "
+                                   "need finite x, y and z.");
     xs_points = std::move(points);
     xs_path = path;
     cross_sections_unsaved_ = false;

@@ -67,8 +67,8 @@ std::string load_message(const std::string& path)
 }
 } // namespace
 
-// Every text file loads to exactly the matrix Armadillo's auto-detecting loader gives, and
-// fails exactly when it fails.
+// Every text file of numbers loads to exactly the matrix Armadillo's auto-detecting loader
+// gives, and fails exactly when it fails.
 TEST_F(Files, LoadsWhatTheLibraryLoads)
 {
     const char* contents[] = {
@@ -81,7 +81,6 @@ TEST_F(Files, LoadsWhatTheLibraryLoads)
         "1 2 3\n4 5 6\n\n7 8 9\n",             // stops at the empty line
         "1 2 3\n4 5 6 7\n",                     // inconsistent: fails
         "1 2 3\n4 x 6\n",                       // not a number: fails
-        "1 2 3\n4 5abc 6\n",                    // a numeric prefix is enough
         "inf -inf nan\n+1 0x10 -Inf\n",         // special values, a sign, hexadecimal
         "1e400 -1e400 1e-400\n",                // out of range
         "0.1 0.2 0.30000000000000004\n712345.12 1045678.34 245.67\n",
@@ -90,18 +89,67 @@ TEST_F(Files, LoadsWhatTheLibraryLoads)
         "\n1 2 3\n",                            // an empty first line: empty matrix
         "   \n  \n",                            // only blanks: rows without columns
         "1,2,3\n4,5,6\n",                       // comma-separated
-        "1, 2 ,3\n4,5\n7,8,9,\n",               // ragged, spaces, a trailing comma
-        "1,x,3\n",                              // csv reads what is no number as 0
+        "1, 2 ,3\n4,5,6\n",                     // spaces round the commas
         "1;2;3\n4;5;6\n",                       // semicolon-separated
-        "(1,2) 3\n",                            // brackets: not csv
-        "1 2 3\n4 5 6\n\n7,8\n",                // a comma after the empty line still decides
         "ARMA_MAT_TXT_FN008\n2 2\n 1 2\n 3 4\n",
-        "ARMA_MAT_TXT_FN008\n3 2\n 1 2\n",      // cut short
-        "x y z\n1 2 3\n",                       // a header line
-        "1 2 3 ~\n",                            // a byte the library takes for binary
+        "ARMA_MAT_TXT_FN008\n3 2\n 1 2\n 3 4\n 5\n", // cut short
     };
     for (const char* content : contents)
         expect_loads_like_the_library(write("case.txt", content), content);
+}
+
+// Where the library quietly reads something other than the text says (a field that is not a
+// number as 0, a number followed by letters as its prefix, a short row filled with 0, a file
+// it takes for binary), Quendal refuses and says where; headers and byte-order marks are skipped.
+TEST_F(Files, TextIsReadAsWhatItSays)
+{
+    struct Case
+    {
+        const char* content;
+        const char* result; // the refusal's reason, or "" when it loads as `rows` x `cols`
+        arma::uword rows = 0, cols = 0;
+    };
+    const Case cases[] = {
+        {"1 2 3\n4 5abc 6\n", "line 2: \"5abc\" is not a number"},
+        {"1O43119.00 2 3\n", "line 1: \"1O43119.00\" is not a number"},
+        {"1 2 245.62m\n", "line 1: \"245.62m\" is not a number"},
+        {"1,x,3\n", "line 1: \"x\" is not a number"},
+        {"1,,3\n", "line 1: a value is missing"},
+        {"1,2,3\n4,5\n", "line 2 has 2 comma-separated values; the first line has 3"},
+        {"1,2,3\n7,8,9,\n", "line 2 has 4 comma-separated values; the first line has 3"},
+        {"712345,12 1045678,34 245,67\n", "line 1: \"12 1045678\" is not a number"},
+        {"1,2;3\n", "line 1: \"1,2\" is not a number"},
+        {"(1,2) 3\n", "line 1: \"(1\" is not a number"},
+        {"1 2 3 ~\n", "line 1: \"~\" is not a number"},
+        {"1 2 3 \xC3\xA9\n", "it is not a text file of numbers"},
+        {"LASF\x01\x00\x02", "it is not a text file of numbers"},
+        {"P5 #", "line 1: \"P5\" is not a number"}, // not handed to the library's image reader
+        {"P5\n20000 20000\n255\n", "line 3 has 1 values; the first line has 2"},
+        {"ARMA_MAT_TXT_FN008\n20000 20000\n1 2\n", "declares 20000 x 20000 values, more than the file's"},
+        {"ARMA_MAT_BIN_FN008\n20000 20000\n12345678", "declares 20000 x 20000 values"},
+        {"ARMA_MAT_TXT_FN008", "its header is cut short"},
+        {"x y z\n1 2 3\n4 5 6\n", "", 2, 3},
+        {"x,y,z\n1,2,3\n", "", 1, 3},
+        {"Easting;Northing;Height\r\n1;2;3\r\n", "", 1, 3},
+        {"\xEF\xBB\xBF" "1 2 3\n", "", 1, 3},
+        {"\xEF\xBB\xBF" "x,y,z\n1,2,3\n", "", 1, 3},
+        {"x y z\n1 2 3\n4 5 six\n", "line 3: \"six\" is not a number"},
+        {"1 2 3\n4 5 6\n\n7,8\n", "", 2, 3}, // the first line decides the separator
+    };
+    for (const Case& c : cases) {
+        const std::string file = write("case.txt", c.content);
+        const std::string message = load_message(file);
+        if (*c.result) {
+            EXPECT_NE(message.find(c.result), std::string::npos) << c.content << "\n" << message;
+            EXPECT_EQ(message.rfind("Cannot load \"" + file + "\": ", 0), 0u) << message;
+        } else {
+            ASSERT_EQ(message, "") << c.content;
+            const arma::mat m = load_matrix(file);
+            EXPECT_EQ(m.n_rows, c.rows) << c.content;
+            EXPECT_EQ(m.n_cols, c.cols) << c.content;
+            EXPECT_EQ(m(c.rows - 1, 2), 3 * c.rows) << c.content;
+        }
+    }
 }
 
 TEST_F(Files, FailedLoadsSayWhyAndWhere)
@@ -155,7 +203,7 @@ TEST_F(Files, SiteAsXyzAndCsvKeepsFullPrecision)
 
     save_site(site, path("site.csv"), site_format::csv);
     EXPECT_EQ(read(path("site.csv")).substr(0, 6), "x,y,z\n");
-    EXPECT_TRUE(identical(load_matrix(path("site.csv")).rows(1, 2), site));
+    EXPECT_TRUE(identical(load_matrix(path("site.csv")), site)); // the header line is skipped
 }
 
 TEST_F(Files, AFailedSaveLeavesTheOldFileAndNoLitter)

@@ -136,3 +136,19 @@ TEST(Project, TheTerrainIsReadAgainOnlyWhenItsFileChanged)
     EXPECT_FALSE(p.reload_terrain_if_changed());
     EXPECT_EQ(p.dmt_points.n_rows, 4u);
 }
+
+TEST(Project, CrossSectionPointsMustBeFinite)
+{
+    TempFolder files;
+    project p;
+    const std::pair<const char*, const char*> cases[] = {
+        {"0 10 101\n2 -10 nan\n", "line 2 holds a value that is not a finite number"},
+        {"x y z\n0 10 101\n2 -10 1e400\n", "line 3 holds a value that is not a finite number"},
+        {"inf 10 101\n2 -10 100\n", "line 1 holds"},
+    };
+    for (const auto& [content, message] : cases) {
+        const std::string path = files.write("xs.txt", content);
+        EXPECT_NE(refusal_of([&] { p.load_cross_sections(path); }).find(message), std::string::npos) << content;
+    }
+    EXPECT_TRUE(p.xs_points.is_empty());
+}

@@ -22,8 +22,8 @@ single = write("single.txt", "0 1\n")
 xs = write("xs.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n")
 one_xs = write("one_xs.txt", "0 10 101\n2 -10 100.5\n")
 bad = write("bad.txt", "0 10 101\n2 -10 100.5 7\n")
-terrain = write("terrain.txt", "".join("%d %d %d\n" % (x, y, 100 + x + abs(y))
-                                       for x in range(0, 101, 5) for y in range(-15, 16, 5)))
+terrain_points = [(x, y, 300 - x + abs(y)) for x in range(0, 101, 5) for y in range(-15, 16, 5)]
+terrain = write("terrain.txt", "".join("%d %d %d\n" % p for p in terrain_points))
 clicks = write("clicks.txt", "1 9\n1 -9\n99 11\n99 -11\n")
 odd_clicks = write("odd.txt", "1 9\n1 -9\n99 11\n")
 site = os.path.join(work, "site.txt")
@@ -104,7 +104,10 @@ for args, status, expect in cases:
 # The elevations output feeds a run: the lowest terrain within 6 m of each click.
 with open(elev) as f:
     rows = [[float(v) for v in line.split()] for line in f]
-if [r[2] for r in rows] != [100 + 0 + 5, 100 + 0 + 5, 100 + 95 + 10, 100 + 95 + 10]:
+clicked = [(1, 9), (1, -9), (99, 11), (99, -11)]
+lowest = [min(z for x, y, z in terrain_points if ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 < 6)
+          for cx, cy in clicked]
+if [r[2] for r in rows] != lowest or lowest != [300, 300, 210, 210]:
     failed += 1
     print("FAIL elevations gave %r" % rows)
 else:

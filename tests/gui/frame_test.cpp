@@ -151,10 +151,11 @@ TEST_F(Frame, RunBuildsTheSiteAndLogsIt)
 
 TEST_F(Frame, RunWarnsOfSectionsWithoutDepth)
 {
-    load_xs(files.write("flat.txt", "0 10 100\n2 -10 100\n100 10 100\n103 -10 100\n"));
+    load_xs(files.write("flat.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n"
+                                    "200 9 100.2\n201 -11 100.2\n"));
     type_into(frame->TextCtrl4, "25");
-    run_expecting("The calculation was performed with 2 warnings: see the log.");
-    EXPECT_NE(log().find("Warning: cross-section 2: every modelled depth is 0"), std::string::npos);
+    run_expecting("The calculation was performed with 1 warnings: see the log.");
+    EXPECT_NE(log().find("Warning: cross-section 3: every modelled depth is 0"), std::string::npos);
 }
 
 TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)

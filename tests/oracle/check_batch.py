@@ -94,11 +94,27 @@ def main():
                    "--table-out", table_out]
             done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             name = "reach %d, site type %d" % (case, site_type)
+            table = reference.xs_table(points)
+            # A reach whose levels never fall carries no flow, and a site with a value that is
+            # not a finite number is never written: both are refused.
+            refusal = None
+            if not any(row[9] > 0 for row in table):
+                refusal = "Are the cross-sections listed from upstream to downstream?"
+            else:
+                site, table = reference.run(points, Q, n, site_type, m, b, step, eq)
+                if not all(math.isfinite(v) for row in site for v in row):
+                    refusal = "values that are not finite numbers"
+            if refusal:
+                if done.returncode == 1 and refusal in done.stderr:
+                    passed += 1
+                else:
+                    print("FAIL %s: exit %d, expected a refusal: %s" % (name, done.returncode, done.stderr.strip()))
+                    failed += 1
+                continue
             if done.returncode != 0:
                 print("FAIL %s: exit %d: %s" % (name, done.returncode, done.stderr.strip()))
                 failed += 1
                 continue
-            site, table = reference.run(points, Q, n, site_type, m, b, step, eq)
             problem = first_difference(read_rows(out), site)
             problem = problem or first_difference(read_rows(table_out), table)
             if problem:

@@ -1,6 +1,7 @@
 // Resampling of a modelled cross-section around its deepest point, so that row k of every
 // cross-section is the k-th point from the first bank and the middle row is the thalweg.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -29,10 +30,61 @@ arma::mat site_tarvel::deepest_point(const arma::mat& profile) const
     return profile.row(chosen);
 }
 
+namespace
+{
+// Whether the stations (column 3) never fall: then the nearest one is found by bisection.
+bool stations_sorted(const arma::mat& profile)
+{
+    for (arma::uword i = 1; i < profile.n_rows; ++i)
+        if (!(profile(i, 3) >= profile(i - 1, 3)))
+            return false;
+    return true;
+}
+
+// The row whose station is nearest to `d`; of equally near rows the last. A scan starts
+// from the last station as the gap to beat, so a row is taken only when it is at least that
+// near; sorted stations give the same row by bisection.
+arma::uword nearest_row(const arma::mat& profile, double d, bool sorted)
+{
+    const arma::uword n = profile.n_rows;
+    if (sorted && std::isfinite(d)) {
+        const double* s = profile.colptr(3);
+        const double* above = std::lower_bound(s, s + n, d); // the first station >= d
+        if (above == s + n)
+            return n - 1;
+        const double* last_equal = std::upper_bound(above, s + n, *above) - 1;
+        if (above == s)
+            return static_cast<arma::uword>(last_equal - s);
+        const double* below = above - 1; // the last station < d
+        const arma::uword candidate =
+            *above - d <= d - *below ? static_cast<arma::uword>(last_equal - s) : static_cast<arma::uword>(below - s);
+        // The scan's first gap to beat is the last station itself.
+        const double gap = std::fabs(d - profile(candidate, 3));
+        return gap <= profile(n - 1, 3) ? candidate : n - 1;
+    }
+    arma::uword k = n - 1;
+    double nearest = profile(n - 1, 3);
+    for (arma::uword i = 0; i < n; ++i) {
+        const double gap = std::fabs(d - profile(i, 3));
+        if (gap <= nearest) {
+            nearest = gap;
+            k = i;
+        }
+    }
+    return k;
+}
+} // namespace
+
 arma::mat site_tarvel::interpolate_depth(const arma::mat& profile, const arma::mat& point) const
 {
     require_profile(profile, "interpolate_depth");
     checks::require_size(point, 1, 3, "interpolate_depth", "the point");
+    return depth_between_stations(profile, point, stations_sorted(profile));
+}
+
+arma::mat site_tarvel::depth_between_stations(const arma::mat& profile, const arma::mat& point,
+                                              bool sorted) const
+{
     const arma::uword n = profile.n_rows;
     const double d = planar_distance(profile.row(0), point);
 
@@ -43,17 +95,7 @@ arma::mat site_tarvel::interpolate_depth(const arma::mat& profile, const arma::m
         return result;
     }
 
-    // The row whose station is nearest; of equally near rows the last.
-    arma::uword k = n - 1;
-    double nearest = profile(n - 1, 3);
-    for (arma::uword i = 0; i < n; ++i) {
-        const double gap = std::fabs(d - profile(i, 3));
-        if (gap <= nearest) {
-            nearest = gap;
-            k = i;
-        }
-    }
-
+    const arma::uword k = nearest_row(profile, d, sorted);
     arma::uword a, b;
     if (d > profile(k, 3)) {
         a = k;
@@ -92,6 +134,7 @@ arma::mat site_tarvel::resample_cross_section(const arma::mat& profile, int coun
     const double right = planar_distance(deep, last);
     const double theta = direction_angle(first, last);
     const int half = count / 2;
+    const bool sorted = stations_sorted(profile);
 
     arma::mat result(count + 1, 4, arma::fill::zeros);
     result.row(0) = first;
@@ -106,7 +149,7 @@ arma::mat site_tarvel::resample_cross_section(const arma::mat& profile, int coun
         result(i, 0) = xy(0, 0);
         result(i, 1) = xy(0, 1);
         result(i, 3) = s;
-        result(i, 2) = interpolate_depth(profile, result.row(i))(0, 2);
+        result(i, 2) = depth_between_stations(profile, result.row(i), sorted)(0, 2);
     }
     for (int j = half + 1; j < count; ++j) {
         const double s = (right / half) * (j - half);
@@ -114,7 +157,7 @@ arma::mat site_tarvel::resample_cross_section(const arma::mat& profile, int coun
         result(j, 0) = xy(0, 0);
         result(j, 1) = xy(0, 1);
         result(j, 3) = left + s;
-        result(j, 2) = interpolate_depth(profile, result.row(j))(0, 2);
+        result(j, 2) = depth_between_stations(profile, result.row(j), sorted)(0, 2);
     }
     return result;
 }

@@ -33,6 +33,16 @@ void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_
     if (xs_points.n_rows < 4)
         throw run_refused("At least two cross-sections (four points) are needed; there are " +
                            std::to_string(xs_points.n_rows) + " cross-section points.");
+    for (arma::uword k = 0; k + 1 < xs_points.n_rows; k += 2) {
+        const std::string name = "cross-section " + std::to_string(k / 2 + 1);
+        for (arma::uword r = k; r < k + 2; ++r)
+            for (arma::uword c = 0; c < 3; ++c)
+                if (!std::isfinite(xs_points(r, c)))
+                    throw run_refused("The " + name + " has a coordinate that is not a finite number (bank point " +
+                                      std::to_string(r - k + 1) + ").");
+        if (xs_points(k, 0) == xs_points(k + 1, 0) && xs_points(k, 1) == xs_points(k + 1, 1))
+            throw run_refused("The " + name + " has no width: its bank points coincide.");
+    }
     const int even = settings.n_points_in_xs - settings.n_points_in_xs % 2;
     if (even < 2)
         throw run_refused("A cross-section needs at least 2 points; the number of points in a "
@@ -83,10 +93,39 @@ void warn(run_result& result, const std::string& line)
     result.log += line + "\n";
 }
 
-arma::mat without_station(const arma::mat& fill, const arma::mat& sections)
+// The first three columns of the pieces, one after another, in one allocation: joining them
+// one at a time would copy the growing site again for every cross-section.
+arma::mat stack_xyz(const std::vector<arma::mat>& pieces)
 {
-    arma::mat site = arma::join_cols(fill.cols(0, 2), sections.cols(0, 2));
+    arma::uword rows = 0;
+    for (const arma::mat& piece : pieces)
+        rows += piece.n_rows;
+    arma::mat site(rows, 3);
+    arma::uword at = 0;
+    for (const arma::mat& piece : pieces) {
+        if (piece.n_rows == 0)
+            continue;
+        site.rows(at, at + piece.n_rows - 1) = piece.cols(0, 2);
+        at += piece.n_rows;
+    }
     return site;
+}
+
+// A site is never handed back with a value that is not a finite number: the cross-sections
+// whose modelled beds hold one are named.
+void refuse_non_finite(const run_result& r, site_kind kind)
+{
+    if (r.site_points.is_finite())
+        return;
+    const arma::cube& beds = kind == site_kind::profiles_straight_fill ? r.xs_profiles : r.xs_resampled;
+    std::string named;
+    for (arma::uword k = 0; k < beds.n_slices; ++k)
+        if (!beds.slice(k).cols(0, 2).is_finite())
+            named += (named.empty() ? "" : ", ") + std::to_string(k + 1);
+    throw QuendalError("The site holds values that are not finite numbers" +
+                       (named.empty() ? std::string(" in the fill between cross-sections")
+                                      : " in cross-section(s) " + named) +
+                       "; it was not kept. Check those cross-sections' points and the shaping parameters.");
 }
 
 void build_site(const site_tarvel& site, const run_settings& settings, run_result& r)
@@ -94,7 +133,7 @@ void build_site(const site_tarvel& site, const run_settings& settings, run_resul
     const arma::uword N = r.xs_table.n_rows;
     const int m = r.n_points_in_xs;
     const double b = settings.n_points_between_xs;
-    arma::mat fill(0, 3);
+    std::vector<arma::mat> pieces; // the fill between each pair, then every cross-section
 
     r.log += "SITE: type " + std::to_string(site_type_number(settings.site_type)) + "\n";
     if (settings.site_type == site_kind::profiles_straight_fill) {
@@ -106,9 +145,9 @@ void build_site(const site_tarvel& site, const run_settings& settings, run_resul
             });
         }
         for (arma::uword k = 1; k < N; ++k)
-            fill = arma::join_cols(fill, site.interpolate_between_sections(
-                                             r.xs_profiles.slice(k - 1), r.xs_profiles.slice(k), b));
-        r.site_points = without_station(fill, site.flatten_sections(r.xs_profiles));
+            pieces.push_back(site.interpolate_between_sections(r.xs_profiles.slice(k - 1), r.xs_profiles.slice(k), b));
+        pieces.push_back(site.flatten_sections(r.xs_profiles));
+        r.site_points = stack_xyz(pieces);
         return;
     }
 
@@ -120,18 +159,16 @@ void build_site(const site_tarvel& site, const run_settings& settings, run_resul
     if (settings.site_type == site_kind::resampled_straight_fill) {
         // The last row, bank point 2, is not joined by the straight fill.
         for (arma::uword k = 1; k < N; ++k)
-            fill = arma::join_cols(
-                fill, site.interpolate_between_sections(r.xs_resampled.slice(k - 1).rows(0, m - 1),
-                                                        r.xs_resampled.slice(k).rows(0, m - 1), b));
+            pieces.push_back(site.interpolate_between_sections(r.xs_resampled.slice(k - 1).rows(0, m - 1),
+                                                               r.xs_resampled.slice(k).rows(0, m - 1), b));
     } else {
         for (arma::uword k = 0; k + 1 < N; ++k) {
-            const arma::mat curve = site.curve_between_sections(
-                r.xs_resampled.slice(k), r.xs_resampled.slice(k + 1),
-                static_cast<unsigned>(settings.n_points_between_xs));
-            fill = arma::join_cols(fill, curve.cols(0, 2));
+            pieces.push_back(site.curve_between_sections(r.xs_resampled.slice(k), r.xs_resampled.slice(k + 1),
+                                                         static_cast<unsigned>(settings.n_points_between_xs)));
         }
     }
-    r.site_points = without_station(fill, site.flatten_sections(r.xs_resampled));
+    pieces.push_back(site.flatten_sections(r.xs_resampled));
+    r.site_points = stack_xyz(pieces);
 }
 
 run_result compute(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
@@ -139,6 +176,10 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
     const site_tarvel site;
     run_result r;
     r.xs_table = site.build_xs_table(xs_points);
+    if (!arma::any(r.xs_table.col(9) > 0.0))
+        throw run_refused("No water level falls from one cross-section to the next, so no "
+                          "water-surface slope is positive and the channel carries no flow. "
+                          "Are the cross-sections listed from upstream to downstream?");
     r.shape_terms = site.build_shape_terms(r.xs_table);
     r.n_points_in_xs = settings.n_points_in_xs - settings.n_points_in_xs % 2;
 
@@ -162,6 +203,7 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
     r.xs_resampled.zeros(m + 1, 4, N);
 
     build_site(site, settings, r);
+    refuse_non_finite(r, settings.site_type);
     r.log += "The site was build\n";
     return r;
 }

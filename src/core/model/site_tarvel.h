@@ -64,4 +64,8 @@ public:
     // Cross-section comparison
     arma::mat model_profile(const arma::mat& section, const arma::mat& params) const;
     double squared_residuals(const arma::mat& a, const arma::mat& b) const;
+
+private:
+    // interpolate_depth without its checks; `sorted` says the stations never fall.
+    arma::mat depth_between_stations(const arma::mat& profile, const arma::mat& point, bool sorted) const;
 };

@@ -115,16 +115,50 @@ TEST(Run, RefusesInputsItCannotWorkWith)
 
 TEST(Run, SectionsWithoutDepthAreReportedByNumberAndCause)
 {
-    // All levels equal: every slope is 0, the depths overflow and end as 0.
+    // The level falls to the second cross-section, then stays: the third's slope is 0, and
+    // its depths overflow and end as 0.
     arma::mat xs = three_sections();
-    xs.col(2).fill(100.0);
+    xs(4, 2) = xs(5, 2) = 100.2;
     const run_result r = run(xs, of_type(site_kind::profiles_straight_fill));
-    ASSERT_EQ(r.warnings.size(), 3u);
-    EXPECT_EQ(r.warnings[1], "Warning: cross-section 2: every modelled depth is 0, so its bed is the "
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], "Warning: cross-section 3: every modelled depth is 0, so its bed is the "
                              "water level (its water-surface slope is 0).");
     // Site type 1 turns a bed at the water level into the water level itself.
-    EXPECT_TRUE(arma::all(r.site_points.col(2) == 100.0));
+    const arma::mat last = r.site_points.rows(r.site_points.n_rows - 20, r.site_points.n_rows - 1);
+    EXPECT_TRUE(arma::all(last.col(2) == 100.2));
     EXPECT_EQ(r.log.substr(r.log.size() - 32), "SITE: type 1\nThe site was build\n");
+}
+
+TEST(Run, RefusesReachesItCannotModel)
+{
+    arma::mat rising = three_sections(); // as if listed from downstream to upstream
+    rising.col(2) = arma::flipud(rising.col(2));
+    arma::mat level = three_sections();
+    level.col(2).fill(100.0);
+    arma::mat no_width = three_sections();
+    no_width.row(3) = no_width.row(2);
+    arma::mat not_finite = three_sections();
+    not_finite(5, 1) = arma::datum::inf;
+    const std::pair<arma::mat, const char*> cases[] = {
+        {rising, "No water level falls from one cross-section to the next, so no water-surface slope "
+                 "is positive and the channel carries no flow. Are the cross-sections listed from "
+                 "upstream to downstream?"},
+        {level, "No water level falls from one cross-section to the next"},
+        {no_width, "The cross-section 2 has no width: its bank points coincide."},
+        {not_finite, "The cross-section 3 has a coordinate that is not a finite number (bank point 2)."},
+    };
+    for (const auto& [xs, message] : cases) {
+        const std::string refusal = refusal_of([&, &xs = xs] { run_model(xs, 25, 0.03, run_settings()); });
+        EXPECT_EQ(refusal.rfind(message, 0), 0u) << refusal;
+    }
+}
+
+TEST(Run, ASiteWithValuesThatAreNotFiniteIsNeverHandedBack)
+{
+    // Cross-sections 2e-300 m wide: their shapes are not finite numbers.
+    const arma::mat xs{{0, 1e-300, 101}, {0, -1e-300, 100.5}, {100, 1e-300, 100.6}, {100, -1e-300, 100.2}};
+    const std::string refusal = refusal_of([&] { run_model(xs, 25, 0.03, run_settings()); });
+    EXPECT_NE(refusal.find("The site holds values that are not finite numbers"), std::string::npos) << refusal;
 }
 
 TEST(Run, SharedBankXInTheFirstSectionIsReportedAsShapeTerms)

@@ -67,12 +67,13 @@ public:
 
         const run_result result = work.run(q, n);
         out << result.log;
+        // The table first: when it cannot be written, the site file is not replaced either.
+        if (!table_out_file_.empty())
+            save_text_matrix(work.xs_table, table_out_file_);
         work.save_site(out_file_, format_named(format_));
         out << "Site written to " << out_file_ << " (" << work.site_points.n_rows << " points)\n";
-        if (!table_out_file_.empty()) {
-            save_text_matrix(work.xs_table, table_out_file_);
+        if (!table_out_file_.empty())
             out << "Cross-section table written to " << table_out_file_ << "\n";
-        }
     }
 
 private:

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/io/file_replacement.h"
 #include "core/io/text_matrix_parser.h"
 #include "core/io/whitespace_loader.h"
 
@@ -173,65 +174,6 @@ arma::mat load_matrix(const std::string& path, const load_progress& progress, un
 
 namespace
 {
-// Writes through a temporary file beside the target and renames it over the target.
-class atomic_file
-{
-public:
-    explicit atomic_file(const std::string& path) : path_(path), temp_(path + ".tmp-XXXXXX")
-    {
-        const int fd = ::mkstemp(temp_.data());
-        if (fd < 0)
-            fail(std::strerror(errno));
-        // mkstemp makes the file private; give it the mode a new file normally gets.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        out_ = ::fdopen(fd, "w");
-        if (!out_) {
-            ::close(fd);
-            ::unlink(temp_.c_str());
-            fail(std::strerror(errno));
-        }
-    }
-    ~atomic_file()
-    {
-        if (out_) {
-            std::fclose(out_);
-            ::unlink(temp_.c_str());
-        }
-    }
-    atomic_file(const atomic_file&) = delete;
-    atomic_file& operator=(const atomic_file&) = delete;
-
-    std::FILE* stream() { return out_; }
-
-    void commit()
-    {
-        const bool written = std::fflush(out_) == 0 && !std::ferror(out_) && ::fsync(::fileno(out_)) == 0;
-        const int error = errno;
-        const bool closed = std::fclose(out_) == 0;
-        out_ = nullptr;
-        if (!written || !closed) {
-            ::unlink(temp_.c_str());
-            fail(std::strerror(written ? errno : error));
-        }
-        if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-            const int rename_error = errno;
-            ::unlink(temp_.c_str());
-            fail(std::strerror(rename_error));
-        }
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& why)
-    {
-        throw QuendalError("Cannot write " + quoted(path_) + ": " + why + ".");
-    }
-    std::string path_;
-    std::string temp_;
-    std::FILE* out_ = nullptr;
-};
-
 void put_number(std::FILE* out, double value)
 {
     char text[40];
@@ -283,7 +225,7 @@ void save_site(const arma::mat& site, const std::string& path, site_format forma
 {
     if (format != site_format::arma)
         require_xyz(site);
-    atomic_file file(path);
+    file_replacement file(path);
     switch (format) {
     case site_format::arma:
         write_arma_text(file.stream(), site);
@@ -301,7 +243,7 @@ void save_site(const arma::mat& site, const std::string& path, site_format forma
 
 void save_text_matrix(const arma::mat& matrix, const std::string& path)
 {
-    atomic_file file(path);
+    file_replacement file(path);
     write_rows(file.stream(), matrix, ' ', matrix.n_cols);
     file.commit();
 }

@@ -65,6 +65,12 @@ arma::mat load_raster_points(const std::string& path)
     const double no_data = GDALGetRasterNoDataValue(band, &has_no_data);
     const int width = GDALGetRasterXSize(raster.dataset);
     const int height = GDALGetRasterYSize(raster.dataset);
+    // Each cell becomes a point of 24 bytes: a raster larger than this would not fit in
+    // memory, and reading its rows would take hours before saying so.
+    constexpr double max_cells = 250e6;
+    if (static_cast<double>(width) * height > max_cells)
+        fail(path, "it declares " + std::to_string(width) + " x " + std::to_string(height) +
+                       " cells; Quendal reads rasters of at most 250 million cells");
     const auto has_data = [&](double z) {
         return !std::isnan(z) && !(has_no_data && z == no_data);
     };

@@ -71,8 +71,22 @@ void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_
 
 namespace
 {
+// The cross-sections whose bank points share their x, as "cross-section 2" or
+// "cross-sections 2, 5": such a pair makes the shape terms not numbers.
+std::string sections_sharing_x(const arma::mat& xs_table)
+{
+    std::string numbers;
+    arma::uword count = 0;
+    for (arma::uword k = 0; k < xs_table.n_rows; ++k)
+        if (xs_table(k, 0) == xs_table(k, 3)) {
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(k + 1);
+            ++count;
+        }
+    return count == 0 ? std::string() : (count == 1 ? "cross-section " : "cross-sections ") + numbers;
+}
+
 // Why a cross-section's modelled depths all ended as 0.
-std::string zero_depth_cause(const arma::mat& table_row, const arma::mat& terms_row)
+std::string zero_depth_cause(const arma::mat& table_row, const arma::mat& terms_row, const std::string& sharing_x)
 {
     const double slope = table_row(9);
     if (std::isnan(slope))
@@ -82,8 +96,8 @@ std::string zero_depth_cause(const arma::mat& table_row, const arma::mat& terms_
     if (slope < 0)
         return "its water-surface slope is negative";
     if (!std::isfinite(terms_row(0)) || !std::isfinite(terms_row(3)))
-        return "its shape terms are not numbers (as when the first cross-section's bank points "
-               "share their x)";
+        return "its shape terms are not numbers" +
+               (sharing_x.empty() ? std::string() : " (the bank points of " + sharing_x + " share their x)");
     return "the shaping parameters give it no depth";
 }
 
@@ -185,6 +199,7 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
 
     const arma::uword N = r.xs_table.n_rows;
     const int m = r.n_points_in_xs;
+    const std::string sharing_x = sections_sharing_x(r.xs_table);
     r.xs_profiles.zeros(m, 4, N);
     for (arma::uword k = 0; k < N; ++k) {
         depth_iteration_report report;
@@ -198,7 +213,7 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
                         " passes without crossing Q.");
         if (arma::all(r.xs_profiles.slice(k).col(2) == 0.0))
             warn(r, name + "every modelled depth is 0, so its bed is the water level (" +
-                        zero_depth_cause(r.xs_table.row(k), r.shape_terms.row(k)) + ").");
+                        zero_depth_cause(r.xs_table.row(k), r.shape_terms.row(k), sharing_x) + ").");
     }
     r.xs_resampled.zeros(m + 1, 4, N);
 

@@ -73,3 +73,17 @@ TEST(RasterPaths, ByExtension)
     EXPECT_FALSE(is_raster_path("dmt.xyz"));
     EXPECT_FALSE(is_raster_path("tif/dmt"));
 }
+
+TEST_F(Rasters, AHugeDeclaredSizeIsRefusedAtOnce)
+{
+    // 100000 x 100000 cells in a small sparse file.
+    const std::string file = path("huge.tif");
+    const char* options[] = {"SPARSE_OK=TRUE", "TILED=YES", nullptr};
+    GDALDatasetH huge = GDALCreate(GDALGetDriverByName("GTiff"), file.c_str(), 100000, 100000, 1, GDT_Float32,
+                                   const_cast<char**>(options));
+    ASSERT_NE(huge, nullptr);
+    GDALClose(huge);
+    EXPECT_NE(refusal_of([&] { load_terrain_file(file); })
+                  .find("it declares 100000 x 100000 cells; Quendal reads rasters of at most 250 million cells"),
+              std::string::npos);
+}

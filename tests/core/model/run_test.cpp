@@ -169,3 +169,14 @@ TEST(Run, SharedBankXInTheFirstSectionIsReportedAsShapeTerms)
     ASSERT_EQ(r.warnings.size(), 2u);
     EXPECT_NE(r.warnings[0].find("shape terms are not numbers"), std::string::npos);
 }
+
+TEST(Run, SharedBankXIsReportedForTheCrossSectionThatHasIt)
+{
+    arma::mat xs = three_sections();
+    xs(3, 0) = xs(2, 0); // the second section's banks share their x
+    const run_result r = run(xs, run_settings());
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0], "Warning: cross-section 3: every modelled depth is 0, so its bed is the water "
+                             "level (its shape terms are not numbers (the bank points of cross-section 2 "
+                             "share their x)).");
+}

@@ -120,6 +120,42 @@ if chained.returncode != 0:
 else:
     passed += 1
 
+# Hostile files, each a few bytes: refused with the file's name and why, within seconds,
+# never a crash or a success.
+hostile = {
+    "pgm.txt": b"P5 #",
+    "huge_header.txt": b"ARMA_MAT_TXT_FN008\n20000 20000\n1\n",
+    "negative_header.txt": b"ARMA_MAT_TXT_FN008 -202\n1 3\n",
+    "binary.las": b"LASF\x00\x01\x02\x03" * 8,
+    "bom_garbage.txt": b"\xef\xbb\xbf\xff\xfe",
+    "letter_o.txt": b"1O43119.00 2 3\n4 5 6\n",
+    "unit.txt": b"1 2 245.62m\n4 5 6\n",
+    "csv_short.csv": b"1,2,3\n4,5\n",
+    "csv_empty.csv": b"1,,3\n4,5,6\n",
+    "mixed.txt": b"1,2;3\n",
+    "nan_xs.txt": b"0 10 101\n2 -10 nan\n100 10 100.6\n103 -10 100.2\n",
+}
+for name, content in hostile.items():
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(content)
+    for args in (["run", "--xs", path, "--q", "25", "--n", "0.03", "--out", site],
+                 ["elevations", "--dmt", path, "--points", clicks, "--radius", "6", "--out", elev]):
+        try:
+            done = subprocess.run([batch] + args, capture_output=True, text=True, timeout=20)
+            problem = None
+            if done.returncode != 1:
+                problem = "exit %d, expected 1" % done.returncode
+            elif "Cannot load \"%s\"" % path not in done.stderr:
+                problem = "stderr %r" % done.stderr
+        except subprocess.TimeoutExpired:
+            problem = "still running after 20 s"
+        if problem and not (name == "nan_xs.txt" and args[0] == "elevations"):
+            failed += 1
+            print("FAIL quendal-batch %s on %s: %s" % (args[0], name, problem))
+        else:
+            passed += 1
+
 # A write to standard output that fails is a failure, not a success.
 with open("/dev/full", "w") as full:
     done = subprocess.run([batch, "compare", "--section", five], stdout=full, stderr=subprocess.PIPE, text=True)

@@ -1,15 +1,16 @@
 #include "core/io/project_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
-#include <cstdint>
 #include <system_error>
 #include <vector>
 
@@ -64,18 +65,28 @@ detected detect_form(std::string_view head)
 // fits the file: a 40-byte file that claims 20000 x 20000 values is refused at once.
 arma::mat load_with_armadillo(const std::string& path, std::string_view head, std::uintmax_t file_size)
 {
-    const auto first_end = head.find('\n');
-    const auto second_end = first_end == std::string_view::npos ? first_end : head.find('\n', first_end + 1);
-    if (second_end == std::string_view::npos)
-        fail_load(path, "it begins like an Armadillo matrix file but its header is cut short");
+    // The library reads a header word, then the rows and the columns, each after blanks.
+    std::size_t at = 0;
+    const auto next_token = [&] {
+        while (at < head.size() && std::isspace(static_cast<unsigned char>(head[at])))
+            ++at;
+        const std::size_t start = at;
+        while (at < head.size() && !std::isspace(static_cast<unsigned char>(head[at])))
+            ++at;
+        return head.substr(start, at - start);
+    };
+    const std::string_view header = next_token(), rows_text = next_token(), cols_text = next_token();
+    const auto count = [](std::string_view text, unsigned long long& value) {
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+        return !text.empty() && parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
+    };
     unsigned long long rows = 0, cols = 0;
-    const std::string sizes(head.substr(first_end + 1, second_end - first_end - 1));
-    if (std::sscanf(sizes.c_str(), "%llu %llu", &rows, &cols) != 2)
-        fail_load(path, "it begins like an Armadillo matrix file but its size line is not two counts");
-    const bool binary = head.rfind("ARMA_MAT_BIN", 0) == 0;
+    if (header.size() != 18 || at >= head.size() || !count(rows_text, rows) || !count(cols_text, cols))
+        fail_load(path, "it begins like an Armadillo matrix file but its header is not one");
+    const bool binary = header.rfind("ARMA_MAT_BIN", 0) == 0;
     // Text needs at least two bytes a value (a digit and a blank); binary at least one.
     const long double needed = static_cast<long double>(rows) * cols * (binary ? 1 : 2);
-    const long double available = static_cast<long double>(file_size) - static_cast<long double>(second_end + 1);
+    const long double available = static_cast<long double>(file_size) - static_cast<long double>(at);
     if (needed > available)
         fail_load(path, "its header declares " + std::to_string(rows) + " x " + std::to_string(cols) +
                             " values, more than the file's " + std::to_string(file_size) + " bytes can hold");

@@ -318,7 +318,8 @@ private:
     const char* parse_line(const char* p)
     {
         const arma::uword rows = m_.n_rows, cols = m_.n_cols;
-        double* into = m_.memptr() + row_; // column by column: `rows` apart
+        // Column by column: `rows` apart. A first line without values leaves no column to fill.
+        double* into = cols > 0 ? m_.memptr() + row_ : nullptr;
         arma::uword col = 0;
         while (*p != '\n') {
             if (is_blank(*p)) {

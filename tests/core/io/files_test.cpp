@@ -127,7 +127,8 @@ TEST_F(Files, TextIsReadAsWhatItSays)
         {"P5\n20000 20000\n255\n", "line 3 has 1 values; the first line has 2"},
         {"ARMA_MAT_TXT_FN008\n20000 20000\n1 2\n", "declares 20000 x 20000 values, more than the file's"},
         {"ARMA_MAT_BIN_FN008\n20000 20000\n12345678", "declares 20000 x 20000 values"},
-        {"ARMA_MAT_TXT_FN008", "its header is cut short"},
+        {"ARMA_MAT_TXT_FN008", "its header is not one"},
+        {"ARMA_MAT_TXT_FN008 -202\n1 3\n 4;5;\n", "its header is not one"}, // the library reads forever
         {"x y z\n1 2 3\n4 5 6\n", "", 2, 3},
         {"x,y,z\n1,2,3\n", "", 1, 3},
         {"Easting;Northing;Height\r\n1;2;3\r\n", "", 1, 3},

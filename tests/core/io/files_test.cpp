@@ -288,3 +288,24 @@ TEST_F(Files, AnEmptyLineEndsTheDataWhereverItFalls)
         EXPECT_EQ(m.n_rows, arma::uword(lines)) << lines;
     }
 }
+
+TEST_F(Files, AFileThatShrinksWhileItIsReadIsRefused)
+{
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += std::to_string(i) + " 2 3\n";
+    const std::string file = write("shrinking.xyz", content);
+    // Another program cuts the file down once the loader has counted its lines.
+    const load_progress cut_short = [&](double done) {
+        if (done == 0.0)
+            std::filesystem::resize_file(file, content.size() / 3);
+        return true;
+    };
+    try {
+        load_matrix(file, cut_short);
+        ADD_FAILURE() << "a shortened file loaded";
+    } catch (const QuendalError& e) {
+        EXPECT_NE(std::string(e.what()).find("the file became shorter while it was being read"), std::string::npos)
+            << e.what();
+    }
+}

@@ -1,9 +1,14 @@
 // Loading the 5-million-point terrain: our loader against Armadillo's auto-detecting load
-// (the baseline), warm cache.
+// and against fast_float parsing the same bytes from memory on one core (the baselines),
+// warm cache.
 
 #include <benchmark/benchmark.h>
 
 #include <armadillo>
+#include <fast_float/fast_float.h>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "bench_pairs.h"
 #include "core/io/project_files.h"
@@ -50,4 +55,32 @@ BENCHMARK(BM_baseline_arma_load_auto_detect)->Unit(benchmark::kMillisecond)->Ite
 
 const bool paired = register_pair("BM_load_terrain/repeats:5/real_time",
                                   "BM_baseline_arma_load_auto_detect/iterations:1/repeats:3/real_time");
+
+// The same bytes already in memory, parsed by fast_float on one core: the speed a parser of
+// our own has to beat to be worth keeping.
+void BM_baseline_fast_float_one_core(benchmark::State& state)
+{
+    const std::string path = five_million_point_terrain();
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<double> values(15'000'000);
+    for (auto _ : state) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        std::size_t k = 0;
+        while (p < end) {
+            while (p < end && (*p == ' ' || *p == '\n'))
+                ++p;
+            if (p == end)
+                break;
+            p = fast_float::from_chars(p, end, values[k++]).ptr; // 15 million values, 15 million places
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 5'000'000);
+}
+BENCHMARK(BM_baseline_fast_float_one_core)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+const bool paired_with_fast_float = register_pair("BM_load_terrain/repeats:5/real_time",
+                                                  "BM_baseline_fast_float_one_core/repeats:3/real_time");
 } // namespace

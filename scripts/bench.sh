@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks, each beside its baseline, then the two memory checks.
+# Builds and runs the benchmarks, each beside its baseline, then the two memory checks, then
+# whole-process timings of loading the big terrain (hyperfine) against Armadillo's loader.
 # The first run writes the 5-million-point terrain (about 140 MB) into build/bench-data.
 # Runs under Xvfb: drawing needs a display. Arguments go to Google Benchmark
 # (for example --benchmark_filter=load).
@@ -14,3 +15,19 @@ echo "Peak memory of loading the 5-million-point terrain:"
 echo "Peak memory of a session (load, Show DMT, Define XS) on it:"
 QUENDAL_SESSION_TERRAIN="$root/build/bench-data/terrain_5M.xyz" xvfb-run -a -s "-screen 0 1920x1080x24" \
     "$root/build/tests/quendal_gui_tests" --gtest_filter='SessionPeak.*' | grep -E 'terrain matrix|OK|FAILED'
+echo
+echo "Whole processes, as a user starts them (hyperfine, warm file cache):"
+terrain="$root/build/bench-data/terrain_5M.xyz"
+printf '512100 1043100\n512100 1043150\n' >"$root/build/bench-data/two_clicks.txt"
+hyperfine --warmup 1 --runs 7 --export-json "$root/build/bench-data/whole.json" \
+    -n "quendal-batch info (our loader)" "$root/build/quendal-batch info --dmt $terrain" \
+    -n "arma::mat::load(auto_detect)" "$root/build/quendal_arma_load $terrain" \
+    -n "quendal-batch elevations, 2 points" \
+       "$root/build/quendal-batch elevations --dmt $terrain --points $root/build/bench-data/two_clicks.txt --radius 10 --out /dev/null"
+python3 - "$root/build/bench-data/whole.json" <<'PY'
+import json, sys
+runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+ours, base = runs["quendal-batch info (our loader)"], runs["arma::mat::load(auto_detect)"]
+print("median: ours %.0f ms (system %.0f ms), baseline %.0f ms: %.1f times faster"
+      % (ours["median"] * 1e3, ours["system"] * 1e3, base["median"] * 1e3, base["median"] / ours["median"]))
+PY

@@ -25,5 +25,5 @@ arma::mat site_tarvel::lowest_terrain_points(const arma::mat& points, const arma
                                              double radius) const
 {
     // The terrain's grid finds exactly what a scan of every terrain point finds.
-    return lowest_points_by_grid(points, terrain, radius);
+    return lowest_points(points, terrain, radius);
 }

@@ -194,3 +194,12 @@ arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrai
         store(result, points, i, grid.lowest_near(points(i, 0), points(i, 1), radius), radius);
     return result;
 }
+
+arma::mat lowest_points(const arma::mat& points, const arma::mat& terrain, double radius)
+{
+    // Sorting the terrain into a grid costs about as much as a few dozen scans of it: for a
+    // handful of points (the bank points of a cross-section or two) the plain scan is quicker.
+    constexpr arma::uword scan_below = 32;
+    return points.n_rows < scan_below ? lowest_points_by_scan(points, terrain, radius)
+                                      : lowest_points_by_grid(points, terrain, radius);
+}

@@ -10,3 +10,6 @@
 // Throws QuendalError naming the first point that has no terrain point within the radius.
 arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrain, double radius);
 arma::mat lowest_points_by_scan(const arma::mat& points, const arma::mat& terrain, double radius);
+
+// The same by whichever is quicker for the work: the scan for a few points, the grid for many.
+arma::mat lowest_points(const arma::mat& points, const arma::mat& terrain, double radius);

@@ -1,0 +1,58 @@
+// quendal-batch info: what a terrain file holds, as Load DMT reads it: its point count, its
+// extent and its elevation range.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "cli/batch_command.h"
+#include "cli/options.h"
+#include "core/project/project.h"
+
+namespace
+{
+class info_command : public batch_command
+{
+public:
+    explicit info_command(CLI::App& parent)
+        : batch_command(parent.add_subcommand("info", "Load a terrain and say what it holds"))
+    {
+        app_->add_option("--dmt", dmt_file_, "Terrain points x y z, or a raster")->required();
+    }
+
+    void execute(std::ostream& out) override
+    {
+        project work;
+        work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
+        const arma::mat& t = work.dmt_points;
+        const auto range = [&](arma::uword column, double& low, double& high) {
+            low = arma::datum::inf;
+            high = -arma::datum::inf;
+            for (const double v : t.col(column))
+                if (std::isfinite(v)) {
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+        };
+        double x0, x1, y0, y1, z0, z1;
+        range(0, x0, x1);
+        range(1, y0, y1);
+        range(2, z0, z1);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "%llu points\nx from %.2f to %.2f\ny from %.2f to %.2f\nelevation from %.2f to %.2f\n",
+                      static_cast<unsigned long long>(t.n_rows), x0, x1, y0, y1, z0, z1);
+        out << text;
+        if (const arma::uword unknown = work.terrain_points_without_elevation())
+            out << unknown << " points have an elevation that is not a number\n";
+    }
+
+private:
+    std::string dmt_file_;
+};
+} // namespace
+
+std::unique_ptr<batch_command> make_info_command(CLI::App& parent)
+{
+    return std::make_unique<info_command>(parent);
+}

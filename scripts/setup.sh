@@ -9,7 +9,7 @@ packages=(
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
-  clang libclang-rt-14-dev hyperfine libfast-float-dev libnlopt-cxx-dev
+  clang libclang-rt-14-dev hyperfine libfast-float-dev libnlopt-dev libnlopt-cxx-dev
 )
 
 missing=()

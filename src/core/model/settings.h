@@ -31,7 +31,15 @@ inline constexpr double depth_step = 0.01;
 inline constexpr site_kind site_type = site_kind::resampled_curved_fill;
 
 // The parameter row intercept, a, b, ST (1 x 4).
-inline arma::mat params() { return arma::mat{{intercept, a, b, st}}; }
+inline arma::mat params()
+{
+    arma::mat row(1, 4);
+    row(0, 0) = intercept;
+    row(0, 1) = a;
+    row(0, 2) = b;
+    row(0, 3) = st;
+    return row;
+}
 
 // How the dialogs' fields show the defaults: intercept, a, b, ST, then the depth step.
 inline constexpr const char* param_texts[4] = {"1.06540", "-0.08152", "0.11097", "1.47"};

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/compare/comparison.h"
+#include "core/compare/fit.h"
+#include "core/io/project_files.h"
+#include "core/model/settings.h"
+#include "support/test_support.h"
+
+namespace
+{
+// A section of `points` evenly spaced points whose depths follow the model shape for alpha
+// and beta, scaled by `depth`.
+arma::mat model_section(double alpha, double beta, int points, double width = 20, double depth = 2)
+{
+    arma::mat section(static_cast<arma::uword>(points), 2);
+    for (int i = 0; i < points; ++i) {
+        const double u = i / (points - 1.0);
+        section(static_cast<arma::uword>(i), 0) = width * u;
+        section(static_cast<arma::uword>(i), 1) =
+            depth * alpha * beta * std::pow(u, alpha - 1) * std::pow(1 - std::pow(u, alpha), beta - 1);
+    }
+    return section;
+}
+
+// The smallest total error on a dense grid of alpha and beta over the fit's bounds, with a
+// second, finer grid round the best point.
+double dense_scan(const std::vector<arma::mat>& sections)
+{
+    double best = INFINITY, best_a = 1, best_b = 1;
+    constexpr int steps = 250;
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < steps; ++j) {
+            const double a = std::pow(max_shape, i / (steps - 1.0)), b = std::pow(max_shape, j / (steps - 1.0));
+            const double e = total_error(sections, a, b);
+            if (e < best) {
+                best = e;
+                best_a = a;
+                best_b = b;
+            }
+        }
+    const double step = std::pow(max_shape, 1.0 / (steps - 1.0));
+    for (int i = -50; i <= 50; ++i)
+        for (int j = -50; j <= 50; ++j) {
+            const double a = std::clamp(best_a * std::pow(step, i / 25.0), 1.0, max_shape);
+            const double b = std::clamp(best_b * std::pow(step, j / 25.0), 1.0, max_shape);
+            best = std::min(best, total_error(sections, a, b));
+        }
+    return best;
+}
+
+void expect_at_least_as_good_as_the_scan(const std::vector<arma::mat>& sections, const fit_result& fit)
+{
+    const double scanned = dense_scan(sections);
+    EXPECT_LE(fit.total, scanned * 1.001 + 1e-12) << "the dense scan found " << scanned;
+}
+} // namespace
+
+TEST(Fit, FindsTheShapeASectionWasMadeFrom)
+{
+    const struct
+    {
+        double alpha, beta;
+    } shapes[] = {{1.47, 1.6}, {2.2, 3.1}, {1.2, 5.0}, {4.0, 1.3}};
+    for (const auto& shape : shapes) {
+        const fit_result fit = fit_parameters({model_section(shape.alpha, shape.beta, 25)}, defaults::params());
+        const double x = fit.params(0) + fit.params(1) + fit.params(2);
+        EXPECT_NEAR(fit.params(3), shape.alpha, 1e-4) << shape.alpha << " " << shape.beta;
+        EXPECT_NEAR(x * fit.params(3), shape.beta, 1e-4) << shape.alpha << " " << shape.beta;
+        EXPECT_LT(fit.total, 1e-10);
+        EXPECT_EQ(fit.params(1), defaults::a); // a and b are kept as typed
+        EXPECT_EQ(fit.params(2), defaults::b);
+    }
+}
+
+TEST(Fit, ABestFitAgainstABoundIsFound)
+{
+    // A box-shaped channel: flat bed, walls at the banks. The uniform shape (alpha = beta = 1)
+    // is the nearest the bounds allow.
+    arma::mat box(21, 2);
+    for (arma::uword i = 0; i < 21; ++i) {
+        box(i, 0) = double(i);
+        box(i, 1) = i == 0 || i == 20 ? 0.0 : 3.0;
+    }
+    const fit_result fit = fit_parameters({box}, defaults::params());
+    const double beta = (fit.params(0) + fit.params(1) + fit.params(2)) * fit.params(3);
+    EXPECT_TRUE(std::fabs(fit.params(3) - 1) < 1e-6 || std::fabs(beta - 1) < 1e-6) << fit.params;
+    expect_at_least_as_good_as_the_scan({box}, fit);
+}
+
+TEST(Fit, SeveralSectionsAreFittedTogether)
+{
+    const std::vector<arma::mat> sections = {model_section(1.5, 2.0, 15), model_section(2.5, 1.8, 31, 40, 5),
+                                             load_matrix(QUENDAL_EXAMPLES "/measured_xs.txt")};
+    const fit_result fit = fit_parameters(sections, defaults::params());
+    ASSERT_EQ(fit.errors.size(), 3u);
+    EXPECT_DOUBLE_EQ(fit.errors[0] + fit.errors[1] + fit.errors[2], fit.total);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(fit.errors[k], compare_section(sections[k], fit.params).error);
+    expect_at_least_as_good_as_the_scan(sections, fit);
+}
+
+TEST(Fit, NeverWorseThanTheDefaultsAndAsGoodAsADenseScan)
+{
+    arma::arma_rng::set_seed(5);
+    std::vector<arma::mat> sections{load_matrix(QUENDAL_EXAMPLES "/measured_xs.txt")};
+    for (int k = 0; k < 4; ++k) { // rough surveyed shapes
+        arma::mat s = model_section(1 + 3 * arma::randu(), 1 + 3 * arma::randu(), 12 + 5 * k);
+        s.col(1) %= 0.7 + 0.6 * arma::randu<arma::vec>(s.n_rows);
+        sections.push_back(s);
+    }
+    for (const arma::mat& section : sections) {
+        const fit_result fit = fit_parameters({section}, defaults::params());
+        EXPECT_LE(fit.total, compare_section(section, defaults::params()).error);
+        expect_at_least_as_good_as_the_scan({section}, fit);
+    }
+}
+
+TEST(Fit, RefusesWhatItCannotFit)
+{
+    EXPECT_EQ(refusal_of([] { fit_parameters({}, defaults::params()); }),
+              "The fit needs at least one measured cross-section.");
+    EXPECT_EQ(refusal_of([] { fit_parameters({model_section(2, 2, 9), arma::mat{{0, 1}}}, defaults::params()); }),
+              "Measured cross-section 2: The measured cross-section has a single point; at least two are needed.");
+}

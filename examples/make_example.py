@@ -1,5 +1,5 @@
-"""Makes the example river valley: a terrain model, its cross-sections and a measured
-cross-section. Deterministic: running it again writes the same files.
+"""Makes the example river valley: a terrain model, its cross-sections, a measured
+cross-section and a surveyed one. Deterministic: running it again writes the same files.
 
 usage: python3 examples/make_example.py [FOLDER]   (default: the folder of this script)
 
@@ -69,6 +69,23 @@ def main():
             if 0 < k < 20:
                 depth += rng.uniform(-0.04, 0.04)
             f.write("%.2f %.2f\n" % (1.0 * k, depth))
+
+    # A surveyed cross-section: x y z points every metre along a line across the channel at
+    # 215 m, from bank to bank; below the water the bed is deepest right of the middle.
+    with open(os.path.join(folder, "surveyed_xs.txt"), "w") as f:
+        x = 215
+        slope = centre_slope(x)
+        norm = math.hypot(1.0, slope)
+        nx, ny = -slope / norm, 1.0 / norm
+        for k in range(-14, 15):
+            px, py = x + k * nx, centre_y(x) + k * ny
+            off = abs(k) - CHANNEL / 2
+            if off > 0:
+                zk = terrain_z(px, py, rng.uniform(-0.01, 0.01))
+            else:
+                u = (k + CHANNEL / 2) / CHANNEL
+                zk = water_level(px) - 3.1 * u ** 1.2 * (1 - u) ** 0.7 * 1.9 + rng.uniform(-0.03, 0.03)
+            f.write("%.2f %.2f %.2f\n" % (X0 + px, Y0 + py, zk))
 
 
 if __name__ == "__main__":

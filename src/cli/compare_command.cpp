@@ -1,10 +1,13 @@
-// quendal-batch compare: a measured cross-section against the model shape.
+// quendal-batch compare: measured cross-sections against the model shape, and the shape
+// fitted to them.
 
 #include <cstdio>
 
 #include "cli/batch_command.h"
 #include "cli/options.h"
 #include "core/compare/comparison.h"
+#include "core/compare/fit.h"
+#include "core/compare/survey.h"
 #include "core/io/project_files.h"
 
 namespace
@@ -13,26 +16,64 @@ class compare_command : public batch_command
 {
 public:
     explicit compare_command(CLI::App& parent)
-        : batch_command(parent.add_subcommand("compare", "Compare a measured cross-section with the model shape"))
+        : batch_command(parent.add_subcommand("compare", "Compare measured cross-sections with the model shape"))
     {
-        app_->add_option("--section", section_file_, "Measured section: distance depth")->required();
+        app_->add_option("--section", section_files_,
+                         "Measured section: distance depth (or x y z with --survey); may be repeated")
+            ->required();
         add_params(app_, params_);
+        app_->add_flag("--fit", fit_, "Fit intercept and ST to all the sections together (a and b kept)");
+        app_->add_flag("--survey", survey_, "The sections are surveyed x y z lines across the river");
+        add_number(app_, water_level_, "Water level of the surveyed lines (default: the lower end point)")
+            ->needs("--survey");
     }
 
-    // Prints "Error = " and the comparison's error formatted with %f.
+    // Without --fit, prints "Error = " and each section's error with %f; with --fit, first
+    // "Parameters = INTERCEPT,A,B,ST" (each %.6f), then each section's error for them.
     void execute(std::ostream& out) override
     {
-        const arma::mat params = params_row(params_);
-        const arma::mat section = load_matrix(section_file_);
-        const comparison_result result = compare_section(section, params);
+        arma::mat params = params_row(params_);
+        std::vector<arma::mat> sections;
+        for (const std::string& file : section_files_)
+            sections.push_back(read_section(file));
+
         char text[512];
-        std::snprintf(text, sizeof text, "Error = %f\n", result.error);
-        out << text;
+        std::vector<double> errors;
+        if (fit_) {
+            const fit_result fit = fit_parameters(sections, params);
+            params = fit.params;
+            std::snprintf(text, sizeof text, "Parameters = %.6f,%.6f,%.6f,%.6f\n", params(0), params(1), params(2),
+                          params(3));
+            out << text;
+        }
+        for (const arma::mat& section : sections) {
+            std::snprintf(text, sizeof text, "Error = %f\n", compare_section(section, params).error);
+            out << text;
+        }
     }
 
 private:
-    std::string section_file_;
+    arma::mat read_section(const std::string& file) const
+    {
+        const arma::mat points = load_matrix(file);
+        if (!survey_)
+            return points;
+        try {
+            return section_from_survey(points, water_level_.text.empty()
+                                                   ? std::nullopt
+                                                   : std::optional<double>(water_level_.value()));
+        } catch (const input_refused&) {
+            throw;
+        } catch (const QuendalError& e) {
+            throw QuendalError("\"" + file + "\": " + e.what());
+        }
+    }
+
+    std::vector<std::string> section_files_;
     std::vector<std::string> params_;
+    bool fit_ = false;
+    bool survey_ = false;
+    number_option water_level_{"--water-level", &rules::any_finite, 0, {}};
 };
 } // namespace
 

@@ -19,6 +19,8 @@ def write(name, text):
 
 five = write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n")
 single = write("single.txt", "0 1\n")
+# A surveyed line whose wetted stretch is the five-point section: crossings at 0 and 4.
+survey = write("survey.txt", "-1 0 11\n0 0 10\n1 0 9\n2 0 8\n3 0 9\n4 0 10\n5 0 11\n")
 xs = write("xs.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n")
 one_xs = write("one_xs.txt", "0 10 101\n2 -10 100.5\n")
 bad = write("bad.txt", "0 10 101\n2 -10 100.5 7\n")
@@ -36,6 +38,11 @@ cases = [
     (["compare", "--section", five, "--params", "1.0654,-0.08152,0.11097,1.47"], 0,
      "stdout=Error = 0.406752\n"),
     (["compare", "--section", single], 1, "a single point"),
+    (["compare", "--section", five, "--section", five], 0, "stdout=Error = 0.406752\nError = 0.406752\n"),
+    (["compare", "--section", five, "--fit"], 0, "stdout~Parameters = "),
+    (["compare", "--section", survey, "--survey", "--water-level", "10"], 0, "stdout=Error = 0.406752\n"),
+    (["compare", "--section", survey, "--survey", "--water-level", "5"], 1, "Fewer than two points"),
+    (["compare", "--section", five, "--water-level", "5"], 2, "--water-level"),
     (["compare", "--section", five, "--params", "1,2,3"], 2, "--params"),
     (["compare", "--section", five, "--params", "1,2,x,4"], 2, "\"x\" is not a number"),
     (RUN, 0, "stdout~SITE: type 3\nThe site was build\n"),
@@ -155,6 +162,19 @@ for name, content in hostile.items():
             print("FAIL quendal-batch %s on %s: %s" % (args[0], name, problem))
         else:
             passed += 1
+
+# --fit prints the parameters with six decimals, a and b as given, then each section's error
+# for them, no larger than for the parameters it started from.
+done = subprocess.run([batch, "compare", "--section", five, "--fit"], capture_output=True, text=True)
+lines = done.stdout.splitlines()
+fields = lines[0][len("Parameters = "):].split(",") if lines else []
+if not (len(lines) == 2 and lines[0].startswith("Parameters = ") and len(fields) == 4
+        and fields[1:3] == ["-0.081520", "0.110970"] and all(len(f.split(".")[1]) == 6 for f in fields)
+        and lines[1].startswith("Error = ") and float(lines[1][8:]) <= 0.406752):
+    failed += 1
+    print("FAIL compare --fit printed %r" % done.stdout)
+else:
+    passed += 1
 
 # A write to standard output that fails is a failure, not a success.
 with open("/dev/full", "w") as full:

@@ -184,3 +184,39 @@ TEST_F(Dialogs, CompareSaysWhatIsWrongInsteadOfShowingNan)
                   ExpectMessage("The cross-section cannot be compared.", "no finite error"));
     EXPECT_EQ(dialog.TextCtrl5->GetValue(), "old");
 }
+
+TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
+{
+    settings([&](sett_dlg& d) {
+        wxTEST_DIALOG(click(d.Button4), ExpectDialog<comparison_dialog>([&](comparison_dialog& p) {
+                          wxTEST_DIALOG(click(p.Button1), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
+                          click(p.Button2);
+                          EXPECT_EQ(p.TextCtrl5->GetValue(), "0.546117"); // the defaults
+                          click(p.Button4);
+                          EXPECT_EQ(p.TextCtrl2->GetValue(), "-0.08152"); // a and b as typed
+                          EXPECT_NE(p.TextCtrl1->GetValue(), "1.06540");
+                          EXPECT_LT(std::stod(p.TextCtrl5->GetValue().utf8_string()), 0.01);
+                          EXPECT_EQ(p.params(0, 0), std::stod(p.TextCtrl1->GetValue().utf8_string()));
+                          click(p.Button3);
+                      }));
+        click(d.Button5);
+        click(d.Button1);
+    });
+    EXPECT_NEAR(frame->params(0, 0), 1.296355, 1e-6);
+    EXPECT_NEAR(frame->params(0, 3), 1.380777, 1e-6);
+}
+
+TEST_F(Dialogs, ASurveyedLineIsComparedAsItsWettedSection)
+{
+    comparison_dialog dialog(frame, wxID_ANY);
+    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(QUENDAL_EXAMPLES "/surveyed_xs.txt"));
+    dialog.Choice1->SetSelection(1);
+    type_into(dialog.TextCtrl6, "244.14");
+    click(dialog.Button2);
+    EXPECT_EQ(dialog.TextCtrl5->GetValue(), "1.403686");
+    type_into(dialog.TextCtrl6, "240");
+    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("The cross-section cannot be compared.", "Fewer than two points"));
+    dialog.Choice1->SetSelection(0); // read as distance and depth, x y z is not a section
+    type_into(dialog.TextCtrl6, "");
+    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("The cross-section cannot be compared."));
+}

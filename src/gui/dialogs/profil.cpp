@@ -4,14 +4,18 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "core/compare/comparison.h"
+#include "core/compare/fit.h"
+#include "core/compare/survey.h"
 #include "core/io/field_numbers.h"
 #include "core/io/project_files.h"
 #include "core/model/settings.h"
@@ -34,6 +38,11 @@ const long profil::ID_STATICTEXT5 = wxNewId();
 const long profil::ID_TEXTCTRL5 = wxNewId();
 const long profil::ID_BUTTON2 = wxNewId();
 const long profil::ID_BUTTON3 = wxNewId();
+const long profil::ID_CHOICE1 = wxNewId();
+const long profil::ID_STATICTEXT8 = wxNewId();
+const long profil::ID_STATICTEXT9 = wxNewId();
+const long profil::ID_TEXTCTRL6 = wxNewId();
+const long profil::ID_BUTTON4 = wxNewId();
 
 namespace
 {
@@ -63,6 +72,7 @@ profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     Connect(ID_TEXTCTRL4, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnLoadXs));
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnCompare));
+    Connect(ID_BUTTON4, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnFit));
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnClose));
     Panel1->Bind(wxEVT_PAINT, &profil::OnPaintPanel, this);
 
@@ -110,6 +120,19 @@ void profil::create_controls()
                            wxDefaultValidator, "ID_BUTTON2");
     Button3 = new wxButton(this, ID_BUTTON3, "Close", wxPoint(1350, 635), wxSize(125, 28), 0,
                            wxDefaultValidator, "ID_BUTTON3");
+    new wxStaticText(this, ID_STATICTEXT8, "Measured section :", wxPoint(1350, 285), wxDefaultSize, 0,
+                     "ID_STATICTEXT8");
+    Choice1 = new wxChoice(this, ID_CHOICE1, wxPoint(1350, 305), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
+                           "ID_CHOICE1");
+    Choice1->Append("distance and depth");
+    Choice1->Append("surveyed x y z line");
+    Choice1->SetSelection(0);
+    label(ID_STATICTEXT9, "Water level =", 350, "ID_STATICTEXT9");
+    TextCtrl6 = field(ID_TEXTCTRL6, "", 345, "ID_TEXTCTRL6");
+    TextCtrl6->SetToolTip("The water level of a surveyed line; empty: the lower of its two end points");
+    Button4 = new wxButton(this, ID_BUTTON4, "Fit", wxPoint(1350, 500), wxSize(125, 28), 0, wxDefaultValidator,
+                           "ID_BUTTON4");
+    Button4->SetToolTip("Find the intercept and ST that fit the measured section best (a and b kept)");
     FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
                                    wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
@@ -172,27 +195,37 @@ void profil::draw_profile(const arma::mat& profile, const wxColour& colour)
                     pixel(profile(i + 1, 0) * 800), pixel(profile(i + 1, 1) * 500));
 }
 
-void profil::OnCompare(wxCommandEvent&)
+// The four parameter fields, each read whole; throws input_refused naming the field.
+arma::mat profil::read_parameters_strictly() const
 {
-    clear_plot_and_draw_legend();
-    Panel1->Refresh();
-    if (!CheckBox1->GetValue()) {
-        show_message("Load XS!!");
-        return;
-    }
     arma::mat P(1, 4);
     const wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
     const char* names[4] = {"Intercept", "a", "b", "ST"};
+    for (int k = 0; k < 4; ++k)
+        P(0, k) = read_number(names[k], fields[k]->GetValue().utf8_string(), rules::any_finite);
+    return P;
+}
+
+// The loaded points as the comparison takes them: as they are, or a surveyed line turned
+// into its wetted section.
+arma::mat profil::measured_section() const
+{
+    if (Choice1->GetSelection() != 1)
+        return xs_measured;
+    const std::string level = TextCtrl6->GetValue().utf8_string();
+    return section_from_survey(xs_measured, is_unset(level) ? std::nullopt
+                                                            : std::optional<double>(read_number(
+                                                                  "Water level", level, rules::any_finite)));
+}
+
+void profil::show_comparison(const arma::mat& P)
+{
+    comparison_result result;
     try {
-        for (int k = 0; k < 4; ++k)
-            P(0, k) = read_number(names[k], fields[k]->GetValue().utf8_string(), rules::any_finite);
+        result = compare_section(measured_section(), P);
     } catch (const input_refused& e) {
         show_message(e.what());
         return;
-    }
-    comparison_result result;
-    try {
-        result = compare_section(xs_measured, P);
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section cannot be compared.", e.what());
         return;
@@ -202,6 +235,50 @@ void profil::OnCompare(wxCommandEvent&)
     draw_profile(result.measured, *wxBLACK);
     draw_profile(result.modelled, wxColour(255, 0, 0));
     Panel1->Refresh();
+}
+
+void profil::OnCompare(wxCommandEvent&)
+{
+    clear_plot_and_draw_legend();
+    Panel1->Refresh();
+    if (!CheckBox1->GetValue()) {
+        show_message("Load XS!!");
+        return;
+    }
+    arma::mat P;
+    try {
+        P = read_parameters_strictly();
+    } catch (const input_refused& e) {
+        show_message(e.what());
+        return;
+    }
+    show_comparison(P);
+}
+
+// Fills the intercept and ST fields with the best fit, then compares with it.
+void profil::OnFit(wxCommandEvent&)
+{
+    clear_plot_and_draw_legend();
+    Panel1->Refresh();
+    if (!CheckBox1->GetValue()) {
+        show_message("Load XS!!");
+        return;
+    }
+    fit_result fit;
+    try {
+        const arma::mat start = read_parameters_strictly();
+        wxBusyCursor busy;
+        fit = fit_parameters({measured_section()}, start);
+    } catch (const input_refused& e) {
+        show_message(e.what());
+        return;
+    } catch (const QuendalError& e) {
+        show_error(this, "The cross-section cannot be fitted.", e.what());
+        return;
+    }
+    TextCtrl1->SetValue(field_text(fit.params(0)));
+    TextCtrl4->SetValue(field_text(fit.params(3)));
+    show_comparison(read_parameter_fields());
 }
 
 void profil::OnClose(wxCommandEvent&)

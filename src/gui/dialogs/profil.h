@@ -8,6 +8,7 @@
 
 class wxButton;
 class wxCheckBox;
+class wxChoice;
 class wxFileDialog;
 class wxPanel;
 class wxStaticText;
@@ -23,6 +24,8 @@ public:
         ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7;
     static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_CHECKBOX1;
     static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5;
+    // Beside the comparison: the form of the measured section, its water level, and Fit.
+    static const long ID_CHOICE1, ID_STATICTEXT8, ID_STATICTEXT9, ID_TEXTCTRL6, ID_BUTTON4;
 
     arma::mat params;      // intercept, a, b, ST as last read from the fields
     arma::mat xs_measured; // distance across, depth (further columns carried along)
@@ -37,6 +40,9 @@ public:
     wxTextCtrl* TextCtrl3; // b
     wxTextCtrl* TextCtrl4; // ST
     wxTextCtrl* TextCtrl5; // error
+    wxChoice* Choice1;     // "distance and depth" or "surveyed x y z line"
+    wxTextCtrl* TextCtrl6; // water level of a surveyed line (empty: the lower end point)
+    wxButton* Button4;     // Fit
     wxFileDialog* FileDialog1;
 
     // What the panel shows: Compare draws here, and the panel paints it.
@@ -45,11 +51,15 @@ public:
     void OnParameterChanged(wxCommandEvent& event);
     void OnLoadXs(wxCommandEvent& event);
     void OnCompare(wxCommandEvent& event);
+    void OnFit(wxCommandEvent& event);
     void OnClose(wxCommandEvent& event);
 
 private:
     void create_controls();
     arma::mat read_parameter_fields() const;
+    arma::mat read_parameters_strictly() const;
+    arma::mat measured_section() const;
+    void show_comparison(const arma::mat& params);
     void clear_plot_and_draw_legend();
     void draw_profile(const arma::mat& profile, const wxColour& colour);
     void OnPaintPanel(wxPaintEvent& event);

@@ -28,6 +28,19 @@ wxColour pixel(int x, int y)
     return wxColour(p.GetRed(x, y), p.GetGreen(x, y), p.GetBlue(x, y));
 }
 
+// Queues a click on the pixel where the terrain point (x, y) of grid_terrain is drawn.
+void click_at(double x, double y)
+{
+    const plan_view v = plan_view::of_terrain(grid_terrain());
+    bgi::queue_click(to_pixel(v.screen_x(x)), to_pixel(v.screen_y(y)));
+}
+
+wxColour pixel_of(double x, double y)
+{
+    const plan_view v = plan_view::of_terrain(grid_terrain());
+    return pixel(to_pixel(v.screen_x(x)), to_pixel(v.screen_y(y)));
+}
+
 bool row_band_has(int top, int bottom, const wxColour& colour)
 {
     for (int y = top; y < bottom; ++y)
@@ -49,20 +62,33 @@ protected:
 };
 } // namespace
 
-TEST_F(Plots, TerrainAtOnePixelPerMetreWithTheSiteInRed)
+TEST_F(Plots, TheTerrainFillsTheWindowWithTheSiteInRed)
 {
-    const arma::mat site{{5050, 7025, 99}, {5050, 7060, 99}}; // the second lies north of the terrain
+    // 100 x 50 m at 12.8 pixels a metre: (min_x, max_y) at (20, 40), (max_x, min_y) at (1300, 680).
+    const arma::mat site{{5050, 7025, 99}, {5050, 7052, 99}}; // the second lies north of the terrain
+    bgi::queue_key('w'); // plain white points
     bgi::queue_key(' ');
     EXPECT_EQ(GRAF().show_terrain(grid_terrain(), site), 0);
     EXPECT_FALSE(bgi::window_is_open());
-    // The corner (min_x, max_y) is the circle round pixel (20, 20).
-    EXPECT_EQ(pixel(21, 20), bgi::rgb(bgi::WHITE));
-    EXPECT_EQ(pixel(20, 19), bgi::rgb(bgi::WHITE));
-    EXPECT_EQ(pixel(121, 70), bgi::rgb(bgi::WHITE)); // (max_x, min_y)
-    EXPECT_EQ(pixel(123, 71), bgi::rgb(bgi::BLACK));
-    EXPECT_EQ(pixel(71, 45), bgi::rgb(bgi::RED));   // site point in the terrain
-    EXPECT_EQ(pixel(71, 10), bgi::rgb(bgi::RED));   // north of it: above, not mirrored
-    EXPECT_TRUE(row_band_has(680, 700, bgi::rgb(bgi::RED))); // the prompt, red with a site
+    EXPECT_EQ(pixel(21, 40), bgi::rgb(bgi::WHITE));
+    EXPECT_EQ(pixel(20, 39), bgi::rgb(bgi::WHITE));
+    EXPECT_EQ(pixel(1301, 680), bgi::rgb(bgi::WHITE));
+    EXPECT_EQ(pixel(1303, 681), bgi::rgb(bgi::BLACK));
+    EXPECT_EQ(pixel(661, 360), bgi::rgb(bgi::RED)); // site point in the terrain
+    EXPECT_EQ(pixel(661, 14), bgi::rgb(bgi::RED));  // north of it: above, not mirrored
+    EXPECT_TRUE(row_band_has(680, 696, bgi::rgb(bgi::RED))); // the prompt, red with a site
+}
+
+TEST_F(Plots, TheTerrainIsColouredByElevation)
+{
+    // The grid falls towards y = 25 from both sides: the valley floor is darker than the
+    // slope south of it, which faces the light.
+    bgi::queue_key(' ');
+    wxTEST_DIALOG(GRAF().show_terrain(grid_terrain(), arma::mat()), ExpectMessage("Channel has not been created yet!!"));
+    const wxColour floor = pixel_of(5050, 7025), slope = pixel_of(5050, 7005);
+    EXPECT_LT(floor.Green() + 60, slope.Green());
+    EXPECT_NE(pixel_of(5050, 7025), bgi::rgb(bgi::WHITE));
+    EXPECT_EQ(pixel(5, 5), bgi::rgb(bgi::BLACK)); // outside the terrain
 }
 
 TEST_F(Plots, WithoutASiteTheTerrainIsShownAfterAMessage)
@@ -70,17 +96,18 @@ TEST_F(Plots, WithoutASiteTheTerrainIsShownAfterAMessage)
     bgi::queue_key('x');
     wxTEST_DIALOG(GRAF().show_terrain(grid_terrain(), arma::mat()),
                   ExpectMessage("Channel has not been created yet!!"));
-    EXPECT_TRUE(row_band_has(680, 700, bgi::rgb(bgi::WHITE)));
-    EXPECT_FALSE(row_band_has(680, 700, bgi::rgb(bgi::RED)));
+    EXPECT_TRUE(row_band_has(680, 696, bgi::rgb(bgi::WHITE)));
+    EXPECT_FALSE(row_band_has(680, 696, bgi::rgb(bgi::RED)));
 }
 
 TEST_F(Plots, ALargeTerrainFitsTheWindow)
 {
     const arma::mat terrain{{0, 0, 1}, {5000, 3000, 1}, {5000, 0, 1}};
+    bgi::queue_key('w');
     bgi::queue_key(' ');
     wxTEST_DIALOG(GRAF().show_terrain(terrain, arma::mat()), ExpectMessage("Channel has not been created yet!!"));
-    // Scale 700 / 3000: the far corner (5000, 0) lands at (1171, 704), inside.
-    EXPECT_EQ(pixel(1172, 704), bgi::rgb(bgi::WHITE));
+    // Scale 680 / 3000, centred across: the far corner (5000, 0) lands at (1226.7, 700), inside.
+    EXPECT_EQ(pixel(1226, 699), bgi::rgb(bgi::WHITE));
 }
 
 TEST_F(Plots, ClosingThePlotEndsItOnly)
@@ -92,10 +119,10 @@ TEST_F(Plots, ClosingThePlotEndsItOnly)
 
 TEST_F(Plots, ClicksBecomeTerrainPointsJoinedInRed)
 {
-    bgi::queue_click(30, 30);  // (5010, 7040)
-    bgi::queue_click(30, 60);  // (5010, 7010)
-    bgi::queue_click(100, 25);
-    bgi::queue_click(110, 65);
+    click_at(5010, 7040); // pixel (148, 168)
+    click_at(5010, 7010); // pixel (148, 552)
+    click_at(5090, 7045);
+    click_at(5090, 7005);
     bgi::queue_key(' ');
     const std::optional<arma::mat> clicked = GRAF().define_cross_sections(grid_terrain(), 2);
     ASSERT_TRUE(clicked.has_value());
@@ -104,8 +131,33 @@ TEST_F(Plots, ClicksBecomeTerrainPointsJoinedInRed)
     EXPECT_DOUBLE_EQ((*clicked)(0, 1), 7040);
     EXPECT_DOUBLE_EQ((*clicked)(1, 1), 7010);
     EXPECT_DOUBLE_EQ((*clicked)(3, 0), 5090);
-    EXPECT_EQ(pixel(30, 45), bgi::rgb(bgi::RED)); // on the line between the first two
-    EXPECT_EQ(pixel(33, 30), bgi::rgb(bgi::RED)); // inside the disc of the first click
+    EXPECT_EQ(pixel(148, 360), bgi::rgb(bgi::RED)); // on the line between the first two
+    EXPECT_EQ(pixel(151, 168), bgi::rgb(bgi::RED)); // inside the disc of the first click
+    EXPECT_TRUE(row_band_has(696, 720, bgi::rgb(bgi::WHITE))); // the prompt line
+}
+
+TEST_F(Plots, BackspaceTakesTheLastClickBack)
+{
+    click_at(5010, 7040);
+    click_at(5060, 7020); // a wrong click
+    bgi::queue_key(bgi::KEY_BACKSPACE);
+    click_at(5010, 7010);
+    bgi::queue_key(' ');
+    const std::optional<arma::mat> clicked = GRAF().define_cross_sections(grid_terrain(), 1);
+    ASSERT_TRUE(clicked.has_value());
+    ASSERT_EQ(clicked->n_rows, 2u);
+    EXPECT_DOUBLE_EQ((*clicked)(1, 0), 5010);
+    EXPECT_DOUBLE_EQ((*clicked)(1, 1), 7010);
+    EXPECT_NE(pixel_of(5060, 7020), bgi::rgb(bgi::RED)); // its mark is gone
+    EXPECT_EQ(pixel(148, 360), bgi::rgb(bgi::RED));       // the right cross-section is drawn
+}
+
+TEST_F(Plots, CrossSectionsAlreadyDefinedAreDrawnNumbered)
+{
+    const arma::mat existing{{5020, 7045, 1}, {5020, 7005, 1}};
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().define_cross_sections(grid_terrain(), 1, existing);
+    EXPECT_EQ(pixel_of(5020, 7025), bgi::rgb(bgi::YELLOW));
 }
 
 TEST_F(Plots, EscapeOrClosingCancelsTheDefinition)
@@ -148,10 +200,10 @@ TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
 {
     type_into(frame->TextCtrl2, "2");
     type_into(frame->TextCtrl3, "1.5");
-    bgi::queue_click(30, 30);
-    bgi::queue_click(35, 60); // banks that share x would leave the shape without a number
-    bgi::queue_click(100, 25);
-    bgi::queue_click(104, 60);
+    click_at(5010, 7040);
+    click_at(5015, 7010); // banks that share x would leave the shape without a number
+    click_at(5080, 7045);
+    click_at(5084, 7010);
     bgi::queue_key(' ');
     click(frame->Button3);
     EXPECT_NE(log().find("XS definition points have been entered\n"), std::string::npos);
@@ -179,8 +231,8 @@ TEST_F(PlotCommands, ACancelledOrFailedDefinitionKeepsThePoints)
     EXPECT_EQ(frame->xs_points.n_rows, 2u);
 
     type_into(frame->TextCtrl3, "0.5");
-    bgi::queue_click(700, 30); // far east of the terrain
-    bgi::queue_click(30, 30);
+    click_at(5680, 7040); // far east of the terrain
+    click_at(5010, 7040);
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->Button3),
                   ExpectMessage("No terrain point lies within 0.5 m of cross-section 1, bank point 1 "

@@ -10,6 +10,7 @@
 
 #include "gui/app/quendal_app.h"
 #include "gui/app/quendal_frame.h"
+#include "gui/plot/bgi.h"
 #include "gui_support.h"
 
 TEST(Screenshot, MainWindowAfterARunOnTheExample)
@@ -39,6 +40,24 @@ TEST(Screenshot, MainWindowAfterARunOnTheExample)
         memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
     }
     EXPECT_TRUE(picture.SaveFile(target, wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    wxYield();
+}
+
+// The README's picture of Show DMT after a RUN on the example valley: QUENDAL_PLAN_SCREENSHOT.
+TEST(Screenshot, ShowDmtOnTheExample)
+{
+    const char* target = std::getenv("QUENDAL_PLAN_SCREENSHOT");
+    if (!target)
+        GTEST_SKIP() << "QUENDAL_PLAN_SCREENSHOT is not set";
+    auto* frame = new QuendalFrame(nullptr);
+    frame->Show();
+    apply_start_options(*frame, QUENDAL_EXAMPLES "/valley_dmt.xyz", QUENDAL_EXAMPLES "/valley_xs.txt",
+                        "40", "0.035");
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    bgi::queue_key(' ');
+    click(frame->Button2);
+    EXPECT_TRUE(bgi::picture().SaveFile(target, wxBITMAP_TYPE_PNG));
     frame->Destroy();
     wxYield();
 }

@@ -5,7 +5,7 @@
 
 #include "core/quendal_error.h"
 
-plan_view plan_view::of_terrain(const arma::mat& terrain)
+plan_view plan_view::of_terrain(const arma::mat& terrain, int width, int height)
 {
     if (terrain.n_rows == 0)
         throw QuendalError("The terrain holds no points; load a terrain first.");
@@ -19,12 +19,19 @@ plan_view plan_view::of_terrain(const arma::mat& terrain)
     v.min_y = lo(1);
     v.max_x = hi(0);
     v.max_y = hi(1);
-    const double width = v.max_x - v.min_x, height = v.max_y - v.min_y;
-    // The whole terrain fits: the tighter of the two fits wins.
-    if (width > 1300)
-        v.scale = std::min(v.scale, 1300 / width);
-    if (height > 700)
-        v.scale = std::min(v.scale, 700 / height);
+    constexpr double margin = 20;
+    const double room_x = width - 2 * margin, room_y = height - 2 * margin;
+    const double extent_x = v.max_x - v.min_x, extent_y = v.max_y - v.min_y;
+    // The tighter of the two fits wins, so the whole terrain shows; a terrain without extent
+    // (one point) keeps one pixel a metre.
+    double scale = INFINITY;
+    if (extent_x > 0)
+        scale = std::min(scale, room_x / extent_x);
+    if (extent_y > 0)
+        scale = std::min(scale, room_y / extent_y);
+    v.scale = std::isfinite(scale) && scale > 0 ? scale : 1.0;
+    v.left = margin + (room_x - extent_x * v.scale) / 2;
+    v.top = margin + (room_y - extent_y * v.scale) / 2;
     return v;
 }
 

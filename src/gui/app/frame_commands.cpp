@@ -187,7 +187,7 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
 
     std::optional<arma::mat> clicked;
     try {
-        clicked = GRAF().define_cross_sections(dmt_points, n_xs);
+        clicked = GRAF().define_cross_sections(dmt_points, n_xs, xs_points);
     } catch (const QuendalError& e) {
         show_message(e.what());
         return;

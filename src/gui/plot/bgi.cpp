@@ -274,6 +274,25 @@ void line(int x1, int y1, int x2, int y2)
     }
 }
 
+void bar(int left, int top, int right, int bottom)
+{
+    const int fill = state().fill_color;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            put(x, y, fill);
+    show_changes();
+}
+
+unsigned char* pixel_data() { return state().pixels; }
+
+void putpixel_rgb(int x, int y, unsigned char r, unsigned char g, unsigned char b)
+{
+    const unsigned char rgb[3] = {r, g, b};
+    put_in(state(), x, y, rgb);
+}
+
+void show() { show_changes(); }
+
 void outtextxy(int x, int y, const char* text)
 {
     // The toolkit renders the text once, white on black; its lit pixels take the colour.
@@ -330,8 +349,8 @@ int getclick(int& x, int& y)
             y = e.y;
             return 0;
         }
-        if (e.key == KEY_ESCAPE)
-            return KEY_ESCAPE;
+        if (e.key == KEY_ESCAPE || e.key == KEY_BACKSPACE)
+            return e.key;
     }
 }
 

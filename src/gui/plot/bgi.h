@@ -23,6 +23,7 @@ constexpr int ALL_WINDOWS = -2;
 // instead of a key being pressed.
 constexpr int KEY_CLOSED = -1;
 constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_LEFT = WXK_LEFT;
 constexpr int KEY_RIGHT = WXK_RIGHT;
 
@@ -38,6 +39,13 @@ void setfillstyle(int pattern, int color);
 void circle(int x, int y, int radius);
 void fillellipse(int x, int y, int x_radius, int y_radius);
 void line(int x1, int y1, int x2, int y2);
+void bar(int left, int top, int right, int bottom); // filled with the fill colour, no outline
+
+// The picture's pixels (three bytes each, row after row), for drawing far more points than
+// one call each would allow, and one pixel in any colour.
+unsigned char* pixel_data();
+void putpixel_rgb(int x, int y, unsigned char r, unsigned char g, unsigned char b);
+void show(); // shows what was drawn through pixel_data
 void outtextxy(int x, int y, const char* text);
 
 // Waits for a key pressed in the window and returns it (KEY_CLOSED if the window closed).
@@ -45,7 +53,7 @@ int getch();
 void delay(int milliseconds);
 
 // Waits for a left click inside the window: returns 0 and its pixel, or the key that
-// interrupted the wait: KEY_ESCAPE, or KEY_CLOSED when the window was closed.
+// interrupted the wait: KEY_ESCAPE, KEY_BACKSPACE, or KEY_CLOSED when the window was closed.
 // Other keys are ignored while waiting.
 int getclick(int& x, int& y);
 

@@ -14,12 +14,17 @@ public:
     GRAF() = default;
     virtual ~GRAF() = default;
 
-    // Terrain points in white, the site's bed points in red, in plan view. Shows "Channel
-    // has not been created yet!!" first when there is no site. Returns 0.
+    // The terrain coloured by elevation and shaded (W toggles plain white points), the
+    // site's bed points in red, in plan view, the whole terrain fitting the window. Shows
+    // "Channel has not been created yet!!" first when there is no site. Any other key
+    // closes. Returns 0.
     int show_terrain(const arma::mat& terrain, const arma::mat& site);
 
-    // The user clicks the two ends of `count` cross-sections on the terrain; the result
-    // has 2 * count rows x, y in terrain metres, in click order. Escape or closing the
-    // window cancels: no result.
-    std::optional<arma::mat> define_cross_sections(const arma::mat& terrain, int count);
+    // The user clicks the two ends of `count` cross-sections on the terrain, over the
+    // `existing` cross-sections (drawn numbered); a line at the bottom says which
+    // cross-section and bank the next click is, and Backspace takes the last click back. The
+    // result has 2 * count rows x, y in terrain metres, in click order. Escape or closing
+    // the window cancels: no result.
+    std::optional<arma::mat> define_cross_sections(const arma::mat& terrain, int count,
+                                                   const arma::mat& existing = arma::mat());
 };

@@ -11,30 +11,44 @@ arma::mat corners(double width, double height)
 }
 } // namespace
 
-TEST(PlanView, ASmallTerrainIsDrawnAtOnePixelPerMetre)
+TEST(PlanView, TheTerrainFillsTheWindowInsideItsMargin)
 {
-    const plan_view v = plan_view::of_terrain(corners(1300, 700));
+    const plan_view v = plan_view::of_terrain(corners(1280, 680));
     EXPECT_EQ(v.scale, 1.0);
     EXPECT_EQ(v.screen_x(1000), 20.0); // the corner (min_x, max_y)
-    EXPECT_EQ(v.screen_y(2700), 20.0);
-    EXPECT_EQ(v.screen_x(2300), 1320.0);
-    EXPECT_EQ(v.screen_y(2000), 720.0);
+    EXPECT_EQ(v.screen_y(2680), 20.0);
+    EXPECT_EQ(v.screen_x(2280), 1300.0);
+    EXPECT_EQ(v.screen_y(2000), 700.0);
+}
+
+TEST(PlanView, ASmallTerrainIsEnlargedAndCentred)
+{
+    // 100 x 50 m: 12.8 pixels a metre fill the width; the height is centred.
+    const plan_view v = plan_view::of_terrain(corners(100, 50));
+    EXPECT_DOUBLE_EQ(v.scale, 12.8);
+    EXPECT_DOUBLE_EQ(v.screen_x(1000), 20.0);
+    EXPECT_DOUBLE_EQ(v.screen_x(1100), 1300.0);
+    EXPECT_DOUBLE_EQ(v.screen_y(2050), 40.0);
+    EXPECT_DOUBLE_EQ(v.screen_y(2000), 680.0);
+    // A single point has no extent to fit: one pixel a metre, in the middle.
+    const plan_view one = plan_view::of_terrain(arma::mat{{5, 6, 7}});
+    EXPECT_EQ(one.scale, 1.0);
+    EXPECT_DOUBLE_EQ(one.screen_x(5), 660.0);
+    EXPECT_DOUBLE_EQ(one.screen_y(6), 360.0);
 }
 
 TEST(PlanView, TheTighterFitWinsSoTheWholeTerrainShows)
 {
-    const std::tuple<double, double, double> cases[] = {
-        {2600, 500, 0.5}, {2600, 1400, 0.5}, {2600, 800, 0.5}, {1000, 1400, 0.5}, {1300, 1400, 0.5},
-    };
-    for (const auto& [w, h, scale] : cases)
-        EXPECT_DOUBLE_EQ(plan_view::of_terrain(corners(w, h)).scale, scale) << w << " x " << h;
+    const std::pair<double, double> cases[] = {{2600, 500}, {2600, 1400}, {2600, 800}, {1000, 1400}, {1300, 1400}, {10, 1}};
+    for (const auto& [w, h] : cases)
+        EXPECT_DOUBLE_EQ(plan_view::of_terrain(corners(w, h)).scale, std::min(1280 / w, 680 / h)) << w << " x " << h;
 }
 
 TEST(PlanView, NorthIsUpAndPointsBeyondTheTerrainAreNotMirrored)
 {
     const plan_view v = plan_view::of_terrain(corners(100, 100));
-    EXPECT_EQ(v.screen_y(2110), 10.0); // 10 m north of the terrain: above the top margin
-    EXPECT_EQ(v.screen_y(2050), 70.0);
+    EXPECT_LT(v.screen_y(2110), v.screen_y(2100)); // 10 m north of the terrain: above it
+    EXPECT_LT(v.screen_y(2100), v.screen_y(2050));
     EXPECT_DOUBLE_EQ(v.terrain_x(v.screen_x(1234.5)), 1234.5);
     EXPECT_DOUBLE_EQ(v.terrain_y(v.screen_y(2033.25)), 2033.25);
 }

@@ -290,3 +290,44 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(width * 0.3)), to_pixel(v.pixel_y(level))), bgi::rgb(bgi::LIGHTBLUE));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(5, 0))), to_pixel(v.pixel_y(ground(5, 1)))), bgi::rgb(bgi::WHITE));
 }
+
+TEST_F(Plots, AClickAfterZoomingAndPanningIsTheTerrainUnderIt)
+{
+    // Zoom in at (5010, 7040) twice, drag the picture by (-50, 30): the point stays where the
+    // view says, and a click there gives its metres.
+    plan_view v = plan_view::of_terrain(grid_terrain());
+    const int zx = to_pixel(v.screen_x(5010)), zy = to_pixel(v.screen_y(7040));
+    wxTheApp->CallAfter([=] {
+        bgi::send_view_event({bgi::view_event::zoom, zx, zy, 1.25});
+        bgi::send_view_event({bgi::view_event::zoom, zx, zy, 1.25});
+        bgi::send_view_event({bgi::view_event::pan, -50, 30});
+    });
+    v.zoom_at(zx, zy, 1.25);
+    v.zoom_at(zx, zy, 1.25);
+    v.pan(-50, 30);
+    // Queued after the moves have run: the first click waits for them.
+    wxTheApp->CallAfter([&v] {
+        bgi::queue_click(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7030)));
+        bgi::queue_click(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7010)));
+        bgi::queue_key(' ');
+    });
+    const std::optional<arma::mat> clicked = GRAF().define_cross_sections(grid_terrain(), 1);
+    ASSERT_TRUE(clicked.has_value());
+    EXPECT_NEAR((*clicked)(0, 0), 5020, 0.1);
+    EXPECT_NEAR((*clicked)(0, 1), 7030, 0.1);
+    EXPECT_NEAR((*clicked)(1, 1), 7010, 0.1);
+    // The picture left is the zoomed one: the first click's disc is where the view puts it.
+    EXPECT_EQ(pixel(to_pixel(v.screen_x(5020)) + 2, to_pixel(v.screen_y(7030))), bgi::rgb(bgi::RED));
+}
+
+TEST_F(Plots, HomeShowsTheWholeTerrainAgain)
+{
+    wxTheApp->CallAfter([] {
+        bgi::send_view_event({bgi::view_event::zoom, 600, 300, 3});
+        bgi::send_view_event({bgi::view_event::home});
+        bgi::queue_key('w');
+        bgi::queue_key(' ');
+    });
+    wxTEST_DIALOG(GRAF().show_terrain(grid_terrain(), arma::mat()), ExpectMessage("Channel has not been created yet!!"));
+    EXPECT_EQ(pixel(21, 40), bgi::rgb(bgi::WHITE)); // the corner where the first view has it
+}

@@ -35,6 +35,18 @@ plan_view plan_view::of_terrain(const arma::mat& terrain, int width, int height)
     return v;
 }
 
+void plan_view::zoom_at(double px, double py, double factor)
+{
+    if (!(factor > 0) || !std::isfinite(factor))
+        return;
+    // Neither so far out that the terrain is a dot, nor so far in that a millimetre fills the window.
+    const double new_scale = std::clamp(scale * factor, 1e-6, 1e4);
+    const double x = terrain_x(px), y = terrain_y(py);
+    scale = new_scale;
+    left = px - (x - min_x) * scale;
+    top = py - (max_y - y) * scale;
+}
+
 int to_pixel(double position)
 {
     if (!(std::fabs(position) < 1e8))

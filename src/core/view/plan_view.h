@@ -20,6 +20,15 @@ struct plan_view
     double screen_y(double y) const { return top + (max_y - y) * scale; }
     double terrain_x(double sx) const { return (sx - left) / scale + min_x; }
     double terrain_y(double sy) const { return max_y - (sy - top) / scale; }
+
+    // Zooms by `factor` (above 1 enlarges) keeping the terrain point under pixel (px, py)
+    // where it is; moves the picture by (dx, dy) pixels.
+    void zoom_at(double px, double py, double factor);
+    void pan(double dx, double dy)
+    {
+        left += dx;
+        top += dy;
+    }
 };
 
 // A pixel coordinate from a screen position: truncated toward zero, and kept within a

@@ -65,7 +65,7 @@ double point_spacing(const arma::mat& terrain, const plan_view& view)
 } // namespace
 
 void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const elevation_stretch& stretch,
-                        unsigned char* pixels, int width, int height)
+                        unsigned char* pixels, int width, int height, std::vector<float>* lowest_out)
 {
     if (terrain.n_cols < 3 || width <= 0 || height <= 0)
         return;
@@ -117,4 +117,6 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
             for (int m = 0; m < 3; ++m)
                 p[m] = static_cast<unsigned char>(std::clamp(c[static_cast<std::size_t>(m)] * shade, 0.0, 255.0));
         }
+    if (lowest_out)
+        *lowest_out = std::move(lowest);
 }

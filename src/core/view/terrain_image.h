@@ -6,6 +6,7 @@
 // of those elevations as if lit from the north-west.
 
 #include <array>
+#include <vector>
 
 #include <armadillo>
 
@@ -30,5 +31,6 @@ struct elevation_stretch
 // pixels without terrain keep what they had. A point covers as many pixels as the terrain's
 // spacing spans at the view's scale. Terrain points whose elevation is not a number are
 // left out.
+// `lowest`, when given, receives each pixel's lowest elevation (NaN where there is none).
 void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const elevation_stretch& stretch,
-                        unsigned char* pixels, int width, int height);
+                        unsigned char* pixels, int width, int height, std::vector<float>* lowest = nullptr);

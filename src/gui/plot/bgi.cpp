@@ -46,6 +46,9 @@ struct graphics_state
     std::deque<input_event> input;
     bool closed = false;
     wxEventLoopBase* waiting = nullptr; // the nested loop a wait runs, if any
+    std::function<void(const view_event&)> view_handler;
+    bool dragging = false;
+    wxPoint drag_from;
 };
 
 graphics_state& state()
@@ -71,6 +74,12 @@ public:
         Bind(wxEVT_PAINT, &canvas::on_paint, this);
         Bind(wxEVT_CHAR_HOOK, &canvas::on_key, this);
         Bind(wxEVT_LEFT_DOWN, &canvas::on_click, this);
+        Bind(wxEVT_MOUSEWHEEL, &canvas::on_wheel, this);
+        Bind(wxEVT_RIGHT_DOWN, &canvas::on_drag_start, this);
+        Bind(wxEVT_MIDDLE_DOWN, &canvas::on_drag_start, this);
+        Bind(wxEVT_RIGHT_UP, &canvas::on_drag_end, this);
+        Bind(wxEVT_MIDDLE_UP, &canvas::on_drag_end, this);
+        Bind(wxEVT_MOTION, &canvas::on_motion, this);
     }
 
 private:
@@ -83,8 +92,42 @@ private:
     {
         const int unicode = event.GetUnicodeKey();
         const int key = unicode != WXK_NONE ? unicode : event.GetKeyCode();
+        if (key == WXK_HOME && state().view_handler) {
+            state().view_handler({view_event::home});
+            return;
+        }
         state().input.push_back({false, key, 0, 0});
         wake();
+    }
+    void on_wheel(wxMouseEvent& event)
+    {
+        if (state().view_handler && event.GetWheelRotation() != 0)
+            state().view_handler({view_event::zoom, event.GetX(), event.GetY(), event.GetWheelRotation() > 0 ? 1.25 : 0.8});
+    }
+    void on_drag_start(wxMouseEvent& event)
+    {
+        state().dragging = true;
+        state().drag_from = event.GetPosition();
+        event.Skip();
+    }
+    void on_drag_end(wxMouseEvent& event)
+    {
+        state().dragging = false;
+        event.Skip();
+    }
+    void on_motion(wxMouseEvent& event)
+    {
+        graphics_state& s = state();
+        if (!s.view_handler)
+            return;
+        if (s.dragging && (event.RightIsDown() || event.MiddleIsDown())) {
+            const wxPoint by = event.GetPosition() - s.drag_from;
+            s.drag_from = event.GetPosition();
+            s.view_handler({view_event::pan, by.x, by.y});
+        } else {
+            s.dragging = false;
+            s.view_handler({view_event::move, event.GetX(), event.GetY()});
+        }
     }
     void on_click(wxMouseEvent& event)
     {
@@ -180,6 +223,8 @@ int initwindow(int width, int height, int left, int top)
 void closegraph(int)
 {
     graphics_state& s = state();
+    s.view_handler = nullptr;
+    s.dragging = false;
     if (s.window) {
         s.window->Destroy();
         s.window = nullptr;
@@ -361,6 +406,14 @@ void delay(int milliseconds)
     if (state().window)
         state().window->Update();
     wxMilliSleep(static_cast<unsigned long>(milliseconds > 0 ? milliseconds : 0));
+}
+
+void set_view_handler(std::function<void(const view_event&)> handler) { state().view_handler = std::move(handler); }
+
+void send_view_event(const view_event& event)
+{
+    if (state().view_handler)
+        state().view_handler(event);
 }
 
 wxColour rgb(int color)

@@ -6,6 +6,8 @@
 // Everything runs on the user-interface thread; waiting for a key or a click runs a nested
 // event loop with every other window disabled.
 
+#include <functional>
+
 #include <wx/defs.h>
 #include <wx/image.h>
 
@@ -56,6 +58,20 @@ void delay(int milliseconds);
 // interrupted the wait: KEY_ESCAPE, KEY_BACKSPACE, or KEY_CLOSED when the window was closed.
 // Other keys are ignored while waiting.
 int getclick(int& x, int& y);
+
+// Moving about the picture: the mouse wheel (zoom at the cursor), a drag with the right or
+// middle button (pan), Home (the whole picture again), and the cursor's moves. A plot that
+// sets a handler redraws its picture for them at once; without one they do nothing. They
+// never reach the key and click queues, so a wait goes on waiting.
+struct view_event
+{
+    enum kind_t { zoom, pan, home, move } kind;
+    int x = 0, y = 0;     // the cursor (zoom, move) or the drag in pixels (pan)
+    double factor = 1;    // zoom: above 1 enlarges
+};
+void set_view_handler(std::function<void(const view_event&)> handler);
+// For tests: as if the user had done it.
+void send_view_event(const view_event& event);
 
 // The RGB value of a BGI colour.
 wxColour rgb(int color);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,10 @@ void draw_points(const plan_view& view, const arma::mat& points)
             bgi::circle(to_pixel(view.screen_x(x[i])), to_pixel(view.screen_y(y[i])), 1);
 }
 
-std::string metres(double value)
+std::string format(const char* pattern, double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f m", value);
+    std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
 
@@ -45,89 +46,169 @@ void draw_colour_bar(const elevation_stretch& stretch)
             bgi::putpixel_rgb(x, y, c[0], c[1], c[2]);
     }
     bgi::setcolor(bgi::WHITE);
-    bgi::outtextxy(left - 30, top - 22, metres(stretch.high).c_str());
-    bgi::outtextxy(left - 30, bottom + 6, metres(stretch.low).c_str());
+    bgi::outtextxy(left - 30, top - 22, format("%.1f m", stretch.high).c_str());
+    bgi::outtextxy(left - 30, bottom + 6, format("%.1f m", stretch.low).c_str());
 }
 
-// The terrain coloured by elevation and shaded, or as plain white points.
-void draw_terrain(const plan_view& view, const arma::mat& terrain, bool coloured)
+// A scale bar of a round length about 100 pixels long, and a north arrow, bottom right.
+void draw_scale_and_north(const plan_view& view)
 {
-    bgi::cleardevice();
+    const double target = 100 / view.scale;
+    const double power = std::pow(10.0, std::floor(std::log10(target)));
+    double length = power;
+    for (const double step : {2.0, 5.0, 10.0})
+        if (step * power <= target)
+            length = step * power;
+    const int pixels = static_cast<int>(std::lround(length * view.scale));
+    const int right = 1290, y = 640;
     bgi::setcolor(bgi::WHITE);
-    if (!coloured || terrain.n_cols < 3) {
-        draw_points(view, terrain);
-        return;
+    bgi::line(right - pixels, y, right, y);
+    bgi::line(right - pixels, y - 4, right - pixels, y + 4);
+    bgi::line(right, y - 4, right, y + 4);
+    bgi::outtextxy(right - pixels, y + 6, (length >= 1 ? format("%.0f m", length) : format("%g m", length)).c_str());
+    bgi::line(1290, 560, 1290, 600); // north arrow
+    bgi::line(1290, 560, 1284, 572);
+    bgi::line(1290, 560, 1296, 572);
+    bgi::outtextxy(1286, 540, "N");
+}
+
+// What the plan view shows and how it is moved about: the terrain, the site, the
+// cross-sections already defined, the clicks so far, and the lines of text.
+class plan_scene
+{
+public:
+    explicit plan_scene(const arma::mat& terrain)
+        : terrain_(terrain), home_(plan_view::of_terrain(terrain, width, height)), view_(home_),
+          stretch_(elevation_stretch::of_terrain(terrain))
+    {
     }
-    const elevation_stretch stretch = elevation_stretch::of_terrain(terrain);
-    draw_terrain_image(terrain, view, stretch, bgi::pixel_data(), width, height);
-    draw_colour_bar(stretch);
-    bgi::show();
-}
 
-void open_with_terrain(const plan_view& view, const arma::mat& terrain, bool coloured)
-{
-    bgi::initwindow(width, height, 10, 10);
-    draw_terrain(view, terrain, coloured);
-}
+    const plan_view& view() const { return view_; }
+    bool coloured = true;
+    const arma::mat* site = nullptr;
+    const arma::mat* existing = nullptr;
+    std::vector<std::pair<double, double>> clicks; // terrain metres
+    std::string bottom_text;                       // the line that says what to do next
+    int closing_colour = -1;                       // the colour of the closing prompt, if shown
+    const char* closing_text = "";
 
-// The cross-sections already defined: each in yellow from bank to bank, numbered.
-void draw_existing(const plan_view& view, const arma::mat& sections)
-{
-    if (sections.n_cols < 2)
-        return;
-    bgi::setcolor(bgi::YELLOW);
-    for (arma::uword k = 0; k + 1 < sections.n_rows; k += 2) {
-        const int x1 = to_pixel(view.screen_x(sections(k, 0))), y1 = to_pixel(view.screen_y(sections(k, 1)));
-        const int x2 = to_pixel(view.screen_x(sections(k + 1, 0))), y2 = to_pixel(view.screen_y(sections(k + 1, 1)));
-        bgi::line(x1, y1, x2, y2);
-        bgi::outtextxy(x1 + 4, y1 - 16, std::to_string(k / 2 + 1).c_str());
+    void redraw()
+    {
+        bgi::cleardevice();
+        bgi::setcolor(bgi::WHITE);
+        if (coloured && terrain_.n_cols >= 3) {
+            draw_terrain_image(terrain_, view_, stretch_, bgi::pixel_data(), width, height, &lowest_);
+            draw_colour_bar(stretch_);
+        } else {
+            lowest_.clear();
+            draw_points(view_, terrain_);
+        }
+        if (existing)
+            draw_existing();
+        if (site && site->n_rows > 0 && site->n_cols >= 2) {
+            bgi::setcolor(bgi::RED);
+            bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
+            draw_points(view_, *site);
+        }
+        for (std::size_t i = 0; i < clicks.size(); ++i)
+            draw_click(i);
+        draw_scale_and_north(view_);
+        if (closing_colour >= 0) {
+            bgi::setcolor(closing_colour);
+            bgi::outtextxy(500, 680, closing_text);
+        }
+        bgi::setfillstyle(bgi::SOLID_FILL, bgi::BLACK);
+        bgi::bar(0, 701, width - 1, height - 1);
+        bgi::setcolor(bgi::WHITE);
+        bgi::outtextxy(20, 702, bottom_text.c_str());
+        bgi::show();
     }
-}
 
-// The line at the bottom that says what the next click is.
-void prompt(const std::string& text)
-{
-    bgi::setfillstyle(bgi::SOLID_FILL, bgi::BLACK);
-    bgi::bar(0, 696, width - 1, height - 1);
-    bgi::setcolor(bgi::WHITE);
-    bgi::outtextxy(20, 698, text.c_str());
-}
+    // Zoom, pan and Home redraw; a move of the cursor shows where it is.
+    void handle(const bgi::view_event& e)
+    {
+        switch (e.kind) {
+        case bgi::view_event::zoom:
+            view_.zoom_at(e.x, e.y, e.factor);
+            break;
+        case bgi::view_event::pan:
+            view_.pan(e.x, e.y);
+            break;
+        case bgi::view_event::home:
+            view_ = home_;
+            break;
+        case bgi::view_event::move:
+            show_position(e.x, e.y);
+            return;
+        }
+        redraw();
+    }
 
-void mark_click(int i, const std::vector<int>& xs, const std::vector<int>& ys)
-{
-    bgi::setcolor(bgi::RED);
-    bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
-    bgi::fillellipse(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)], 5, 5);
-    if (i % 2 == 1) // the two ends of one cross-section
-        bgi::line(xs[static_cast<std::size_t>(i - 1)], ys[static_cast<std::size_t>(i - 1)],
-                  xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]);
-}
+private:
+    void draw_existing()
+    {
+        if (existing->n_cols < 2)
+            return;
+        bgi::setcolor(bgi::YELLOW);
+        for (arma::uword k = 0; k + 1 < existing->n_rows; k += 2) {
+            const int x1 = px((*existing)(k, 0)), y1 = py((*existing)(k, 1));
+            bgi::line(x1, y1, px((*existing)(k + 1, 0)), py((*existing)(k + 1, 1)));
+            bgi::outtextxy(x1 + 4, y1 - 16, std::to_string(k / 2 + 1).c_str());
+        }
+    }
+    void draw_click(std::size_t i)
+    {
+        bgi::setcolor(bgi::RED);
+        bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
+        bgi::fillellipse(px(clicks[i].first), py(clicks[i].second), 5, 5);
+        if (i % 2 == 1) // the two ends of one cross-section
+            bgi::line(px(clicks[i - 1].first), py(clicks[i - 1].second), px(clicks[i].first), py(clicks[i].second));
+    }
+    // x, y and the terrain's elevation under the cursor, at the top left.
+    void show_position(int x, int y)
+    {
+        std::string text = "x " + format("%.2f", view_.terrain_x(x)) + "   y " + format("%.2f", view_.terrain_y(y));
+        if (x >= 0 && y >= 0 && x < width && y < height && !lowest_.empty()) {
+            const float z = lowest_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+            if (!std::isnan(z))
+                text += "   z " + format("%.2f m", z);
+        }
+        bgi::setfillstyle(bgi::SOLID_FILL, bgi::BLACK);
+        bgi::bar(0, 0, 600, 17);
+        bgi::setcolor(bgi::WHITE);
+        bgi::outtextxy(4, 1, text.c_str());
+    }
+    int px(double x) const { return to_pixel(view_.screen_x(x)); }
+    int py(double y) const { return to_pixel(view_.screen_y(y)); }
+
+    const arma::mat& terrain_;
+    plan_view home_, view_;
+    elevation_stretch stretch_;
+    std::vector<float> lowest_;
+};
+
+const char* move_hint = "wheel: zoom   right drag: pan   Home: whole terrain";
 } // namespace
 
 int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site)
 {
-    const plan_view view = plan_view::of_terrain(terrain, width, height);
+    plan_scene scene(terrain);
     const bool has_site = site.n_rows > 0 && site.n_cols >= 2;
     if (!has_site)
         wxMessageBox("Channel has not been created yet!!", "Message", wxOK | wxCENTRE);
 
-    bool coloured = true;
+    scene.site = &site;
+    scene.closing_colour = has_site ? bgi::RED : bgi::WHITE;
+    scene.closing_text = "Press spacebar to close the graphics system:";
+    scene.bottom_text = std::string("W: white points or elevation colours   ") + move_hint;
     bgi::initwindow(width, height, 10, 10);
+    bgi::set_view_handler([&scene](const bgi::view_event& e) { scene.handle(e); });
     for (;;) {
-        draw_terrain(view, terrain, coloured);
-        if (has_site) {
-            bgi::setcolor(bgi::RED);
-            bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
-            draw_points(view, site);
-        }
-        bgi::setcolor(has_site ? bgi::RED : bgi::WHITE);
-        bgi::outtextxy(500, 680, "Press spacebar to close the graphics system:");
-        bgi::setcolor(bgi::LIGHTGRAY);
-        bgi::outtextxy(20, 698, "W: white points or elevation colours");
+        scene.redraw();
         const int key = bgi::getch();
         if (key != 'w' && key != 'W')
             break;
-        coloured = !coloured;
+        scene.coloured = !scene.coloured;
     }
     bgi::closegraph(bgi::ALL_WINDOWS);
     return 0;
@@ -135,30 +216,24 @@ int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site)
 
 std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, int count, const arma::mat& existing)
 {
-    const plan_view view = plan_view::of_terrain(terrain, width, height);
-    open_with_terrain(view, terrain, true);
-    draw_existing(view, existing);
-    // What the clicks are drawn over, to draw them again after Backspace.
-    const std::vector<unsigned char> background(bgi::pixel_data(), bgi::pixel_data() + std::size_t(width) * height * 3);
+    plan_scene scene(terrain);
+    scene.existing = &existing;
+    bgi::initwindow(width, height, 10, 10);
+    bgi::set_view_handler([&scene](const bgi::view_event& e) { scene.handle(e); });
 
-    const int clicks = count > 0 ? 2 * count : 0;
-    std::vector<int> xs(static_cast<std::size_t>(clicks)), ys(static_cast<std::size_t>(clicks));
-    const auto take_back = [&](int& i) {
-        --i;
-        std::copy(background.begin(), background.end(), bgi::pixel_data());
-        for (int k = 0; k < i; ++k)
-            mark_click(k, xs, ys);
-        bgi::show();
-    };
-    for (int i = 0;;) {
+    const std::size_t clicks = count > 0 ? 2 * static_cast<std::size_t>(count) : 0;
+    for (;;) {
+        const std::size_t i = scene.clicks.size();
         if (i == clicks) {
             // All clicks are in: a key finishes, Backspace still takes the last one back.
-            prompt("All clicks are in: a key finishes, Backspace takes the last click back, Escape cancels");
-            bgi::setcolor(bgi::WHITE);
-            bgi::outtextxy(500, 680, "Press a spacebar to close the graphics system:");
+            scene.bottom_text = "All clicks are in: a key finishes, Backspace takes the last click back, Escape cancels";
+            scene.closing_colour = bgi::WHITE;
+            scene.closing_text = "Press a spacebar to close the graphics system:";
+            scene.redraw();
             const int key = bgi::getch();
             if (key == bgi::KEY_BACKSPACE && i > 0) {
-                take_back(i);
+                scene.clicks.pop_back();
+                scene.closing_colour = -1;
                 continue;
             }
             bgi::closegraph(bgi::ALL_WINDOWS);
@@ -166,28 +241,29 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
                 return std::nullopt;
             break;
         }
-        prompt("cross-section " + std::to_string(i / 2 + 1) + " of " + std::to_string(count) + ": click bank " +
-               std::to_string(i % 2 + 1) + "    (Backspace takes the last click back, Escape cancels)");
+        scene.bottom_text = "cross-section " + std::to_string(i / 2 + 1) + " of " + std::to_string(count) +
+                            ": click bank " + std::to_string(i % 2 + 1) +
+                            "   (Backspace: take the last click back, Escape: cancel)   " + move_hint;
+        scene.redraw();
         int x = 0, y = 0;
         const int got = bgi::getclick(x, y);
         if (got == bgi::KEY_BACKSPACE) {
             if (i > 0)
-                take_back(i);
+                scene.clicks.pop_back();
             continue;
         }
         if (got != 0) { // Escape, or the window was closed
             bgi::closegraph(bgi::ALL_WINDOWS);
             return std::nullopt;
         }
-        xs[static_cast<std::size_t>(i)] = x;
-        ys[static_cast<std::size_t>(i)] = y;
-        mark_click(i, xs, ys);
-        ++i;
+        // A click is a point of the terrain, wherever the view has been zoomed or moved to.
+        scene.clicks.push_back({scene.view().terrain_x(x), scene.view().terrain_y(y)});
     }
-    arma::mat clicked(static_cast<arma::uword>(clicks), 2);
-    for (int i = 0; i < clicks; ++i) {
-        clicked(static_cast<arma::uword>(i), 0) = view.terrain_x(xs[static_cast<std::size_t>(i)]);
-        clicked(static_cast<arma::uword>(i), 1) = view.terrain_y(ys[static_cast<std::size_t>(i)]);
+
+    arma::mat clicked(clicks, 2);
+    for (std::size_t i = 0; i < clicks; ++i) {
+        clicked(i, 0) = scene.clicks[i].first;
+        clicked(i, 1) = scene.clicks[i].second;
     }
     return clicked;
 }

@@ -53,6 +53,22 @@ TEST(PlanView, NorthIsUpAndPointsBeyondTheTerrainAreNotMirrored)
     EXPECT_DOUBLE_EQ(v.terrain_y(v.screen_y(2033.25)), 2033.25);
 }
 
+TEST(PlanView, ZoomKeepsThePointUnderTheCursorAndPanMovesByThePixels)
+{
+    plan_view v = plan_view::of_terrain(corners(1280, 680));
+    const double x = v.terrain_x(300.5), y = v.terrain_y(200.25);
+    v.zoom_at(300.5, 200.25, 2.5);
+    EXPECT_DOUBLE_EQ(v.scale, 2.5);
+    EXPECT_NEAR(v.screen_x(x), 300.5, 1e-9);
+    EXPECT_NEAR(v.screen_y(y), 200.25, 1e-9);
+    const double before_x = v.screen_x(1500), before_y = v.screen_y(2100);
+    v.pan(-40, 15);
+    EXPECT_NEAR(v.screen_x(1500), before_x - 40, 1e-9);
+    EXPECT_NEAR(v.screen_y(2100), before_y + 15, 1e-9);
+    v.zoom_at(0, 0, 0); // not a zoom
+    EXPECT_DOUBLE_EQ(v.scale, 2.5);
+}
+
 TEST(PlanView, AnEmptyTerrainCannotBePlotted)
 {
     EXPECT_EQ(refusal_of([] { plan_view::of_terrain(arma::mat()); }),

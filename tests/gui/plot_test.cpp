@@ -289,6 +289,11 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
               bgi::rgb(bgi::RED));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(width * 0.3)), to_pixel(v.pixel_y(level))), bgi::rgb(bgi::LIGHTBLUE));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(5, 0))), to_pixel(v.pixel_y(ground(5, 1)))), bgi::rgb(bgi::WHITE));
+    // Axes with ticks and their titles, in light grey.
+    EXPECT_EQ(pixel(v.left, (v.top + v.bottom) / 2), bgi::rgb(bgi::LIGHTGRAY));
+    EXPECT_EQ(pixel((v.left + v.right) / 2, v.bottom), bgi::rgb(bgi::LIGHTGRAY));
+    EXPECT_TRUE(row_band_has(v.bottom + 28, v.bottom + 44, bgi::rgb(bgi::LIGHTGRAY))); // "station (m)"
+    EXPECT_TRUE(row_band_has(v.top - 30, v.top - 14, bgi::rgb(bgi::LIGHTGRAY)));       // "elevation (m)"
 }
 
 TEST_F(Plots, AClickAfterZoomingAndPanningIsTheTerrainUnderIt)

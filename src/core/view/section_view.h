@@ -8,8 +8,8 @@ struct section_view
 {
     double width = 1;                // metres from bank point 1 to bank point 2
     double low = 0, high = 1;        // elevations at the bottom and top of the plot area
-    int left = 80, right = 1240;     // pixels of stations 0 and `width`
-    int top = 80, bottom = 620;      // pixels of elevations `high` and `low`
+    int left = 90, right = 1290;     // pixels of stations 0 and `width`
+    int top = 90, bottom = 630;      // pixels of elevations `high` and `low`
 
     // A view that shows the bed, the water level and the ground, with half a metre to spare.
     static section_view fitting(double width, const arma::vec& bed, double water_level,

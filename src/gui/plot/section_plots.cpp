@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <wx/string.h>
 
+#include "core/view/axis_ticks.h"
 #include "core/view/plan_view.h"
 #include "core/view/section_view.h"
 #include "gui/plot/bgi.h"
@@ -16,6 +18,45 @@ void polyline(const section_view& v, const arma::vec& stations, const arma::vec&
     for (arma::uword i = 1; i < stations.n_elem; ++i)
         bgi::line(to_pixel(v.pixel_x(stations(i - 1))), to_pixel(v.pixel_y(elevations(i - 1))),
                   to_pixel(v.pixel_x(stations(i))), to_pixel(v.pixel_y(elevations(i))));
+}
+
+// Axes along the plot area's left and bottom edges, with ticks labelled in metres.
+void draw_axes(const section_view& v)
+{
+    bgi::setcolor(bgi::LIGHTGRAY);
+    bgi::line(v.left, v.bottom, v.right, v.bottom);
+    bgi::line(v.left, v.top, v.left, v.bottom);
+    const std::vector<double> stations = nice_ticks(0, v.width, 10);
+    for (const double s : stations) {
+        const int x = to_pixel(v.pixel_x(s));
+        bgi::line(x, v.bottom, x, v.bottom + 5);
+        bgi::outtextxy(x - 8, v.bottom + 8, tick_label(s, stations.size() > 1 ? stations[1] - stations[0] : 1).c_str());
+    }
+    const std::vector<double> levels = nice_ticks(v.low, v.high, 8);
+    for (const double e : levels) {
+        const int y = to_pixel(v.pixel_y(e));
+        bgi::line(v.left - 5, y, v.left, y);
+        bgi::outtextxy(8, y - 8, tick_label(e, levels.size() > 1 ? levels[1] - levels[0] : 1).c_str());
+    }
+    bgi::outtextxy((v.left + v.right) / 2 - 40, v.bottom + 28, "station (m)");
+    bgi::outtextxy(8, v.top - 30, "elevation (m)");
+}
+
+// Which line is which, top right.
+void draw_legend()
+{
+    const struct
+    {
+        int colour;
+        const char* text;
+    } items[] = {{bgi::WHITE, "ground"}, {bgi::LIGHTBLUE, "water level"}, {bgi::RED, "modelled bed"}};
+    int y = 30;
+    for (const auto& item : items) {
+        bgi::setcolor(item.colour);
+        bgi::line(1100, y + 8, 1140, y + 8);
+        bgi::outtextxy(1150, y, item.text);
+        y += 20;
+    }
 }
 
 void draw_page(const arma::mat& xs_table, const arma::cube& sections, const arma::mat& terrain,
@@ -41,12 +82,13 @@ void draw_page(const arma::mat& xs_table, const arma::cube& sections, const arma
     for (arma::uword i = 0; i < bed.n_rows; ++i)
         bgi::fillellipse(to_pixel(v.pixel_x(bed(i, 3))), to_pixel(v.pixel_y(bed(i, 2))), 2, 2);
 
+    draw_axes(v);
+    draw_legend();
     bgi::setcolor(bgi::WHITE);
     const wxString title = wxString::Format(
-        "XS %u of %u    Q = %f m3/s    water level = %f m    slope = %f", static_cast<unsigned>(k + 1),
-        static_cast<unsigned>(sections.n_slices), Q, level, slope);
+        "XS %u of %u    Q = %.2f m3/s    water level = %.2f m    slope = %.5f    width = %.2f m",
+        static_cast<unsigned>(k + 1), static_cast<unsigned>(sections.n_slices), Q, level, slope, width);
     bgi::outtextxy(80, 30, title.utf8_str());
-    bgi::outtextxy(80, 650, wxString::Format("elevation %.2f m to %.2f m; width %.2f m", v.low, v.high, width).utf8_str());
     bgi::outtextxy(500, 680, "Left and right arrows: other cross-sections; any other key closes");
 }
 } // namespace

@@ -7,11 +7,11 @@ TEST(SectionView, BedWaterAndGroundFitTheArea)
     const section_view v = section_view::fitting(20, arma::vec{100, 98, 100}, 100, arma::vec{101.5, 99.8});
     EXPECT_EQ(v.low, 97.5);
     EXPECT_EQ(v.high, 102.0);
-    EXPECT_EQ(v.pixel_x(0), 80.0);
-    EXPECT_EQ(v.pixel_x(20), 1240.0);
-    EXPECT_EQ(v.pixel_y(102.0), 80.0);
-    EXPECT_EQ(v.pixel_y(97.5), 620.0);
-    EXPECT_EQ(v.pixel_y(100), 620 - 2.5 / 4.5 * 540);
+    EXPECT_EQ(v.pixel_x(0), 90.0);
+    EXPECT_EQ(v.pixel_x(20), 1290.0);
+    EXPECT_EQ(v.pixel_y(102.0), 90.0);
+    EXPECT_EQ(v.pixel_y(97.5), 630.0);
+    EXPECT_EQ(v.pixel_y(100), 630 - 2.5 / 4.5 * 540);
 }
 
 TEST(SectionView, GroundIsTheTerrainNearTheLineByStation)

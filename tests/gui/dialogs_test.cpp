@@ -143,11 +143,14 @@ TEST_F(Dialogs, CompareTheFivePointExample)
                       EXPECT_TRUE(p.CheckBox1->GetValue());
                       click(p.Button2);
                       EXPECT_EQ(p.TextCtrl5->GetValue(), "0.406752");
-                      // Measured points in black at (5 + 800 p, 5 + 500 d); the model in red.
-                      EXPECT_EQ(pixel_at(p.plot(), 205, 505), *wxBLACK);
-                      EXPECT_EQ(pixel_at(p.plot(), 605, 505), *wxBLACK);
-                      EXPECT_EQ(pixel_at(p.plot(), 805, 5), wxColour(255, 0, 0)); // drawn last
-                      EXPECT_EQ(pixel_at(p.plot(), 300, 300), *wxWHITE);
+                      // Both curves inside the axes: position p at 90 + 1190 p, depth d at
+                      // 100 + 580 d / 2.1 (the deepest, 2, with 5 % to spare). Measured in
+                      // black, the model in red.
+                      EXPECT_EQ(pixel_at(p.plot(), 387, 376), *wxBLACK);
+                      EXPECT_EQ(pixel_at(p.plot(), 982, 376), *wxBLACK);
+                      EXPECT_EQ(pixel_at(p.plot(), 685, 652), *wxBLACK); // the deepest, inside now
+                      EXPECT_EQ(pixel_at(p.plot(), 1280, 100), wxColour(255, 0, 0)); // drawn last
+                      EXPECT_EQ(pixel_at(p.plot(), 300, 600), *wxWHITE);
                       EXPECT_EQ(pixel_at(p.plot(), 230, 50), wxColour(255, 0, 0)); // legend
                       click(p.Button3);
                   }));

@@ -17,6 +17,7 @@
 #include "core/compare/fit.h"
 #include "core/compare/survey.h"
 #include "core/io/field_numbers.h"
+#include "core/view/axis_ticks.h"
 #include "core/io/project_files.h"
 #include "core/model/settings.h"
 #include "gui/app/messages.h"
@@ -181,18 +182,42 @@ void profil::clear_plot_and_draw_legend()
     dc.DrawLine(230, 50, 330, 50);
 }
 
-void profil::draw_profile(const arma::mat& profile, const wxColour& colour)
+void profil::draw_profile(const arma::mat& profile, const wxColour& colour, const comparison_view& view)
 {
     wxMemoryDC dc(canvas_);
     dc.SetBrush(wxBrush(colour));
     dc.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
-    // Relative position times 800 across, unit-area depth times 500 down, from (5, 5).
     const arma::uword n = profile.n_rows;
+    const auto x = [&](arma::uword i) { return pixel(view.pixel_x(profile(i, 0)) - 5); };
+    const auto y = [&](arma::uword i) { return pixel(view.pixel_y(profile(i, 1)) - 5); };
     for (arma::uword i = 0; i < n; ++i)
-        dc.DrawEllipse(pixel(profile(i, 0) * 800) - 2, pixel(profile(i, 1) * 500) - 2, 4, 4);
+        dc.DrawEllipse(x(i) - 2, y(i) - 2, 4, 4);
     for (arma::uword i = 0; i + 1 < n; ++i)
-        dc.DrawLine(pixel(profile(i, 0) * 800), pixel(profile(i, 1) * 500),
-                    pixel(profile(i + 1, 0) * 800), pixel(profile(i + 1, 1) * 500));
+        dc.DrawLine(x(i), y(i), x(i + 1), y(i + 1));
+}
+
+// Relative position along the top, unit-area depth down the left, with ticks.
+void profil::draw_axes(const comparison_view& view)
+{
+    wxMemoryDC dc(canvas_);
+    dc.SetPen(wxPen(wxColour(110, 110, 110), 1, wxPENSTYLE_SOLID));
+    dc.SetTextForeground(wxColour(60, 60, 60));
+    dc.DrawLine(view.left, view.top, view.right, view.top);
+    dc.DrawLine(view.left, view.top, view.left, view.bottom);
+    const std::vector<double> positions = nice_ticks(0, 1, 10);
+    for (const double p : positions) {
+        const int x = static_cast<int>(view.pixel_x(p));
+        dc.DrawLine(x, view.top - 5, x, view.top);
+        dc.DrawText(tick_label(p, 0.1), x - 8, view.top - 22);
+    }
+    const std::vector<double> depths = nice_ticks(0, view.deepest, 8);
+    for (const double d : depths) {
+        const int y = static_cast<int>(view.pixel_y(d));
+        dc.DrawLine(view.left - 5, y, view.left, y);
+        dc.DrawText(tick_label(d, depths.size() > 1 ? depths[1] - depths[0] : 1), 10, y - 8);
+    }
+    dc.DrawText("relative position", (view.left + view.right) / 2 - 50, view.top - 42);
+    dc.DrawText("unit-area depth", 10, view.bottom + 8);
 }
 
 // The four parameter fields, each read whole; throws input_refused naming the field.
@@ -232,8 +257,10 @@ void profil::show_comparison(const arma::mat& P)
     }
     TextCtrl5->Clear();
     TextCtrl5->AppendText(wxString::Format("%f", result.error));
-    draw_profile(result.measured, *wxBLACK);
-    draw_profile(result.modelled, wxColour(255, 0, 0));
+    const comparison_view view = comparison_view::fitting(result.measured, result.modelled);
+    draw_axes(view);
+    draw_profile(result.measured, *wxBLACK, view);
+    draw_profile(result.modelled, wxColour(255, 0, 0), view);
     Panel1->Refresh();
 }
 

@@ -6,6 +6,8 @@
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
 
+#include "core/view/comparison_view.h"
+
 class wxButton;
 class wxCheckBox;
 class wxChoice;
@@ -61,7 +63,8 @@ private:
     arma::mat measured_section() const;
     void show_comparison(const arma::mat& params);
     void clear_plot_and_draw_legend();
-    void draw_profile(const arma::mat& profile, const wxColour& colour);
+    void draw_profile(const arma::mat& profile, const wxColour& colour, const comparison_view& view);
+    void draw_axes(const comparison_view& view);
     void OnPaintPanel(wxPaintEvent& event);
 
     wxBitmap canvas_;

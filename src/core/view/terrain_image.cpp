@@ -75,13 +75,22 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
     const double* x = terrain.colptr(0);
     const double* y = terrain.colptr(1);
     const double* z = terrain.colptr(2);
+    // The common case, a point to a pixel, takes the short way: this loop runs for every
+    // point of a terrain of millions, most of them off the picture once zoomed in.
+    const double left = view.left, top = view.top, scale = view.scale, min_x = view.min_x, max_y = view.max_y;
     for (arma::uword i = 0; i < terrain.n_rows; ++i) {
-        if (std::isnan(z[i]))
-            continue;
-        const int px = to_pixel(view.screen_x(x[i])) - cover / 2, py = to_pixel(view.screen_y(y[i])) - cover / 2;
-        if (px + cover <= 0 || py + cover <= 0 || px >= width || py >= height)
-            continue;
+        const double sx = left + (x[i] - min_x) * scale, sy = top + (max_y - y[i]) * scale;
+        if (!(sx > -cover && sy > -cover && sx < width && sy < height) || std::isnan(z[i]))
+            continue; // off the picture, a coordinate or the elevation not a number
         const float zi = static_cast<float>(z[i]);
+        if (cover == 1) {
+            float& cell = lowest[static_cast<std::size_t>(static_cast<int>(sy)) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(static_cast<int>(sx))];
+            if (!(cell <= zi))
+                cell = zi;
+            continue;
+        }
+        const int px = to_pixel(sx) - cover / 2, py = to_pixel(sy) - cover / 2;
         for (int j = std::max(py, 0); j < std::min(py + cover, height); ++j) {
             float* row = lowest.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
             for (int k = std::max(px, 0); k < std::min(px + cover, width); ++k)

@@ -302,20 +302,15 @@ TEST_F(Plots, AClickAfterZoomingAndPanningIsTheTerrainUnderIt)
     // view says, and a click there gives its metres.
     plan_view v = plan_view::of_terrain(grid_terrain());
     const int zx = to_pixel(v.screen_x(5010)), zy = to_pixel(v.screen_y(7040));
-    wxTheApp->CallAfter([=] {
-        bgi::send_view_event({bgi::view_event::zoom, zx, zy, 1.25});
-        bgi::send_view_event({bgi::view_event::zoom, zx, zy, 1.25});
-        bgi::send_view_event({bgi::view_event::pan, -50, 30});
-    });
+    bgi::queue_view_event({bgi::view_event::zoom, zx, zy, 1.25});
+    bgi::queue_view_event({bgi::view_event::zoom, zx, zy, 1.25});
+    bgi::queue_view_event({bgi::view_event::pan, -50, 30});
     v.zoom_at(zx, zy, 1.25);
     v.zoom_at(zx, zy, 1.25);
     v.pan(-50, 30);
-    // Queued after the moves have run: the first click waits for them.
-    wxTheApp->CallAfter([&v] {
-        bgi::queue_click(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7030)));
-        bgi::queue_click(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7010)));
-        bgi::queue_key(' ');
-    });
+    bgi::queue_click(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7030)));
+    bgi::queue_click(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7010)));
+    bgi::queue_key(' ');
     const std::optional<arma::mat> clicked = GRAF().define_cross_sections(grid_terrain(), 1);
     ASSERT_TRUE(clicked.has_value());
     EXPECT_NEAR((*clicked)(0, 0), 5020, 0.1);
@@ -327,12 +322,10 @@ TEST_F(Plots, AClickAfterZoomingAndPanningIsTheTerrainUnderIt)
 
 TEST_F(Plots, HomeShowsTheWholeTerrainAgain)
 {
-    wxTheApp->CallAfter([] {
-        bgi::send_view_event({bgi::view_event::zoom, 600, 300, 3});
-        bgi::send_view_event({bgi::view_event::home});
-        bgi::queue_key('w');
-        bgi::queue_key(' ');
-    });
+    bgi::queue_view_event({bgi::view_event::zoom, 600, 300, 3});
+    bgi::queue_view_event({bgi::view_event::home});
+    bgi::queue_key('w');
+    bgi::queue_key(' ');
     wxTEST_DIALOG(GRAF().show_terrain(grid_terrain(), arma::mat()), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(pixel(21, 40), bgi::rgb(bgi::WHITE)); // the corner where the first view has it
 }

@@ -28,6 +28,8 @@ struct input_event
     bool is_click;
     int key; // for a key
     int x, y; // for a click
+    bool is_view = false; // a zoom, pan or Home queued by a test, taken in its turn
+    view_event view{view_event::move};
 };
 
 class graphics_window;
@@ -361,32 +363,44 @@ void outtextxy(int x, int y, const char* text)
     show_changes();
 }
 
+// Runs the view events at the front of the queue, as the user's would have run.
+void take_view_events(graphics_state& s)
+{
+    while (!s.input.empty() && s.input.front().is_view) {
+        const view_event e = s.input.front().view;
+        s.input.pop_front();
+        if (s.view_handler)
+            s.view_handler(e);
+    }
+}
+
 int getch()
 {
     graphics_state& s = state();
-    const auto has_key = [&s] {
-        for (const input_event& e : s.input)
-            if (!e.is_click)
-                return true;
-        return false;
-    };
-    wait_until(has_key);
-    while (!s.input.empty()) {
+    for (;;) {
+        take_view_events(s);
+        wait_until([&s] { return !s.input.empty(); });
+        if (s.input.empty())
+            return KEY_CLOSED;
+        if (s.input.front().is_view)
+            continue;
         const input_event e = s.input.front();
         s.input.pop_front();
         if (!e.is_click)
             return e.key;
     }
-    return KEY_CLOSED;
 }
 
 int getclick(int& x, int& y)
 {
     graphics_state& s = state();
     for (;;) {
+        take_view_events(s);
         wait_until([&s] { return !s.input.empty(); });
         if (s.input.empty())
             return KEY_CLOSED;
+        if (s.input.front().is_view)
+            continue;
         const input_event e = s.input.front();
         s.input.pop_front();
         if (e.is_click) {
@@ -410,10 +424,12 @@ void delay(int milliseconds)
 
 void set_view_handler(std::function<void(const view_event&)> handler) { state().view_handler = std::move(handler); }
 
-void send_view_event(const view_event& event)
+void queue_view_event(const view_event& event)
 {
-    if (state().view_handler)
-        state().view_handler(event);
+    input_event e{false, 0, 0, 0};
+    e.is_view = true;
+    e.view = event;
+    state().input.push_back(e);
 }
 
 wxColour rgb(int color)

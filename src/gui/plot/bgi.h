@@ -70,8 +70,8 @@ struct view_event
     double factor = 1;    // zoom: above 1 enlarges
 };
 void set_view_handler(std::function<void(const view_event&)> handler);
-// For tests: as if the user had done it.
-void send_view_event(const view_event& event);
+// For tests: as if the user had done it, in turn with the queued keys and clicks.
+void queue_view_event(const view_event& event);
 
 // The RGB value of a BGI colour.
 wxColour rgb(int color);

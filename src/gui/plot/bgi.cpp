@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -363,6 +364,8 @@ void outtextxy(int x, int y, const char* text)
     show_changes();
 }
 
+namespace
+{
 // Runs the view events at the front of the queue, as the user's would have run.
 void take_view_events(graphics_state& s)
 {
@@ -374,43 +377,47 @@ void take_view_events(graphics_state& s)
     }
 }
 
-int getch()
+// The next key or click, after the view events before it have run; none once the window
+// has closed.
+std::optional<input_event> next_input()
 {
     graphics_state& s = state();
     for (;;) {
         take_view_events(s);
         wait_until([&s] { return !s.input.empty(); });
         if (s.input.empty())
-            return KEY_CLOSED;
+            return std::nullopt;
         if (s.input.front().is_view)
             continue;
         const input_event e = s.input.front();
         s.input.pop_front();
-        if (!e.is_click)
-            return e.key;
+        return e;
     }
+}
+} // namespace
+
+int getch()
+{
+    // Clicks are not keys: they are passed over.
+    while (const std::optional<input_event> e = next_input())
+        if (!e->is_click)
+            return e->key;
+    return KEY_CLOSED;
 }
 
 int getclick(int& x, int& y)
 {
-    graphics_state& s = state();
-    for (;;) {
-        take_view_events(s);
-        wait_until([&s] { return !s.input.empty(); });
-        if (s.input.empty())
-            return KEY_CLOSED;
-        if (s.input.front().is_view)
-            continue;
-        const input_event e = s.input.front();
-        s.input.pop_front();
-        if (e.is_click) {
-            x = e.x;
-            y = e.y;
+    // Keys other than Escape and Backspace are passed over.
+    while (const std::optional<input_event> e = next_input()) {
+        if (e->is_click) {
+            x = e->x;
+            y = e->y;
             return 0;
         }
-        if (e.key == KEY_ESCAPE || e.key == KEY_BACKSPACE)
-            return e.key;
+        if (e->key == KEY_ESCAPE || e->key == KEY_BACKSPACE)
+            return e->key;
     }
+    return KEY_CLOSED;
 }
 
 void delay(int milliseconds)

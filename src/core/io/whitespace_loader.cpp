@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr std::size_t block_size = 4 << 20;
+constexpr std::size_t block_size = 1 << 20; // a buffer per core: small beside the matrix
 
 class open_file
 {

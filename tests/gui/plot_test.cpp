@@ -329,3 +329,18 @@ TEST_F(Plots, HomeShowsTheWholeTerrainAgain)
     wxTEST_DIALOG(GRAF().show_terrain(grid_terrain(), arma::mat()), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(pixel(21, 40), bgi::rgb(bgi::WHITE)); // the corner where the first view has it
 }
+
+TEST_F(Plots, WithTheRunsTableTheSiteIsColouredByDepth)
+{
+    arma::mat table(1, 10, arma::fill::zeros);
+    table.row(0).cols(0, 4) = arma::rowvec{5050, 7045, 100, 5050, 7005};
+    table(0, 8) = 97; // the water level
+    const arma::mat site{{5050, 7025, 96.5}, {5060, 7025, 93}}; // 0.5 m and 4 m deep
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), site, table);
+    const wxColour shallow = pixel_of(5050, 7025), deep = pixel_of(5060, 7025);
+    EXPECT_NE(shallow, bgi::rgb(bgi::RED));
+    EXPECT_GT(deep.Red(), deep.Blue() + 100);                                    // warm against the terrain
+    EXPECT_GT(shallow.Green() + shallow.Blue(), deep.Green() + deep.Blue() + 200); // lighter when shallow
+    EXPECT_TRUE(row_band_has(10, 26, bgi::rgb(bgi::WHITE)));                      // "bed depth"
+}

@@ -160,7 +160,7 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
         return;
     }
     try {
-        GRAF().show_terrain(dmt_points, site_points);
+        GRAF().show_terrain(dmt_points, site_points, xs_table);
     } catch (const QuendalError& e) {
         show_message(e.what());
     }

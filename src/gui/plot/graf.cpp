@@ -9,6 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "core/view/plan_view.h"
+#include "core/view/site_depths.h"
 #include "core/view/terrain_image.h"
 #include "gui/plot/bgi.h"
 
@@ -34,6 +35,42 @@ std::string format(const char* pattern, double value)
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
     return text;
+}
+
+// Depth below the water, from pale yellow (shallow) to dark red (deep): warm colours stand
+// out against the terrain's cool ramp.
+rgb depth_colour(double t)
+{
+    t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0);
+    const double light[3] = {255, 240, 170}, deep[3] = {170, 10, 10};
+    rgb c;
+    for (int k = 0; k < 3; ++k)
+        c[static_cast<std::size_t>(k)] = static_cast<unsigned char>(std::lround(light[k] + t * (deep[k] - light[k])));
+    return c;
+}
+
+// The site's bed points coloured by their depth below the water, with their legend at the
+// window's left edge.
+void draw_site_by_depth(const plan_view& view, const arma::mat& site, const arma::vec& depth, double deepest)
+{
+    for (arma::uword i = 0; i < site.n_rows; ++i) {
+        if (!std::isfinite(depth(i)))
+            continue;
+        const rgb c = depth_colour(depth(i) / deepest);
+        const int x = to_pixel(view.screen_x(site(i, 0))), y = to_pixel(view.screen_y(site(i, 1)));
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0, 0}})
+            bgi::putpixel_rgb(x + dx, y + dy, c[0], c[1], c[2]);
+    }
+    const int left = 20, top = 50, bottom = 250;
+    for (int y = top; y <= bottom; ++y) {
+        const rgb c = depth_colour(double(y - top) / (bottom - top));
+        for (int x = left; x < left + 16; ++x)
+            bgi::putpixel_rgb(x, y, c[0], c[1], c[2]);
+    }
+    bgi::setcolor(bgi::WHITE);
+    bgi::outtextxy(left, top - 40, "bed depth");
+    bgi::outtextxy(left, top - 22, "0 m");
+    bgi::outtextxy(left, bottom + 6, format("%.2f m", deepest).c_str());
 }
 
 // The ramp from low (bottom) to high (top) at the window's right edge, labelled in metres.
@@ -86,6 +123,7 @@ public:
     const plan_view& view() const { return view_; }
     bool coloured = true;
     const arma::mat* site = nullptr;
+    arma::vec site_depth; // below the water, when the RUN's table is known
     const arma::mat* existing = nullptr;
     std::vector<std::pair<double, double>> clicks; // terrain metres
     std::string bottom_text;                       // the line that says what to do next
@@ -106,9 +144,14 @@ public:
         if (existing)
             draw_existing();
         if (site && site->n_rows > 0 && site->n_cols >= 2) {
-            bgi::setcolor(bgi::RED);
-            bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
-            draw_points(view_, *site);
+            const double deepest = site_depth.n_elem == site->n_rows && site_depth.is_finite() ? site_depth.max() : 0;
+            if (deepest > 0) {
+                draw_site_by_depth(view_, *site, site_depth, deepest);
+            } else {
+                bgi::setcolor(bgi::RED);
+                bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
+                draw_points(view_, *site);
+            }
         }
         for (std::size_t i = 0; i < clicks.size(); ++i)
             draw_click(i);
@@ -190,7 +233,7 @@ private:
 const char* move_hint = "wheel: zoom   right drag: pan   Home: whole terrain";
 } // namespace
 
-int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site)
+int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table)
 {
     plan_scene scene(terrain);
     const bool has_site = site.n_rows > 0 && site.n_cols >= 2;
@@ -198,6 +241,10 @@ int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site)
         wxMessageBox("Channel has not been created yet!!", "Message", wxOK | wxCENTRE);
 
     scene.site = &site;
+    // Depths need the RUN's water levels; a site of millions of points against hundreds of
+    // cross-sections would take too long to colour, and stays red.
+    if (has_site && xs_table.n_rows > 0 && double(site.n_rows) * double(xs_table.n_rows) < 2e8)
+        scene.site_depth = depths_below_water(site, xs_table);
     scene.closing_colour = has_site ? bgi::RED : bgi::WHITE;
     scene.closing_text = "Press spacebar to close the graphics system:";
     scene.bottom_text = std::string("W: white points or elevation colours   ") + move_hint;

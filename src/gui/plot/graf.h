@@ -15,10 +15,12 @@ public:
     virtual ~GRAF() = default;
 
     // The terrain coloured by elevation and shaded (W toggles plain white points), the
-    // site's bed points in red, in plan view, the whole terrain fitting the window. Shows
+    // site's bed points, in plan view, the whole terrain fitting the window. Shows
     // "Channel has not been created yet!!" first when there is no site. Any other key
     // closes. Returns 0.
-    int show_terrain(const arma::mat& terrain, const arma::mat& site);
+    // With the RUN's cross-section table, the site's points are coloured by their depth below
+    // the water (light shallow, dark deep) with a legend; without it they are red.
+    int show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table = arma::mat());
 
     // The user clicks the two ends of `count` cross-sections on the terrain, over the
     // `existing` cross-sections (drawn numbered); a line at the bottom says which

@@ -2,7 +2,6 @@
 
 #include "cli/batch_command.h"
 #include "cli/options.h"
-#include "core/io/point_table.h"
 #include "core/io/project_files.h"
 #include "core/model/site_tarvel.h"
 #include "core/project/project.h"

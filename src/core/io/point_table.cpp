@@ -4,13 +4,11 @@
 
 void require_xyz(const arma::mat& points, const std::string& what, const std::string& path)
 {
-    const std::string from = path.empty() ? std::string() : " in \"" + path + "\"";
     if (points.n_rows == 0)
         throw QuendalError(path.empty() ? "There are no " + what + "."
                                         : "\"" + path + "\" holds no " + what +
                                               " (reading stops at the first empty line).");
-    if (points.n_cols < 3) {
-        throw QuendalError("The " + what + from + " have " + std::to_string(points.n_cols) +
-                           " columns; x, y and z are needed.");
-    }
+    if (points.n_cols < 3)
+        throw QuendalError("The " + what + (path.empty() ? std::string() : " in \"" + path + "\"") + " have " +
+                           std::to_string(points.n_cols) + " columns; x, y and z are needed.");
 }

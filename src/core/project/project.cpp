@@ -6,11 +6,19 @@
 #include "core/io/point_table.h"
 #include "core/io/raster_terrain.h"
 
-void project::load_terrain(const std::string& path, const load_progress& progress)
+namespace
+{
+arma::mat read_terrain(const std::string& path, const load_progress& progress)
 {
     arma::mat terrain = load_terrain_file(path, progress);
     require_xyz(terrain, "terrain points", path);
-    dmt_points = std::move(terrain);
+    return terrain;
+}
+} // namespace
+
+void project::load_terrain(const std::string& path, const load_progress& progress)
+{
+    dmt_points = read_terrain(path, progress);
     dmt_path = path;
     dmt_stamp = file_stamp(path);
 }
@@ -22,9 +30,7 @@ bool project::reload_terrain_if_changed(const load_progress& progress)
     const std::string stamp = file_stamp(dmt_path);
     if (stamp == dmt_stamp || stamp.empty())
         return false;
-    arma::mat terrain = load_terrain_file(dmt_path, progress);
-    require_xyz(terrain, "terrain points", dmt_path);
-    dmt_points = std::move(terrain);
+    dmt_points = read_terrain(dmt_path, progress);
     dmt_stamp = stamp;
     return true;
 }

@@ -264,14 +264,21 @@ void profil::show_comparison(const arma::mat& P)
     Panel1->Refresh();
 }
 
-void profil::OnCompare(wxCommandEvent&)
+// Compare and Fit start alike: a clear plot with its legend, and a loaded section.
+bool profil::start_plot()
 {
     clear_plot_and_draw_legend();
     Panel1->Refresh();
-    if (!CheckBox1->GetValue()) {
-        show_message("Load XS!!");
+    if (CheckBox1->GetValue())
+        return true;
+    show_message("Load XS!!");
+    return false;
+}
+
+void profil::OnCompare(wxCommandEvent&)
+{
+    if (!start_plot())
         return;
-    }
     arma::mat P;
     try {
         P = read_parameters_strictly();
@@ -285,12 +292,8 @@ void profil::OnCompare(wxCommandEvent&)
 // Fills the intercept and ST fields with the best fit, then compares with it.
 void profil::OnFit(wxCommandEvent&)
 {
-    clear_plot_and_draw_legend();
-    Panel1->Refresh();
-    if (!CheckBox1->GetValue()) {
-        show_message("Load XS!!");
+    if (!start_plot())
         return;
-    }
     fit_result fit;
     try {
         const arma::mat start = read_parameters_strictly();

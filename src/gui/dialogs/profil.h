@@ -63,6 +63,7 @@ private:
     arma::mat measured_section() const;
     void show_comparison(const arma::mat& params);
     void clear_plot_and_draw_legend();
+    bool start_plot();
     void draw_profile(const arma::mat& profile, const wxColour& colour, const comparison_view& view);
     void draw_axes(const comparison_view& view);
     void OnPaintPanel(wxPaintEvent& event);

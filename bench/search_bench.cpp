@@ -1,5 +1,7 @@
 // The lowest terrain point within a radius, for 1,000 points on the 5-million-point
 // terrain: through the grid (its building included) against the plain scan (the baseline).
+// And a Define XS of two cross-sections in the window: four look-ups in the grid kept with
+// the terrain (built once, outside the timing) against the scan the batch command uses.
 
 #include <benchmark/benchmark.h>
 
@@ -49,4 +51,23 @@ void BM_baseline_lowest_points_by_scan(benchmark::State& state)
 BENCHMARK(BM_baseline_lowest_points_by_scan)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 const bool paired = register_pair("BM_lowest_points_by_grid", "BM_baseline_lowest_points_by_scan/iterations:1");
+
+const arma::mat four_clicks{{512200, 1043200}, {512260, 1043260}, {513000, 1044000}, {513050, 1044080}};
+
+void BM_define_xs_with_kept_grid(benchmark::State& state)
+{
+    static const terrain_index kept(terrain());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kept.lowest_points(four_clicks, 10.0).memptr());
+}
+BENCHMARK(BM_define_xs_with_kept_grid)->Unit(benchmark::kMillisecond);
+
+void BM_baseline_define_xs_by_scan(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(lowest_points_by_scan(four_clicks, terrain(), 10.0).memptr());
+}
+BENCHMARK(BM_baseline_define_xs_by_scan)->Unit(benchmark::kMillisecond);
+
+const bool paired_clicks = register_pair("BM_define_xs_with_kept_grid", "BM_baseline_define_xs_by_scan");
 } // namespace

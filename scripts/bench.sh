@@ -22,12 +22,18 @@ printf '512100 1043100\n512100 1043150\n' >"$root/build/bench-data/two_clicks.tx
 hyperfine --warmup 1 --runs 7 --export-json "$root/build/bench-data/whole.json" \
     -n "quendal-batch info (our loader)" "$root/build/quendal-batch info --dmt $terrain" \
     -n "arma::mat::load(auto_detect)" "$root/build/quendal_arma_load $terrain" \
+    -n "fast_float on two threads" "$root/build/quendal_fast_float_load $terrain" \
     -n "quendal-batch elevations, 2 points" \
        "$root/build/quendal-batch elevations --dmt $terrain --points $root/build/bench-data/two_clicks.txt --radius 10 --out /dev/null"
 python3 - "$root/build/bench-data/whole.json" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 ours, base = runs["quendal-batch info (our loader)"], runs["arma::mat::load(auto_detect)"]
+parse = runs["fast_float on two threads"]
+two = runs["quendal-batch elevations, 2 points"]
 print("median: ours %.0f ms (system %.0f ms), baseline %.0f ms: %.1f times faster"
       % (ours["median"] * 1e3, ours["system"] * 1e3, base["median"] * 1e3, base["median"] / ours["median"]))
+print("the two-thread fast_float parse %.0f ms: ours takes %.2f times its time"
+      % (parse["median"] * 1e3, ours["median"] / parse["median"]))
+print("elevations with 2 points %.0f ms: %.2f times the load" % (two["median"] * 1e3, two["median"] / ours["median"]))
 PY

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/model/checks.h"
@@ -58,12 +59,15 @@ void store(arma::mat& result, const arma::mat& points, arma::uword i, const lowe
     result(i, 2) = low.z;
 }
 
-// Terrain points sorted by the cell of a uniform grid they fall in.
+} // namespace
+
+// Terrain points sorted by the cell of a uniform grid they fall in. Cells are about the
+// radius wide when one is given, else sized so that a cell holds a few points on average.
 class terrain_grid
 {
 public:
     terrain_grid(const arma::mat& terrain, double radius)
-        : x_(terrain.colptr(0)), y_(terrain.colptr(1)), z_(terrain.colptr(2))
+        : x_(terrain.colptr(0)), y_(terrain.colptr(1)), z_(terrain.colptr(2)), n_(terrain.n_rows)
     {
         const arma::uword n = terrain.n_rows;
         double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
@@ -85,8 +89,10 @@ public:
             usable_ = false; // an extent beyond the largest double: no grid can cover it
             return;
         }
-        const double budget = 4.0 * static_cast<double>(n) + 1024;
-        cell_ = std::isfinite(radius) && radius > 0 ? radius : std::max(width, height);
+        const bool sized_by_radius = std::isfinite(radius) && radius > 0;
+        // A kept grid serves any radius: a cell for every four points keeps it small.
+        const double budget = (sized_by_radius ? 4.0 * static_cast<double>(n) : static_cast<double>(n) / 4) + 1024;
+        cell_ = sized_by_radius ? radius : std::max(width, height);
         if ((width / cell_ + 1) * (height / cell_ + 1) > budget)
             cell_ = std::max(std::sqrt(width * height / budget), std::max(width, height) / budget);
         if (!(cell_ > 0))
@@ -118,6 +124,13 @@ public:
 
     // False when the terrain's extent is too wide for a grid; the plain scan serves then.
     bool usable() const { return usable_; }
+
+    // Whether the grid was built over this very matrix (same memory, same size).
+    bool built_over(const arma::mat& terrain) const
+    {
+        return terrain.n_cols >= 3 && terrain.n_rows == n_ && terrain.colptr(0) == x_ && terrain.colptr(1) == y_ &&
+               terrain.colptr(2) == z_;
+    }
 
     lowest_z lowest_near(double x, double y, double radius) const
     {
@@ -151,13 +164,13 @@ private:
     }
 
     const double *x_, *y_, *z_;
+    arma::uword n_;
     double min_x_ = 0, min_y_ = 0, cell_ = 1;
     bool usable_ = true;
     std::int64_t nx_ = 0, ny_ = 0;
     std::vector<std::uint32_t> start_;
     std::vector<std::uint32_t> order_;
 };
-} // namespace
 
 arma::mat lowest_points_by_scan(const arma::mat& points, const arma::mat& terrain, double radius)
 {
@@ -192,6 +205,33 @@ arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrai
         return lowest_points_by_scan(points, terrain, radius);
     for (arma::uword i = 0; i < points.n_rows; ++i)
         store(result, points, i, grid.lowest_near(points(i, 0), points(i, 1), radius), radius);
+    return result;
+}
+
+terrain_index::terrain_index(const arma::mat& terrain) : terrain_(&terrain)
+{
+    checks::require_size(terrain, 0, 3, "terrain_index", "the terrain");
+    if (terrain.n_rows < UINT32_MAX)
+        grid_ = std::make_unique<terrain_grid>(terrain, std::numeric_limits<double>::quiet_NaN());
+}
+
+terrain_index::~terrain_index() = default;
+
+bool terrain_index::serves(const arma::mat& terrain) const
+{
+    return &terrain == terrain_ && (!grid_ || grid_->built_over(terrain));
+}
+
+arma::mat terrain_index::lowest_points(const arma::mat& points, double radius) const
+{
+    if (!grid_ || !grid_->usable())
+        return lowest_points_by_scan(points, *terrain_, radius);
+    arma::mat result(points.n_rows, 3);
+    if (points.n_rows == 0)
+        return result;
+    check_inputs(points, *terrain_);
+    for (arma::uword i = 0; i < points.n_rows; ++i)
+        store(result, points, i, grid_->lowest_near(points(i, 0), points(i, 1), radius), radius);
     return result;
 }
 

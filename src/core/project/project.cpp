@@ -19,6 +19,7 @@ arma::mat read_terrain(const std::string& path, const load_progress& progress)
 void project::load_terrain(const std::string& path, const load_progress& progress)
 {
     dmt_points = read_terrain(path, progress);
+    terrain_index_.reset();
     dmt_path = path;
     dmt_stamp = file_stamp(path);
 }
@@ -31,6 +32,7 @@ bool project::reload_terrain_if_changed(const load_progress& progress)
     if (stamp == dmt_stamp || stamp.empty())
         return false;
     dmt_points = read_terrain(dmt_path, progress);
+    terrain_index_.reset();
     dmt_stamp = stamp;
     return true;
 }
@@ -44,6 +46,13 @@ arma::uword project::terrain_points_without_elevation() const
     for (arma::uword i = 0; i < dmt_points.n_rows; ++i)
         count += std::isnan(z[i]) ? 1 : 0;
     return count;
+}
+
+arma::mat project::lowest_terrain_points(const arma::mat& points, double radius)
+{
+    if (!terrain_index_ || !terrain_index_->serves(dmt_points))
+        terrain_index_ = std::make_shared<const terrain_index>(dmt_points);
+    return terrain_index_->lowest_points(points, radius);
 }
 
 void project::load_cross_sections(const std::string& path)

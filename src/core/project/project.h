@@ -8,6 +8,7 @@
 // The data members are open so that the main window can show them under the names users
 // and the tests know; changing them through the operations keeps the saved-state right.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "core/io/whitespace_loader.h"
 #include "core/model/run.h"
 #include "core/model/settings.h"
+#include "core/model/terrain_search.h"
 
 class project
 {
@@ -52,6 +54,10 @@ public:
     // Terrain points whose elevation is not a number: the plot and the search leave them out.
     arma::uword terrain_points_without_elevation() const;
 
+    // The lowest terrain elevation within `radius` of each point (columns x, y). The search
+    // grid is built on the first call after a terrain is loaded and kept with that terrain.
+    arma::mat lowest_terrain_points(const arma::mat& points, double radius);
+
     // Reads cross-section points; they count as saved (they are in that file).
     void load_cross_sections(const std::string& path);
 
@@ -71,6 +77,7 @@ public:
     bool cross_sections_unsaved() const { return cross_sections_unsaved_; }
 
 private:
+    std::shared_ptr<const terrain_index> terrain_index_; // over dmt_points, once built
     bool site_unsaved_ = false;
     bool cross_sections_unsaved_ = false;
 };

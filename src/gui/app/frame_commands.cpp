@@ -197,7 +197,7 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
         return;
     }
     try {
-        state.set_cross_sections(site_tarvel().lowest_terrain_points(*clicked, dmt_points, radius));
+        state.set_cross_sections(state.lowest_terrain_points(*clicked, radius));
     } catch (const QuendalError& e) {
         show_message(e.what()); // the defined points stay as they were
         return;

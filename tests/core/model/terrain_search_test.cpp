@@ -41,6 +41,7 @@ arma::mat awkward_terrain()
 TEST(TerrainSearch, TheGridFindsWhatTheScanFinds)
 {
     const arma::mat terrain = awkward_terrain();
+    const terrain_index kept(terrain); // one grid for every radius
     arma::arma_rng::set_seed(11);
     arma::mat points(400, 2);
     for (arma::uword i = 0; i < points.n_rows; ++i) {
@@ -54,12 +55,17 @@ TEST(TerrainSearch, TheGridFindsWhatTheScanFinds)
         // Query the points one by one: at small radii some have nothing near.
         for (arma::uword i = 0; i < points.n_rows; ++i) {
             const arma::mat one = points.row(i);
-            std::string grid_error, scan_error;
-            arma::mat by_grid, by_scan;
+            std::string grid_error, kept_error, scan_error;
+            arma::mat by_grid, by_kept, by_scan;
             try {
                 by_grid = lowest_points_by_grid(one, terrain, radius);
             } catch (const QuendalError& e) {
                 grid_error = e.what();
+            }
+            try {
+                by_kept = kept.lowest_points(one, radius);
+            } catch (const QuendalError& e) {
+                kept_error = e.what();
             }
             try {
                 by_scan = lowest_points_by_scan(one, terrain, radius);
@@ -67,7 +73,9 @@ TEST(TerrainSearch, TheGridFindsWhatTheScanFinds)
                 scan_error = e.what();
             }
             EXPECT_EQ(grid_error, scan_error);
+            EXPECT_EQ(kept_error, scan_error);
             EXPECT_TRUE(identical(by_grid, by_scan)) << "radius " << radius << ", point " << i;
+            EXPECT_TRUE(identical(by_kept, by_scan)) << "kept grid, radius " << radius << ", point " << i;
             compared += grid_error.empty();
         }
     }
@@ -101,5 +109,6 @@ TEST(TerrainSearch, ATerrainWiderThanTheLargestDoubleIsSearchedAsTheScanDoes)
     const arma::mat terrain{{1e308, 0, 1}, {-1e308, 0, 2}, {0, 0, 3}, {0.5, 0.5, 0.5}};
     const arma::mat points{{0, 0}, {1e308, 0}};
     EXPECT_TRUE(identical(lowest_points_by_grid(points, terrain, 1), lowest_points_by_scan(points, terrain, 1)));
+    EXPECT_TRUE(identical(terrain_index(terrain).lowest_points(points, 1), lowest_points_by_scan(points, terrain, 1)));
     EXPECT_EQ(lowest_points_by_grid(points, terrain, 1)(0, 2), 0.5);
 }

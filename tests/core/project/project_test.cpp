@@ -137,6 +137,24 @@ TEST(Project, TheTerrainIsReadAgainOnlyWhenItsFileChanged)
     EXPECT_EQ(p.dmt_points.n_rows, 4u);
 }
 
+TEST(Project, TheKeptSearchGridFollowsTheTerrain)
+{
+    // Terrains of the same size, so that only a grid rebuilt with the terrain tells them apart.
+    TempFolder files;
+    project p;
+    const arma::mat click{{0.2, 0.1}};
+    p.load_terrain(files.write("a.xyz", "0 0 1\n1 0 2\n0 1 3\n"));
+    EXPECT_EQ(p.lowest_terrain_points(click, 0.5)(0, 2), 1.0);
+    EXPECT_EQ(p.lowest_terrain_points(click, 5)(0, 2), 1.0);
+
+    p.load_terrain(files.write("b.xyz", "0 0 7\n1 0 8\n0 1 9\n"));
+    EXPECT_EQ(p.lowest_terrain_points(click, 0.5)(0, 2), 7.0);
+
+    files.write("b.xyz", "0 0 4\n1 0 8\n0 1 9\n");
+    ASSERT_TRUE(p.reload_terrain_if_changed());
+    EXPECT_EQ(p.lowest_terrain_points(click, 0.5)(0, 2), 4.0);
+}
+
 TEST(Project, CrossSectionPointsMustBeFinite)
 {
     TempFolder files;

@@ -1,0 +1,61 @@
+// The whole-process baseline for the parse: read the file into memory, then fast_float parses
+// it on two threads, one half each (split at a line end), into plain arrays of numbers.
+// It builds no matrix and checks nothing: the least a loader of the same bytes must do.
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fast_float/fast_float.h>
+
+namespace
+{
+void parse(const char* p, const char* end, std::vector<double>& values)
+{
+    // Room for the most numbers the bytes can hold; only the pages written are ever touched.
+    values.reserve(static_cast<std::size_t>(end - p) / 2 + 1);
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'))
+            ++p;
+        if (p == end)
+            break;
+        double v = 0;
+        const auto r = fast_float::from_chars(p, end, v);
+        if (r.ec != std::errc())
+            return;
+        values.push_back(v);
+        p = r.ptr;
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quendal_fast_float_load FILE\n");
+        return 2;
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", argv[1]);
+        return 1;
+    }
+    std::fseek(in, 0, SEEK_END);
+    std::string text(static_cast<std::size_t>(std::ftell(in)), '\0');
+    std::fseek(in, 0, SEEK_SET);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), in);
+    std::fclose(in);
+    text.resize(got);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* middle = begin + text.size() / 2;
+    while (middle < end && *middle != '\n')
+        ++middle;
+    std::vector<double> first, second;
+    std::thread other([&] { parse(middle, end, second); });
+    parse(begin, middle, first);
+    other.join();
+    std::printf("%zu points\n", (first.size() + second.size()) / 3);
+    return 0;
+}

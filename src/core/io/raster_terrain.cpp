@@ -8,6 +8,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include "core/io/las_reader.h"
 #include "core/io/project_files.h"
 #include "core/quendal_error.h"
 
@@ -48,6 +49,11 @@ bool is_raster_path(const std::string& path)
 
 arma::mat load_raster_points(const std::string& path)
 {
+    return load_raster_terrain(path).points;
+}
+
+terrain_file load_raster_terrain(const std::string& path)
+{
     static std::once_flag registered;
     std::call_once(registered, [] { GDALAllRegister(); });
 
@@ -61,6 +67,9 @@ arma::mat load_raster_points(const std::string& path)
         fail(path, "the raster has no band of elevations");
     double g[6] = {0, 1, 0, 0, 0, 1};
     GDALGetGeoTransform(raster.dataset, g); // without one, GDAL gives cell coordinates
+    terrain_file terrain;
+    if (const char* wkt = GDALGetProjectionRef(raster.dataset))
+        terrain.crs = wkt;
     int has_no_data = 0;
     const double no_data = GDALGetRasterNoDataValue(band, &has_no_data);
     const int width = GDALGetRasterXSize(raster.dataset);
@@ -87,7 +96,10 @@ arma::mat load_raster_points(const std::string& path)
         read_row(j);
         count += static_cast<arma::uword>(std::count_if(row.begin(), row.end(), has_data));
     }
-    arma::mat points(count, 3);
+    if (g[2] == 0 && g[4] == 0 && g[1] > 0 && g[5] < 0)
+        terrain.grid = raster_geometry{g[0], g[3], g[1], -g[5], width, height};
+    arma::mat& points = terrain.points;
+    points.set_size(count, 3);
     arma::uword k = 0;
     for (int j = 0; j < height; ++j) {
         read_row(j);
@@ -101,10 +113,22 @@ arma::mat load_raster_points(const std::string& path)
             ++k;
         }
     }
-    return points;
+    return terrain;
+}
+
+terrain_file read_terrain_file(const std::string& path, const std::vector<int>& las_classes,
+                               const load_progress& progress)
+{
+    if (is_raster_path(path))
+        return load_raster_terrain(path);
+    if (is_las_file(path)) {
+        las_points cloud = load_las_points(path, las_classes, progress);
+        return terrain_file{std::move(cloud.points), std::move(cloud.crs), std::nullopt, std::move(cloud.note)};
+    }
+    return terrain_file{load_matrix(path, progress), {}, std::nullopt, {}};
 }
 
 arma::mat load_terrain_file(const std::string& path, const load_progress& progress)
 {
-    return is_raster_path(path) ? load_raster_points(path) : load_matrix(path, progress);
+    return read_terrain_file(path, {}, progress).points;
 }

@@ -8,18 +8,26 @@
 
 namespace
 {
-arma::mat read_terrain(const std::string& path, const load_progress& progress)
+terrain_file read_terrain(const std::string& path, const std::vector<int>& classes, const load_progress& progress)
 {
-    arma::mat terrain = load_terrain_file(path, progress);
-    require_xyz(terrain, "terrain points", path);
+    terrain_file terrain = read_terrain_file(path, classes, progress);
+    require_xyz(terrain.points, "terrain points", path);
     return terrain;
 }
 } // namespace
 
+void project::take_terrain(terrain_file terrain)
+{
+    dmt_points = std::move(terrain.points);
+    dmt_crs = std::move(terrain.crs);
+    dmt_grid = terrain.grid;
+    dmt_note = std::move(terrain.note);
+    terrain_index_.reset();
+}
+
 void project::load_terrain(const std::string& path, const load_progress& progress)
 {
-    dmt_points = read_terrain(path, progress);
-    terrain_index_.reset();
+    take_terrain(read_terrain(path, las_classes, progress));
     dmt_path = path;
     dmt_stamp = file_stamp(path);
 }
@@ -31,8 +39,7 @@ bool project::reload_terrain_if_changed(const load_progress& progress)
     const std::string stamp = file_stamp(dmt_path);
     if (stamp == dmt_stamp || stamp.empty())
         return false;
-    dmt_points = read_terrain(dmt_path, progress);
-    terrain_index_.reset();
+    take_terrain(read_terrain(dmt_path, las_classes, progress));
     dmt_stamp = stamp;
     return true;
 }

@@ -11,10 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <armadillo>
 
 #include "core/io/project_files.h"
+#include "core/io/raster_terrain.h"
 #include "core/io/whitespace_loader.h"
 #include "core/model/run.h"
 #include "core/model/settings.h"
@@ -27,6 +29,14 @@ public:
     arma::mat dmt_points;
     std::string dmt_path;
     std::string dmt_stamp;
+    std::string dmt_crs;                     // the terrain file's coordinate system, if it has one
+    std::optional<raster_geometry> dmt_grid; // a raster terrain's own cells
+    std::string dmt_note;                    // what the load took from the file, for the log
+
+    // The classes a LAS terrain is read with (empty: ground and water), and the coordinate
+    // system a DEM gets when the terrain carries none (EPSG code or WKT; empty: none).
+    std::vector<int> las_classes;
+    std::string crs;
 
     // Two rows per cross-section, bank point 1 then bank point 2; columns x, y, z.
     arma::mat xs_points;
@@ -77,6 +87,8 @@ public:
     bool cross_sections_unsaved() const { return cross_sections_unsaved_; }
 
 private:
+    void take_terrain(terrain_file terrain);
+
     std::shared_ptr<const terrain_index> terrain_index_; // over dmt_points, once built
     bool site_unsaved_ = false;
     bool cross_sections_unsaved_ = false;

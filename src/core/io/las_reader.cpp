@@ -1,0 +1,364 @@
+#include "core/io/las_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "core/io/open_file.h"
+#include "core/io/project_files.h"
+#include "core/quendal_error.h"
+
+static_assert(std::endian::native == std::endian::little, "LAS fields are read as little-endian");
+
+namespace
+{
+[[noreturn]] void refuse(const std::string& path, const std::string& why)
+{
+    throw QuendalError("Cannot load \"" + path + "\": " + why + ".");
+}
+
+template <typename T> T field(const char* bytes, std::size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+// The smallest record of each point format: its fields before any extra bytes.
+constexpr std::array<std::uint16_t, 11> minimum_record_length{20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+
+struct las_header
+{
+    unsigned minor = 0;
+    std::uint16_t header_size = 0;
+    std::uint32_t point_offset = 0;
+    std::uint32_t vlr_count = 0;
+    unsigned format = 0;
+    std::uint16_t record_length = 0;
+    std::uint64_t count = 0;
+    double scale[3] = {}, offset[3] = {};
+    std::uint64_t evlr_start = 0;
+    std::uint32_t evlr_count = 0;
+};
+
+constexpr std::size_t smallest_header = 227; // LAS 1.0 to 1.2
+
+las_header read_header(const std::string& path, const open_file& file)
+{
+    if (file.size() < smallest_header)
+        refuse(path, "it is shorter than a LAS header (" + std::to_string(file.size()) + " bytes)");
+    char h[375] = {};
+    file.read(h, std::min<std::size_t>(sizeof h, file.size()), 0);
+    if (std::memcmp(h, "LASF", 4) != 0)
+        refuse(path, "it does not begin with the LAS signature \"LASF\"");
+    const unsigned major = static_cast<unsigned char>(h[24]);
+    las_header r;
+    r.minor = static_cast<unsigned char>(h[25]);
+    if (major != 1 || r.minor > 4)
+        refuse(path, "LAS version " + std::to_string(major) + "." + std::to_string(r.minor) +
+                         " is not supported; Quendal reads LAS 1.0 to 1.4");
+    r.header_size = field<std::uint16_t>(h, 94);
+    const std::size_t needed = r.minor >= 4 ? 375 : r.minor == 3 ? 235 : smallest_header;
+    if (r.header_size < needed || r.header_size > file.size())
+        refuse(path, "its header size " + std::to_string(r.header_size) + " does not fit LAS 1." +
+                         std::to_string(r.minor) + " (at least " + std::to_string(needed) + " bytes)");
+    r.point_offset = field<std::uint32_t>(h, 96);
+    r.vlr_count = field<std::uint32_t>(h, 100);
+    const unsigned raw_format = static_cast<unsigned char>(h[104]);
+    if (raw_format & 0xC0)
+        refuse(path, "its points are compressed (LAZ); decompress it to LAS first");
+    r.format = raw_format;
+    if (r.format > 10)
+        refuse(path, "point format " + std::to_string(r.format) + " is not a LAS point format (0 to 10)");
+    r.record_length = field<std::uint16_t>(h, 105);
+    if (r.record_length < minimum_record_length[r.format])
+        refuse(path, "its point records of " + std::to_string(r.record_length) + " bytes are shorter than point format " +
+                         std::to_string(r.format) + " needs (" + std::to_string(minimum_record_length[r.format]) +
+                         ")");
+    r.count = field<std::uint32_t>(h, 107);
+    if (r.minor >= 4) {
+        const auto count64 = field<std::uint64_t>(h, 247);
+        if (r.count != 0 && count64 != 0 && count64 != r.count)
+            refuse(path, "its two point counts disagree (" + std::to_string(r.count) + " and " +
+                             std::to_string(count64) + ")");
+        r.count = std::max<std::uint64_t>(r.count, count64);
+        r.evlr_start = field<std::uint64_t>(h, 235);
+        r.evlr_count = field<std::uint32_t>(h, 243);
+    }
+    for (int k = 0; k < 3; ++k) {
+        r.scale[k] = field<double>(h, 131 + 8 * k);
+        r.offset[k] = field<double>(h, 155 + 8 * k);
+        if (!std::isfinite(r.scale[k]) || r.scale[k] == 0 || !std::isfinite(r.offset[k]))
+            refuse(path, "its scale and offset of " + std::string(1, "xyz"[k]) + " are not usable numbers");
+    }
+    if (r.point_offset < r.header_size)
+        refuse(path, "its point data would begin inside the header");
+    const double end = static_cast<double>(r.point_offset) + static_cast<double>(r.count) * r.record_length;
+    if (end > static_cast<double>(file.size()))
+        refuse(path, "the header declares " + std::to_string(r.count) + " points of " +
+                         std::to_string(r.record_length) + " bytes from byte " + std::to_string(r.point_offset) +
+                         ", but the file ends after " + std::to_string(file.size()) +
+                         " bytes (is it truncated?)");
+    if (r.count > 2'000'000'000)
+        refuse(path, "it declares " + std::to_string(r.count) + " points; Quendal reads at most 2 billion");
+    return r;
+}
+
+// The coordinate system of a GeoTIFF key directory: its projected or geographic EPSG code.
+std::string crs_of_geokeys(const std::vector<char>& data)
+{
+    const std::size_t words = data.size() / 2;
+    if (words < 4)
+        return {};
+    const auto word = [&](std::size_t i) { return field<std::uint16_t>(data.data(), 2 * i); };
+    const std::size_t keys = word(3);
+    std::string geographic;
+    for (std::size_t k = 0; k < keys && 4 + 4 * k + 3 < words; ++k) {
+        const std::size_t at = 4 + 4 * k;
+        const unsigned id = word(at), location = word(at + 1), value = word(at + 3);
+        if (location != 0 || value == 0 || value == 32767)
+            continue; // a value kept elsewhere, or a user-defined system
+        if (id == 3072)
+            return "EPSG:" + std::to_string(value);
+        if (id == 2048)
+            geographic = "EPSG:" + std::to_string(value);
+    }
+    return geographic;
+}
+
+// Walks the variable-length records (and the extended ones of LAS 1.4): the coordinate
+// system, and whether a record says the points are compressed.
+std::string read_records(const std::string& path, const open_file& file, const las_header& h)
+{
+    std::string wkt, geokeys;
+    const auto take = [&](const char* user, unsigned record, const std::vector<char>& data) {
+        if (std::strncmp(user, "laszip encoded", 16) == 0)
+            refuse(path, "its points are compressed (LAZ); decompress it to LAS first");
+        if (std::strncmp(user, "LASF_Projection", 16) != 0)
+            return;
+        if (record == 2112)
+            wkt.assign(data.begin(), std::find(data.begin(), data.end(), '\0'));
+        else if (record == 34735)
+            geokeys = crs_of_geokeys(data);
+    };
+    std::size_t at = h.header_size;
+    for (std::uint32_t k = 0; k < h.vlr_count; ++k) {
+        char head[54];
+        if (at + sizeof head > h.point_offset || file.read(head, sizeof head, at) != sizeof head)
+            refuse(path, "variable-length record " + std::to_string(k + 1) + " runs into the point data");
+        const std::size_t length = field<std::uint16_t>(head, 20);
+        if (at + sizeof head + length > h.point_offset)
+            refuse(path, "variable-length record " + std::to_string(k + 1) + " runs into the point data");
+        std::vector<char> data(length);
+        file.read(data.data(), length, at + sizeof head);
+        char user[17] = {};
+        std::memcpy(user, head + 2, 16);
+        take(user, field<std::uint16_t>(head, 18), data);
+        at += sizeof head + length;
+    }
+    at = h.evlr_start;
+    for (std::uint32_t k = 0; k < h.evlr_count && at != 0; ++k) {
+        char head[60];
+        if (at + sizeof head > file.size() || file.read(head, sizeof head, at) != sizeof head)
+            refuse(path, "extended variable-length record " + std::to_string(k + 1) + " lies past the end of the file");
+        const std::uint64_t length = field<std::uint64_t>(head, 20);
+        if (length > file.size() - at - sizeof head)
+            refuse(path, "extended variable-length record " + std::to_string(k + 1) + " lies past the end of the file");
+        char user[17] = {};
+        std::memcpy(user, head + 2, 16);
+        // Only the coordinate system is read; other extended records (waveforms) may be big.
+        if (std::strncmp(user, "LASF_Projection", 16) == 0 && length < (16u << 20)) {
+            std::vector<char> data(length);
+            file.read(data.data(), length, at + sizeof head);
+            take(user, field<std::uint16_t>(head, 18), data);
+        }
+        at += sizeof head + length;
+    }
+    return wkt.empty() ? geokeys : wkt;
+}
+
+// The records of the file shared between threads, each reading its share in blocks.
+template <typename Visit> void for_each_share(unsigned shares, std::uint64_t count, Visit visit)
+{
+    std::vector<std::thread> threads;
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    for (unsigned s = 0; s < shares; ++s)
+        threads.emplace_back([&, s] {
+            try {
+                visit(s, count * s / shares, count * (s + 1) / shares);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failure_lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+class point_reader
+{
+public:
+    point_reader(const std::string& path, const open_file& file, const las_header& h)
+        : path_(path), file_(file), h_(h), class_at_(h.format >= 6 ? 16 : 15), class_mask_(h.format >= 6 ? 0xFF : 0x1F)
+    {
+    }
+
+    // Calls visit(record, index) for the records first .. last - 1.
+    template <typename Visit> void read(std::uint64_t first, std::uint64_t last, Visit visit) const
+    {
+        const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / h_.record_length);
+        std::vector<char> block(per_block * h_.record_length);
+        for (std::uint64_t i = first; i < last;) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(per_block, last - i));
+            const std::size_t bytes = n * h_.record_length;
+            if (file_.read(block.data(), bytes, h_.point_offset + i * h_.record_length) != bytes)
+                refuse(path_, "the file became shorter while it was being read (did another program change it?)");
+            for (std::size_t k = 0; k < n; ++k)
+                visit(block.data() + k * h_.record_length, i + k);
+            i += n;
+        }
+    }
+
+    unsigned point_class(const char* record) const
+    {
+        return static_cast<unsigned char>(record[class_at_]) & class_mask_;
+    }
+
+private:
+    const std::string& path_;
+    const open_file& file_;
+    const las_header& h_;
+    std::size_t class_at_;
+    unsigned class_mask_;
+};
+
+std::string class_list(const std::vector<int>& classes)
+{
+    std::string text;
+    for (const int c : classes)
+        text += (text.empty() ? "" : ", ") + std::to_string(c);
+    return text;
+}
+} // namespace
+
+bool is_las_file(const std::string& path)
+{
+    const std::string ext = lower_extension(path);
+    if (ext == "las" || ext == "laz")
+        return true;
+    try {
+        const open_file file(path);
+        char signature[4] = {};
+        return file.read(signature, 4, 0) == 4 && std::memcmp(signature, "LASF", 4) == 0;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+las_points load_las_points(const std::string& path, const std::vector<int>& classes, const load_progress& progress)
+{
+    if (lower_extension(path) == "laz")
+        refuse(path, "it is compressed LAS (LAZ); decompress it to LAS first");
+    std::optional<open_file> opened;
+    try {
+        opened.emplace(path);
+    } catch (const std::system_error& e) {
+        refuse(path, e.code().message());
+    }
+    const open_file& file = *opened;
+    const las_header h = read_header(path, file);
+    las_points result;
+    result.crs = read_records(path, file, h);
+    result.in_file = h.count;
+
+    const point_reader reader(path, file, h);
+    const unsigned shares = h.count < 100'000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<std::array<std::uint64_t, 256>> counts(shares);
+    for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
+        counts[s].fill(0);
+        reader.read(first, last, [&](const char* record, std::uint64_t) { ++counts[s][reader.point_class(record)]; });
+    });
+    if (progress && !progress(0.5))
+        throw load_cancelled();
+
+    std::array<std::uint64_t, 256> total{};
+    for (const auto& c : counts)
+        for (std::size_t k = 0; k < 256; ++k)
+            total[k] += c[k];
+    std::vector<int> chosen = classes.empty() ? default_las_classes : classes;
+    std::array<bool, 256> take{};
+    for (const int c : chosen)
+        take[static_cast<std::size_t>(c)] = true;
+    std::uint64_t taken = 0;
+    for (std::size_t k = 0; k < 256; ++k)
+        taken += take[k] ? total[k] : 0;
+    if (classes.empty() && taken == 0) {
+        take.fill(true);
+        taken = h.count;
+        result.note = "LAS: " + std::to_string(h.count) +
+                      " points, none classified as ground (2) or water (9): every point is taken";
+    } else {
+        result.note = "LAS: " + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " +
+                      class_list(chosen);
+    }
+
+    // Each share writes its rows from where the earlier shares' taken points end.
+    std::vector<arma::uword> first_row(shares, 0);
+    for (unsigned s = 1; s < shares; ++s) {
+        first_row[s] = first_row[s - 1];
+        for (std::size_t k = 0; k < 256; ++k)
+            first_row[s] += take[k] ? counts[s - 1][k] : 0;
+    }
+    result.points.set_size(taken, 3);
+    double* x = result.points.colptr(0);
+    double* y = result.points.colptr(1);
+    double* z = result.points.colptr(2);
+    for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
+        arma::uword row = first_row[s];
+        reader.read(first, last, [&](const char* record, std::uint64_t) {
+            if (!take[reader.point_class(record)])
+                return;
+            x[row] = field<std::int32_t>(record, 0) * h.scale[0] + h.offset[0];
+            y[row] = field<std::int32_t>(record, 4) * h.scale[1] + h.offset[1];
+            z[row] = field<std::int32_t>(record, 8) * h.scale[2] + h.offset[2];
+            ++row;
+        });
+    });
+    if (progress && !progress(1.0))
+        throw load_cancelled();
+    return result;
+}
+
+std::vector<int> read_las_classes(const std::string& text, const std::string& field_name)
+{
+    std::vector<int> classes;
+    std::string item;
+    std::istringstream items(text);
+    while (std::getline(items, item, ',')) {
+        std::istringstream words(item);
+        std::string word;
+        while (words >> word) {
+            int value = -1;
+            const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+            if (error != std::errc() || end != word.data() + word.size() || value < 0 || value > 255)
+                throw input_refused(field_name + ": \"" + word + "\" is not a LAS class; give whole numbers from 0 to 255, such as 2,9.");
+            if (std::find(classes.begin(), classes.end(), value) == classes.end())
+                classes.push_back(value);
+        }
+    }
+    if (classes.empty() && text.find_first_not_of(" \t") != std::string::npos)
+        throw input_refused(field_name + ": \"" + text + "\" names no LAS class.");
+    return classes;
+}

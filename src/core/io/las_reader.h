@@ -1,0 +1,36 @@
+#pragma once
+// LiDAR point clouds in the LAS format, versions 1.0 to 1.4, point formats 0 to 10,
+// uncompressed: a fixed header, variable-length records (one of them may carry the
+// coordinate system) and fixed-size point records whose integer x, y, z become metres
+// through the header's scale and offset (x = X * scale_x + offset_x).
+
+#include <armadillo>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/io/whitespace_loader.h"
+
+// The classes a terrain is made of by default: ground (2) and water (9).
+inline const std::vector<int> default_las_classes{2, 9};
+
+struct las_points
+{
+    arma::mat points;        // rows x, y, z of the chosen classes, in file order
+    std::string crs;         // "EPSG:n" or WKT from the file; empty when it has none
+    std::string note;        // which points were taken, for the log
+    std::uint64_t in_file = 0;
+};
+
+// Whether the file is LAS or LAZ: by its extension or by its first four bytes "LASF".
+bool is_las_file(const std::string& path);
+
+// Reads the points of `classes` (empty: ground and water, or every point when the file has
+// neither). Throws QuendalError "Cannot load "path": why." for a compressed (LAZ), truncated
+// or malformed file, and load_cancelled when `progress` returns false.
+las_points load_las_points(const std::string& path, const std::vector<int>& classes = {},
+                           const load_progress& progress = {});
+
+// Reads a list of classes such as "2,9" or "2 6 9" (whole numbers 0 to 255). Throws
+// input_refused naming `field`.
+std::vector<int> read_las_classes(const std::string& text, const std::string& field);

@@ -1,0 +1,106 @@
+#pragma once
+// Writes small LAS files for tests and benchmarks, from the public format description: a
+// header of the version's size, variable-length records, then fixed-size point records.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct las_test_point
+{
+    double x, y, z;
+    unsigned point_class; // formats 0 to 5: bits 5 to 7 are the flags
+};
+
+struct las_test_file
+{
+    unsigned minor = 2;               // LAS 1.minor
+    unsigned format = 1;              // point format 0 to 10
+    unsigned extra_bytes = 0;         // after each record's fields
+    double scale[3] = {0.01, 0.01, 0.01};
+    double offset[3] = {0, 0, 0};
+    std::vector<las_test_point> points;
+    std::string wkt;                  // a LASF_Projection record 2112 when not empty
+    unsigned geokey_epsg = 0;         // a GeoKey directory with ProjectedCSTypeGeoKey when not 0
+    bool legacy_count = true;         // LAS 1.4: also fill the 32-bit count
+};
+
+inline std::uint16_t las_test_record_length(unsigned format)
+{
+    static const std::uint16_t lengths[] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+    return lengths[format];
+}
+
+inline std::string las_test_bytes(const las_test_file& f)
+{
+    const std::size_t header_size = f.minor >= 4 ? 375 : f.minor == 3 ? 235 : 227;
+    std::string vlrs;
+    const auto add_vlr = [&](std::uint16_t record, const std::string& data) {
+        char head[54] = {};
+        std::memcpy(head + 2, "LASF_Projection", 15);
+        std::memcpy(head + 18, &record, 2);
+        const auto length = static_cast<std::uint16_t>(data.size());
+        std::memcpy(head + 20, &length, 2);
+        vlrs.append(head, sizeof head);
+        vlrs += data;
+    };
+    unsigned vlr_count = 0;
+    if (!f.wkt.empty()) {
+        add_vlr(2112, f.wkt + std::string(1, '\0'));
+        ++vlr_count;
+    }
+    if (f.geokey_epsg) {
+        const std::uint16_t keys[] = {1, 1, 0, 1, 3072, 0, 1, static_cast<std::uint16_t>(f.geokey_epsg)};
+        add_vlr(34735, std::string(reinterpret_cast<const char*>(keys), sizeof keys));
+        ++vlr_count;
+    }
+    const std::uint16_t length = static_cast<std::uint16_t>(las_test_record_length(f.format) + f.extra_bytes);
+    const auto point_offset = static_cast<std::uint32_t>(header_size + vlrs.size());
+
+    std::string h(header_size, '\0');
+    const auto put = [&](std::size_t at, const auto& value) { std::memcpy(h.data() + at, &value, sizeof value); };
+    std::memcpy(h.data(), "LASF", 4);
+    h[24] = 1;
+    h[25] = static_cast<char>(f.minor);
+    put(94, static_cast<std::uint16_t>(header_size));
+    put(96, point_offset);
+    put(100, static_cast<std::uint32_t>(vlr_count));
+    h[104] = static_cast<char>(f.format);
+    put(105, length);
+    const auto count = static_cast<std::uint64_t>(f.points.size());
+    if (f.minor < 4 || f.legacy_count)
+        put(107, static_cast<std::uint32_t>(count));
+    for (int k = 0; k < 3; ++k) {
+        put(131 + 8 * k, f.scale[k]);
+        put(155 + 8 * k, f.offset[k]);
+    }
+    if (f.minor >= 4)
+        put(247, count);
+
+    std::string records;
+    for (const las_test_point& p : f.points) {
+        std::string r(length, '\0');
+        const double v[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            const auto i = static_cast<std::int32_t>(std::llround((v[k] - f.offset[k]) / f.scale[k]));
+            std::memcpy(r.data() + 4 * k, &i, 4);
+        }
+        if (f.format >= 6) {
+            r[15] = static_cast<char>(0xFF); // classification flags, scanner channel: not a class
+            r[16] = static_cast<char>(p.point_class);
+        } else {
+            r[15] = static_cast<char>(p.point_class); // bits 5 to 7 are flags: 2 | 0x80 is a withheld ground point
+        }
+        records += r;
+    }
+    return h + vlrs + records;
+}
+
+inline void write_las_test_file(const std::string& path, const las_test_file& f)
+{
+    std::ofstream(path, std::ios::binary) << las_test_bytes(f);
+}

@@ -96,6 +96,7 @@ run_result project::run(double Q, double n)
     run_site_type = settings.site_type;
     run_q = Q;
     run_n = n;
+    run_points_between = settings.n_points_between_xs;
     site_unsaved_ = true;
     return result;
 }

@@ -15,6 +15,7 @@
 
 #include <armadillo>
 
+#include "core/dem/dem_raster.h"
 #include "core/io/project_files.h"
 #include "core/io/raster_terrain.h"
 #include "core/io/whitespace_loader.h"
@@ -53,6 +54,7 @@ public:
     std::optional<site_kind> run_site_type; // none until a RUN has computed
     double run_q = 0;                       // Q and n of that RUN
     double run_n = 0;
+    int run_points_between = 0; // the fill points between cross-sections of that RUN
 
     // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
     void load_terrain(const std::string& path, const load_progress& progress = {});
@@ -81,6 +83,20 @@ public:
     run_result run(double Q, double n);
 
     void save_site(const std::string& path, site_format format);
+
+    // The terrain as a DEM with the site's bed burned in. `cell` in metres; 0 keeps a raster
+    // terrain's own cells (and is refused for points). The coordinate system is the
+    // terrain's own, else `crs_text` (EPSG code or WKT), else `crs`. Refuses without a
+    // terrain or a site, with input_refused.
+    struct dem_made
+    {
+        dem_raster dem;
+        std::string log; // lines for the log: the grid, the channel, the coordinate system
+    };
+    dem_made make_dem(double cell, const std::string& crs_text = {}) const;
+
+    // The terrain points outside the channel and the site's points, rows x, y, z.
+    arma::mat merged_points() const;
     void save_cross_sections(const std::string& path);
 
     bool site_unsaved() const { return site_unsaved_; }

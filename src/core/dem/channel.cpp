@@ -1,0 +1,236 @@
+#include "core/dem/channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <cpl_error.h>
+#include <gdal_alg.h>
+
+#include "core/quendal_error.h"
+
+namespace
+{
+// Whether the edge from (x0, y0) to (x1, y1) crosses the horizontal line at y, and where:
+// the one rule every inside test here uses, so cells and points agree.
+inline bool crosses(double x0, double y0, double x1, double y1, double y, double& x)
+{
+    if ((y0 <= y) == (y1 <= y))
+        return false;
+    x = x0 + (y - y0) * (x1 - x0) / (y1 - y0);
+    return true;
+}
+
+// The ring's edges sorted into horizontal bands, so that a point meets only the edges of
+// its band rather than all of them.
+class banded_ring
+{
+public:
+    explicit banded_ring(const arma::mat& ring) : ring_(ring)
+    {
+        const arma::uword m = ring.n_rows;
+        if (m < 3)
+            return;
+        min_y_ = ring.col(1).min();
+        const double height = ring.col(1).max() - min_y_;
+        bands_.resize(std::clamp<std::size_t>(m, 1, 4096));
+        band_height_ = height > 0 ? height / static_cast<double>(bands_.size()) : 1;
+        for (arma::uword i = 0; i < m; ++i) {
+            const arma::uword j = (i + 1) % m;
+            const double lo = std::min(ring(i, 1), ring(j, 1)), hi = std::max(ring(i, 1), ring(j, 1));
+            for (std::size_t b = band(lo); b <= band(hi); ++b)
+                bands_[b].push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+
+    bool inside(double x, double y) const
+    {
+        if (bands_.empty() || !(y >= min_y_) || !(y <= min_y_ + band_height_ * static_cast<double>(bands_.size())))
+            return false;
+        bool in = false;
+        const arma::uword m = ring_.n_rows;
+        for (const std::uint32_t i : bands_[band(y)]) {
+            const arma::uword j = (i + 1) % m;
+            double cross_x;
+            if (crosses(ring_(i, 0), ring_(i, 1), ring_(j, 0), ring_(j, 1), y, cross_x) && x < cross_x)
+                in = !in;
+        }
+        return in;
+    }
+
+private:
+    std::size_t band(double y) const
+    {
+        const double b = std::floor((y - min_y_) / band_height_);
+        return static_cast<std::size_t>(std::clamp(b, 0.0, static_cast<double>(bands_.size() - 1)));
+    }
+
+    const arma::mat& ring_;
+    double min_y_ = 0, band_height_ = 1;
+    std::vector<std::vector<std::uint32_t>> bands_;
+};
+
+// The site's points with one z for each plan position (the lowest): a triangulation needs
+// distinct vertices, and the fill meets the cross-sections at their own points.
+arma::mat distinct_positions(const arma::mat& site)
+{
+    std::vector<arma::uword> order(site.n_rows);
+    for (arma::uword i = 0; i < site.n_rows; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](arma::uword a, arma::uword b) {
+        return site(a, 0) != site(b, 0) ? site(a, 0) < site(b, 0) : site(a, 1) < site(b, 1);
+    });
+    arma::mat out(site.n_rows, 3);
+    arma::uword k = 0;
+    for (const arma::uword i : order) {
+        if (k > 0 && out(k - 1, 0) == site(i, 0) && out(k - 1, 1) == site(i, 1)) {
+            out(k - 1, 2) = std::min(out(k - 1, 2), site(i, 2));
+            continue;
+        }
+        out.row(k++) = site.row(i).cols(0, 2);
+    }
+    return out.head_rows(k);
+}
+
+struct grid_context_free
+{
+    void operator()(GDALGridContext* c) const { GDALGridContextFree(c); }
+};
+} // namespace
+
+arma::mat channel_outline(const arma::cube& sections, const arma::mat& site_points, site_kind kind, int points_between)
+{
+    const arma::uword n_xs = sections.n_slices, rows = sections.n_rows;
+    if (n_xs == 0 || rows == 0 || sections.n_cols < 2)
+        return arma::mat(0, 2);
+    const arma::uword b = points_between > 0 ? static_cast<arma::uword>(points_between) : 0;
+    const arma::uword per_pair = b * rows;
+    // The curved fill's lines run row k of one cross-section to row k of the next, b points
+    // each, line after line; the fill block comes first in the site.
+    const bool curved = kind == site_kind::resampled_curved_fill && b > 0 &&
+                        site_points.n_rows == (n_xs - 1) * per_pair + n_xs * rows;
+    std::vector<std::pair<double, double>> ring;
+    const auto site_point = [&](arma::uword row) { ring.emplace_back(site_points(row, 0), site_points(row, 1)); };
+    for (arma::uword k = 0; k < n_xs; ++k) {
+        ring.emplace_back(sections(0, 0, k), sections(0, 1, k));
+        if (curved && k + 1 < n_xs)
+            for (arma::uword j = 0; j < b; ++j)
+                site_point(k * per_pair + j);
+    }
+    for (arma::uword k = n_xs; k-- > 0;) {
+        ring.emplace_back(sections(rows - 1, 0, k), sections(rows - 1, 1, k));
+        if (curved && k > 0)
+            for (arma::uword j = b; j-- > 0;)
+                site_point((k - 1) * per_pair + (rows - 1) * b + j);
+    }
+    arma::mat outline(ring.size(), 2);
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        outline(i, 0) = ring[i].first;
+        outline(i, 1) = ring[i].second;
+    }
+    return outline;
+}
+
+bool inside_outline(const arma::mat& outline, double x, double y)
+{
+    return banded_ring(outline).inside(x, y);
+}
+
+std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outline, const raster_geometry& grid)
+{
+    std::vector<std::vector<std::pair<int, int>>> spans(static_cast<std::size_t>(std::max(grid.rows, 0)));
+    const arma::uword m = outline.n_rows;
+    if (m < 3)
+        return spans;
+    std::vector<double> xs;
+    for (int r = 0; r < grid.rows; ++r) {
+        const double y = grid.top - (r + 0.5) * grid.cell_height;
+        xs.clear();
+        for (arma::uword i = 0; i < m; ++i) {
+            const arma::uword j = (i + 1) % m;
+            double x;
+            if (crosses(outline(i, 0), outline(i, 1), outline(j, 0), outline(j, 1), y, x))
+                xs.push_back(x);
+        }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+            // Centres from the crossing where the ring is entered up to, not on, the one where
+            // it is left: as the point test counts them.
+            const double first = std::ceil((xs[k] - grid.left) / grid.cell_width - 0.5);
+            const double last = std::ceil((xs[k + 1] - grid.left) / grid.cell_width - 0.5) - 1;
+            const double lo = std::max(first, 0.0), hi = std::min(last, grid.columns - 1.0);
+            if (lo <= hi)
+                spans[static_cast<std::size_t>(r)].emplace_back(static_cast<int>(lo), static_cast<int>(hi));
+        }
+    }
+    return spans;
+}
+
+burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline)
+{
+    burn_summary summary;
+    const auto spans = cells_inside(outline, dem.grid);
+    for (const auto& row : spans)
+        for (const auto& [first, last] : row)
+            summary.channel_cells += static_cast<std::size_t>(last - first + 1);
+    if (summary.channel_cells == 0)
+        return summary;
+
+    const arma::mat bed = distinct_positions(site_points);
+    if (bed.n_rows < 3)
+        return summary;
+    const arma::vec x = bed.col(0), y = bed.col(1), z = bed.col(2);
+    GDALGridLinearOptions options{};
+    options.nSizeOfStructure = sizeof options;
+    options.dfRadius = 0; // outside every triangle: no value, the terrain stays
+    options.dfNoDataValue = std::nan("");
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const std::unique_ptr<GDALGridContext, grid_context_free> context(GDALGridContextCreate(
+        GGA_Linear, &options, static_cast<GUInt32>(bed.n_rows), x.memptr(), y.memptr(), z.memptr(), TRUE));
+    CPLPopErrorHandler();
+    if (!context)
+        return summary; // the site's points lie on one line: there are no triangles
+
+    std::vector<double> values;
+    const raster_geometry& g = dem.grid;
+    for (int r = 0; r < g.rows; ++r) {
+        const double y_top = g.top - r * g.cell_height;
+        for (const auto& [first, last] : spans[static_cast<std::size_t>(r)]) {
+            const auto count = static_cast<GUInt32>(last - first + 1);
+            values.resize(count);
+            if (GDALGridContextProcess(context.get(), g.left + first * g.cell_width,
+                                       g.left + (last + 1) * g.cell_width, y_top - g.cell_height, y_top, count, 1,
+                                       GDT_Float64, values.data(), nullptr, nullptr) != CE_None)
+                throw QuendalError("Cannot interpolate the bed into the DEM: GDAL's gridding failed.");
+            for (int c = first; c <= last; ++c) {
+                const double bed_z = values[static_cast<std::size_t>(c - first)];
+                if (std::isnan(bed_z))
+                    continue;
+                float& cell = dem.at(r, c);
+                const float lowered = static_cast<float>(bed_z);
+                if (cell == dem_raster::no_data || lowered < cell) {
+                    cell = lowered;
+                    ++summary.bed_cells;
+                }
+            }
+        }
+    }
+    return summary;
+}
+
+arma::mat merged_points(const arma::mat& terrain, const arma::mat& site_points, const arma::mat& outline)
+{
+    const banded_ring ring(outline);
+    std::vector<arma::uword> kept;
+    kept.reserve(terrain.n_rows);
+    for (arma::uword i = 0; i < terrain.n_rows; ++i)
+        if (!std::isnan(terrain(i, 2)) && !ring.inside(terrain(i, 0), terrain(i, 1)))
+            kept.push_back(i);
+    arma::mat out(kept.size() + site_points.n_rows, 3);
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        for (arma::uword c = 0; c < 3; ++c)
+            out(k, c) = terrain(kept[k], c);
+    if (site_points.n_rows)
+        out.rows(kept.size(), out.n_rows - 1) = site_points.cols(0, 2);
+    return out;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The channel a RUN modelled, in plan: its outline, and the bed burned into a DEM.
+
+#include <armadillo>
+#include <vector>
+
+#include "core/dem/dem_raster.h"
+#include "core/model/settings.h"
+
+// The outline of the channel (rows x, y, a closed ring without the repeated first point):
+// down the first points of the modelled cross-sections and the fill lines that join them,
+// then back up through their last points. `sections` holds one slice per cross-section (x,
+// y, z, station); `site_points` is the site the RUN built with `points_between` fill points.
+// Straight fill joins first points by straight lines, so only a curved fill adds its points.
+arma::mat channel_outline(const arma::cube& sections, const arma::mat& site_points, site_kind kind,
+                          int points_between);
+
+// Whether (x, y) lies inside the ring (even-odd rule).
+bool inside_outline(const arma::mat& outline, double x, double y);
+
+// For each cell row, the columns whose centres lie inside the ring: pairs [first, last].
+std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outline, const raster_geometry& grid);
+
+struct burn_summary
+{
+    std::size_t channel_cells = 0; // cells whose centre is inside the outline
+    std::size_t bed_cells = 0;     // of those, the cells the bed lowered or filled
+};
+
+// Sets each cell inside the outline to the bed interpolated linearly on a Delaunay
+// triangulation of the site's points (GDAL's linear gridding), never above the terrain's
+// cell there. Cells the triangulation does not reach keep the terrain.
+burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline);
+
+// The terrain points outside the outline, then the site's points: one cloud for models that
+// take points.
+arma::mat merged_points(const arma::mat& terrain, const arma::mat& site_points, const arma::mat& outline);

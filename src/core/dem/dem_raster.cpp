@@ -1,0 +1,200 @@
+#include "core/dem/dem_raster.h"
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_vsi.h>
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <ogr_spatialref.h>
+
+#include "core/io/file_replacement.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+constexpr double max_cells = 250e6;
+
+void register_gdal()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { GDALAllRegister(); });
+}
+
+std::string gdal_reason(const char* fallback)
+{
+    std::string message = CPLGetLastErrorMsg();
+    while (!message.empty() && (message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? std::string(fallback) : message;
+}
+
+// GDAL's messages are caught for our own, never printed; datasets are closed on any exit.
+struct quiet_gdal
+{
+    quiet_gdal()
+    {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~quiet_gdal() { CPLPopErrorHandler(); }
+};
+
+struct dataset_closer
+{
+    void operator()(void* d) const
+    {
+        if (d)
+            GDALClose(d);
+    }
+};
+using dataset = std::unique_ptr<void, dataset_closer>;
+
+// An in-memory Float32 dataset holding the cells, with their geometry and NoData.
+dataset memory_dataset(const dem_raster& dem)
+{
+    GDALDriverH mem = GDALGetDriverByName("MEM");
+    dataset d(GDALCreate(mem, "", dem.grid.columns, dem.grid.rows, 1, GDT_Float32, nullptr));
+    if (!d)
+        throw QuendalError("Cannot make the DEM in memory: " + gdal_reason("GDAL refused it") + ".");
+    double g[6] = {dem.grid.left, dem.grid.cell_width, 0, dem.grid.top, 0, -dem.grid.cell_height};
+    GDALSetGeoTransform(d.get(), g);
+    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
+    GDALSetRasterNoDataValue(band, dem_raster::no_data);
+    if (GDALRasterIO(band, GF_Write, 0, 0, dem.grid.columns, dem.grid.rows, const_cast<float*>(dem.cells.data()),
+                     dem.grid.columns, dem.grid.rows, GDT_Float32, 0, 0) != CE_None)
+        throw QuendalError("Cannot make the DEM in memory: " + gdal_reason("GDAL refused it") + ".");
+    if (!dem.crs_wkt.empty())
+        GDALSetProjection(d.get(), dem.crs_wkt.c_str());
+    return d;
+}
+} // namespace
+
+raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field)
+{
+    if (!std::isfinite(cell) || !(cell > 0))
+        throw input_refused(field + ": the cell size must be a number of metres above 0.");
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
+        const double x = terrain(i, 0), y = terrain(i, 1);
+        if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(terrain(i, 2)))
+            continue;
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y);
+        max_y = std::max(max_y, y);
+    }
+    if (!(min_x <= max_x))
+        throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
+    raster_geometry g;
+    g.cell_width = g.cell_height = cell;
+    g.left = std::floor(min_x / cell) * cell;
+    g.top = std::floor(max_y / cell) * cell + cell;
+    const double columns = std::floor((max_x - g.left) / cell) + 1;
+    const double rows = std::floor((g.top - min_y) / cell) + 1;
+    if (!(columns * rows <= max_cells))
+        throw input_refused(field + ": cells of " + std::to_string(cell) + " m over this terrain make " +
+                            std::to_string(static_cast<long long>(columns)) + " x " +
+                            std::to_string(static_cast<long long>(rows)) +
+                            " cells; a DEM has at most 250 million. Choose larger cells.");
+    g.columns = static_cast<int>(columns);
+    g.rows = static_cast<int>(rows);
+    return g;
+}
+
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
+{
+    dem_raster dem;
+    dem.grid = grid;
+    const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
+    std::vector<double> sum(n, 0.0);
+    std::vector<std::uint32_t> count(n, 0);
+    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
+        const double x = terrain(i, 0), y = terrain(i, 1), z = terrain(i, 2);
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+            continue;
+        const double c = std::floor((x - grid.left) / grid.cell_width);
+        const double r = std::floor((grid.top - y) / grid.cell_height);
+        if (!(c >= 0 && c < grid.columns && r >= 0 && r < grid.rows))
+            continue;
+        const std::size_t k = static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c);
+        sum[k] += z;
+        ++count[k];
+    }
+    dem.cells.assign(n, dem_raster::no_data);
+    bool any_gap = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (count[k])
+            dem.cells[k] = static_cast<float>(sum[k] / count[k]);
+        else
+            any_gap = true;
+    }
+    if (!any_gap)
+        return dem;
+
+    register_gdal();
+    const quiet_gdal quiet;
+    const dataset d = memory_dataset(dem);
+    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
+    if (GDALFillNodata(band, nullptr, 2.0, 0, 0, nullptr, nullptr, nullptr) != CE_None ||
+        GDALRasterIO(band, GF_Read, 0, 0, grid.columns, grid.rows, dem.cells.data(), grid.columns, grid.rows,
+                     GDT_Float32, 0, 0) != CE_None)
+        throw QuendalError("Cannot fill the gaps of the DEM: " + gdal_reason("GDAL refused it") + ".");
+    return dem;
+}
+
+std::string crs_wkt_of(const std::string& text, const std::string& field)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    std::string input = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (input.find_first_not_of("0123456789") == std::string::npos)
+        input = "EPSG:" + input;
+    const quiet_gdal quiet;
+    OGRSpatialReference srs;
+    char* wkt = nullptr;
+    if (srs.SetFromUserInput(input.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+            OGRERR_NONE ||
+        srs.exportToWkt(&wkt) != OGRERR_NONE || !wkt) {
+        CPLFree(wkt);
+        throw input_refused(field + ": \"" + input + "\" is not a coordinate system; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
+    }
+    std::string result = wkt;
+    CPLFree(wkt);
+    return result;
+}
+
+void write_dem(const dem_raster& dem, const std::string& path, dem_format format)
+{
+    register_gdal();
+    file_replacement out(path); // refuses an unwritable place before any work
+    static std::atomic<int> serial{0};
+    const std::string memory_file = "/vsimem/quendal_dem_" + std::to_string(++serial) + ".tif";
+    {
+        const quiet_gdal quiet;
+        const dataset source = memory_dataset(dem);
+        const char* gtiff_options[] = {"TILED=YES", "COMPRESS=DEFLATE", "PREDICTOR=3", "BIGTIFF=IF_SAFER", nullptr};
+        const char* cog_options[] = {"COMPRESS=DEFLATE", "PREDICTOR=YES", "BIGTIFF=IF_SAFER", nullptr};
+        const bool cog = format == dem_format::cog;
+        GDALDriverH driver = GDALGetDriverByName(cog ? "COG" : "GTiff");
+        dataset copy(driver ? GDALCreateCopy(driver, memory_file.c_str(), source.get(), FALSE,
+                                             const_cast<char**>(cog ? cog_options : gtiff_options), nullptr, nullptr)
+                            : nullptr);
+        if (!copy) {
+            VSIUnlink(memory_file.c_str());
+            throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL cannot make the GeoTIFF") + ".");
+        }
+    }
+    vsi_l_offset size = 0;
+    GByte* bytes = VSIGetMemFileBuffer(memory_file.c_str(), &size, FALSE);
+    const bool written = bytes && std::fwrite(bytes, 1, size, out.stream()) == size;
+    VSIUnlink(memory_file.c_str());
+    if (!written)
+        throw QuendalError("Cannot write \"" + path + "\": the disk refused the data (is it full?).");
+    out.commit();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The elevation raster a 2D flow model takes: the terrain everywhere, the modelled bed in
+// the channel. Cells are north-up, row 0 at the top; a cell's value is an elevation in
+// metres or `no_data` where nothing is known.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <armadillo>
+
+#include "core/io/raster_terrain.h"
+
+struct dem_raster
+{
+    static constexpr float no_data = -9999.0f;
+
+    raster_geometry grid;
+    std::vector<float> cells; // grid.rows * grid.columns, row by row from the top
+    std::string crs_wkt;      // empty: the file is written without a coordinate system
+
+    float& at(int row, int column) { return cells[static_cast<std::size_t>(row) * grid.columns + column]; }
+    float at(int row, int column) const { return cells[static_cast<std::size_t>(row) * grid.columns + column]; }
+    double centre_x(int column) const { return grid.left + (column + 0.5) * grid.cell_width; }
+    double centre_y(int row) const { return grid.top - (row + 0.5) * grid.cell_height; }
+};
+
+// Cells of `cell` metres over the terrain's extent, at whole multiples of the cell size so
+// that DEMs of one terrain line up. Refuses a cell that is not finite and positive, or a
+// grid of more than 250 million cells, with input_refused naming `field`.
+raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field);
+
+// The terrain in the cells: each cell the mean elevation of the points in it; cells without
+// points but with data within two cells are filled from their neighbours (GDAL's fill of
+// gaps), the rest stay no_data. A raster terrain in its own grid gives its own cells back.
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid);
+
+// The coordinate system as WKT from what a user typed or a file carried: an EPSG code
+// ("5514", "EPSG:5514") or WKT; "" stays "". Neither files nor the network are consulted.
+// Throws input_refused naming `field` when it is none of those.
+std::string crs_wkt_of(const std::string& text, const std::string& field);
+
+enum class dem_format
+{
+    gtiff, // tiled, compressed GeoTIFF
+    cog    // Cloud Optimized GeoTIFF
+};
+
+// Writes band 1 as Float32 with its NoData value and coordinate system. The file is
+// replaced only once the new one is complete. Throws QuendalError "Cannot write ...".
+void write_dem(const dem_raster& dem, const std::string& path, dem_format format);

@@ -27,3 +27,4 @@ std::unique_ptr<batch_command> make_run_command(CLI::App& parent);
 std::unique_ptr<batch_command> make_elevations_command(CLI::App& parent);
 std::unique_ptr<batch_command> make_compare_command(CLI::App& parent);
 std::unique_ptr<batch_command> make_info_command(CLI::App& parent);
+std::unique_ptr<batch_command> make_dem_command(CLI::App& parent);

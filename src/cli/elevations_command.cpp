@@ -1,7 +1,8 @@
 // quendal-batch elevations: clicked points given the lowest terrain elevation near them.
 
 #include "cli/batch_command.h"
-#include "cli/options.h"
+#include "cli/run_options.h"
+#include "core/io/las_reader.h"
 #include "core/io/project_files.h"
 #include "core/model/site_tarvel.h"
 #include "core/project/project.h"
@@ -15,7 +16,8 @@ public:
         : batch_command(parent.add_subcommand(
               "elevations", "Give clicked points the lowest terrain elevation within a radius"))
     {
-        app_->add_option("--dmt", dmt_file_, "Terrain points x y z")->required();
+        app_->add_option("--dmt", dmt_file_, "Terrain: points x y z, a LAS file or a raster")->required();
+        add_classes(app_, classes_);
         app_->add_option("--points", points_file_, "Points x y, in pairs")->required();
         add_number(app_, radius_, "Search radius in metres")->required();
         app_->add_option("--out", out_file_, "Where to write x y z (usable as --xs)")->required();
@@ -25,6 +27,7 @@ public:
     {
         const double radius = radius_.value();
         project work;
+        work.las_classes = read_las_classes(classes_, "--classes");
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
         const arma::mat points = load_matrix(points_file_);
         if (points.n_cols < 2)
@@ -41,6 +44,7 @@ public:
 
 private:
     std::string dmt_file_;
+    std::string classes_;
     std::string points_file_;
     number_option radius_{"--radius", &rules::positive, 0, {}};
     std::string out_file_;

@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "cli/batch_command.h"
-#include "cli/options.h"
+#include "cli/run_options.h"
+#include "core/io/las_reader.h"
 #include "core/project/project.h"
 
 namespace
@@ -17,13 +18,17 @@ public:
     explicit info_command(CLI::App& parent)
         : batch_command(parent.add_subcommand("info", "Load a terrain and say what it holds"))
     {
-        app_->add_option("--dmt", dmt_file_, "Terrain points x y z, or a raster")->required();
+        app_->add_option("--dmt", dmt_file_, "Terrain: points x y z, a LAS file or a raster")->required();
+        add_classes(app_, classes_);
     }
 
     void execute(std::ostream& out) override
     {
         project work;
+        work.las_classes = read_las_classes(classes_, "--classes");
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
+        if (!work.dmt_note.empty())
+            out << work.dmt_note << "\n";
         const arma::mat& t = work.dmt_points;
         const auto range = [&](arma::uword column, double& low, double& high) {
             low = arma::datum::inf;
@@ -45,10 +50,13 @@ public:
         out << text;
         if (const arma::uword unknown = work.terrain_points_without_elevation())
             out << unknown << " points have an elevation that is not a number\n";
+        if (!work.dmt_crs.empty())
+            out << "coordinate system: " << work.dmt_crs.substr(0, work.dmt_crs.find('\n')) << "\n";
     }
 
 private:
     std::string dmt_file_;
+    std::string classes_;
 };
 } // namespace
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     commands.push_back(make_elevations_command(app));
     commands.push_back(make_compare_command(app));
     commands.push_back(make_info_command(app));
+    commands.push_back(make_dem_command(app));
 
     try {
         app.parse(argc, argv);

@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <unistd.h>
@@ -81,4 +82,12 @@ load_progress terminal_progress(const std::string& what)
         }
         return true;
     };
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
 }

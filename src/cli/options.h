@@ -34,3 +34,6 @@ arma::mat params_row(const std::vector<std::string>& texts);
 
 // Progress of a long load on standard error, when a person is there to see it.
 load_progress terminal_progress(const std::string& what);
+
+// Whether two paths name the same file (both existing), or are the same text.
+bool same_file(const std::string& a, const std::string& b);

@@ -1,23 +1,12 @@
 // quendal-batch run: the site from a cross-section file, Q, n and the settings.
 
-#include <filesystem>
-
 #include "cli/batch_command.h"
-#include "cli/options.h"
+#include "cli/run_options.h"
 #include "core/io/project_files.h"
 #include "core/project/project.h"
 
 namespace
 {
-// Whether two paths name the same file (both existing), or are the same text.
-bool same_file(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
-}
-
 site_format format_named(const std::string& name)
 {
     if (name == "xyz")
@@ -33,17 +22,8 @@ public:
     explicit run_command(CLI::App& parent)
         : batch_command(parent.add_subcommand("run", "Build the site from a cross-section file"))
     {
-        app_->add_option("--xs", xs_file_, "Cross-section points: x y z, two lines per cross-section")
-            ->required();
-        add_number(app_, q_, "Flow rate Q in m3/s")->required();
-        add_number(app_, n_, "Manning's roughness coefficient n")->required();
+        options_.add_to(app_);
         app_->add_option("--out", out_file_, "Where to write the site")->required();
-        app_->add_option("--site-type", site_type_, "Site type 1, 2 or 3 (default 3)")
-            ->check(CLI::IsMember({1, 2, 3}));
-        add_number(app_, points_in_xs_, "Points in a cross-section (default 20)");
-        add_number(app_, points_between_xs_, "Points between cross-sections (default 20)");
-        add_number(app_, depth_step_, "Depth iteration step (default 0.01)");
-        add_params(app_, params_);
         app_->add_option("--format", format_, "Site file format: arma, xyz or csv (default arma)")
             ->check(CLI::IsMember({"arma", "xyz", "csv"}));
         app_->add_option("--table-out", table_out_file_,
@@ -54,18 +34,14 @@ public:
     {
         // Every number is checked before any file is read.
         project work;
-        work.settings.params = params_row(params_);
-        work.settings.site_type = *site_kind_numbered(site_type_); // checked by the option
-        work.settings.n_points_in_xs = points_in_xs_.count();
-        work.settings.n_points_between_xs = points_between_xs_.count();
-        work.settings.depth_step = depth_step_.value();
-        const double q = q_.value(), n = n_.value();
-        if (same_file(out_file_, xs_file_) || same_file(table_out_file_, xs_file_) ||
+        options_.apply_settings(work);
+        const std::string& xs_file = options_.xs_file();
+        if (same_file(out_file_, xs_file) || same_file(table_out_file_, xs_file) ||
             same_file(table_out_file_, out_file_))
             throw input_refused("--out and --table-out must name files other than --xs and each other.");
-        work.load_cross_sections(xs_file_);
+        work.load_cross_sections(xs_file);
 
-        const run_result result = work.run(q, n);
+        const run_result result = work.run(options_.q(), options_.n());
         out << result.log;
         // The table first: when it cannot be written, the site file is not replaced either.
         if (!table_out_file_.empty())
@@ -77,16 +53,8 @@ public:
     }
 
 private:
-    std::string xs_file_;
-    number_option q_{"--q", &rules::flow_input, 0, {}};
-    number_option n_{"--n", &rules::flow_input, 0, {}};
+    run_options options_;
     std::string out_file_;
-    int site_type_ = site_type_number(defaults::site_type);
-    number_option points_in_xs_{"--points-in-xs", &rules::points_in_xs, defaults::n_points_in_xs, {}};
-    number_option points_between_xs_{"--points-between-xs", &rules::points_between_xs,
-                                     defaults::n_points_between_xs, {}};
-    number_option depth_step_{"--depth-step", &rules::depth_step, defaults::depth_step, {}};
-    std::vector<std::string> params_;
     std::string format_ = "arma";
     std::string table_out_file_;
 };

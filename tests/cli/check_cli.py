@@ -32,6 +32,9 @@ site = os.path.join(work, "site.txt")
 elev = os.path.join(work, "elev.txt")
 
 RUN = ["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", site]
+dem = os.path.join(work, "dem.tif")
+merged = os.path.join(work, "merged.xyz")
+DEM = ["dem", "--dmt", terrain, "--xs", xs, "--q", "25", "--n", "0.03", "--out", dem]
 cases = [
     # (arguments, exit status, text that stdout must equal or stderr must contain)
     (["compare", "--section", five], 0, "stdout=Error = 0.406752\n"),
@@ -58,6 +61,14 @@ cases = [
     (["run", "--xs", xs, "--q", "25", "--out", site], 2, "--n"),
     (RUN + ["--site-type", "4"], 2, "--site-type"),
     (RUN + ["--format", "shp"], 2, "--format"),
+    (DEM + ["--cell", "5", "--crs", "EPSG:32633", "--points-out", merged], 0, "stdout~DEM written to " + dem),
+    (DEM, 1, "the terrain is a cloud of points; give the DEM's cell size in metres"),
+    (DEM + ["--cell", "0"], 1, "--cell: \"0\" is out of range"),
+    (DEM + ["--cell", "5", "--crs", "not-a-crs"], 1, "--crs: \"not-a-crs\" is not a coordinate system"),
+    (DEM + ["--cell", "5", "--format", "PNG"], 2, "--format"),
+    (DEM + ["--cell", "5", "--classes", "2;9"], 1, "--classes: \"2;9\" is not a LAS class"),
+    (DEM + ["--cell", "5", "--points-out", xs], 1, "must name files other than --xs and --dmt"),
+    (["info", "--dmt", terrain, "--classes", "300"], 1, "--classes: \"300\" is not a LAS class"),
     (RUN + ["--points-in-xs", "ten"], 2, "--points-in-xs: \"ten\" is not a number."),
     # Numbers are read as the window reads them: unreadable is a usage error (2), out of
     # range a refusal (1), both with the window's wording.
@@ -124,6 +135,26 @@ chained = subprocess.run([batch, "run", "--xs", elev, "--q", "10", "--n", "0.03"
 if chained.returncode != 0:
     failed += 1
     print("FAIL run on the elevations output: %s" % chained.stderr)
+else:
+    passed += 1
+
+# The DEM reads back through GDAL's own tool with the coordinate system given, and the
+# merged points hold the site beside the terrain outside the channel.
+if os.path.exists("/usr/bin/gdalinfo"):
+    import json
+    info = json.loads(subprocess.run(["gdalinfo", "-json", dem], capture_output=True, text=True).stdout or "{}")
+    band = (info.get("bands") or [{}])[0]
+    if info.get("size") != [21, 8] or "32633" not in json.dumps(info.get("coordinateSystem")) \
+            or band.get("type") != "Float32" or band.get("noDataValue") != -9999:
+        failed += 1
+        print("FAIL gdalinfo of the DEM: %r" % {k: info.get(k) for k in ("size", "bands")})
+    else:
+        passed += 1
+with open(merged) as f:
+    merged_rows = [line.split() for line in f]
+if not (len(terrain_points) < len(merged_rows) and all(len(r) == 3 for r in merged_rows)):
+    failed += 1
+    print("FAIL merged points: %d rows" % len(merged_rows))
 else:
     passed += 1
 

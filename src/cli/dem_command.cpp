@@ -1,0 +1,79 @@
+// quendal-batch dem: the terrain as a GeoTIFF with the modelled bed burned in, and the
+// merged points for models that take points.
+
+#include <cmath>
+
+#include "cli/batch_command.h"
+#include "cli/run_options.h"
+#include "core/dem/dem_raster.h"
+#include "core/io/las_reader.h"
+#include "core/io/project_files.h"
+#include "core/project/project.h"
+
+namespace
+{
+class dem_command : public batch_command
+{
+public:
+    explicit dem_command(CLI::App& parent)
+        : batch_command(parent.add_subcommand("dem", "Build the site and burn it into the terrain as a GeoTIFF DEM"))
+    {
+        app_->add_option("--dmt", dmt_file_, "Terrain: points x y z, a LAS file or a raster")->required();
+        options_.add_to(app_);
+        add_number(app_, cell_, "Cell size in metres (default: a raster terrain's own cells)");
+        app_->add_option("--out", out_file_, "Where to write the DEM (GeoTIFF)")->required();
+        app_->add_option("--crs", crs_, "Coordinate system when the terrain has none: EPSG code or WKT");
+        app_->add_option("--format", format_, "GTiff (tiled, compressed; default) or COG (Cloud Optimized)")
+            ->check(CLI::IsMember({"GTiff", "COG"}));
+        app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
+        add_classes(app_, classes_);
+    }
+
+    void execute(std::ostream& out) override
+    {
+        // Everything typed is checked before any file is read.
+        project work;
+        options_.apply_settings(work);
+        const double cell = cell_.value();
+        work.las_classes = read_las_classes(classes_, "--classes");
+        const std::string& xs_file = options_.xs_file();
+        for (const std::string* written : {&out_file_, &points_out_})
+            if (same_file(*written, xs_file) || same_file(*written, dmt_file_))
+                throw input_refused("--out and --points-out must name files other than --xs and --dmt.");
+        if (same_file(out_file_, points_out_))
+            throw input_refused("--out and --points-out must name different files.");
+        if (!crs_.empty())
+            crs_wkt_of(crs_, "--crs");
+
+        work.load_cross_sections(xs_file);
+        work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
+        if (!work.dmt_note.empty())
+            out << work.dmt_note << "\n";
+        out << work.run(options_.q(), options_.n()).log;
+        const project::dem_made made = work.make_dem(cell, crs_);
+        out << made.log;
+        write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff);
+        out << "DEM written to " << out_file_ << "\n";
+        if (!points_out_.empty()) {
+            const arma::mat merged = work.merged_points();
+            save_site(merged, points_out_, site_format::xyz);
+            out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
+        }
+    }
+
+private:
+    std::string dmt_file_;
+    run_options options_;
+    number_option cell_{"--cell", &rules::positive, 0, {}};
+    std::string out_file_;
+    std::string crs_;
+    std::string format_ = "GTiff";
+    std::string points_out_;
+    std::string classes_;
+};
+} // namespace
+
+std::unique_ptr<batch_command> make_dem_command(CLI::App& parent)
+{
+    return std::make_unique<dem_command>(parent);
+}

@@ -1,0 +1,33 @@
+#include "cli/run_options.h"
+
+#include "core/io/las_reader.h"
+
+void run_options::add_to(CLI::App* app)
+{
+    app->add_option("--xs", xs_file_, "Cross-section points: x y z, two lines per cross-section")->required();
+    add_number(app, q_, "Flow rate Q in m3/s")->required();
+    add_number(app, n_, "Manning's roughness coefficient n")->required();
+    app->add_option("--site-type", site_type_, "Site type 1, 2 or 3 (default 3)")->check(CLI::IsMember({1, 2, 3}));
+    add_number(app, points_in_xs_, "Points in a cross-section (default 20)");
+    add_number(app, points_between_xs_, "Points between cross-sections (default 20)");
+    add_number(app, depth_step_, "Depth iteration step (default 0.01)");
+    add_params(app, params_);
+}
+
+void run_options::apply_settings(project& work) const
+{
+    work.settings.params = params_row(params_);
+    work.settings.site_type = *site_kind_numbered(site_type_); // checked by the option
+    work.settings.n_points_in_xs = points_in_xs_.count();
+    work.settings.n_points_between_xs = points_between_xs_.count();
+    work.settings.depth_step = depth_step_.value();
+    q_.value();
+    n_.value();
+}
+
+CLI::Option* add_classes(CLI::App* app, std::string& text)
+{
+    return app->add_option("--classes", text,
+                           "LAS classes of the terrain, such as 2,9 (default: ground 2 and water 9, or every "
+                           "point when the file has neither)");
+}

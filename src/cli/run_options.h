@@ -1,0 +1,37 @@
+#pragma once
+// The options of a RUN, shared by the commands that build a site (run, dem): the
+// cross-section file, Q, n and the settings, applied to a project.
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/options.h"
+#include "core/project/project.h"
+
+class run_options
+{
+public:
+    void add_to(CLI::App* app);
+
+    // Puts the settings into `work` (every number checked before any file is read).
+    void apply_settings(project& work) const;
+    double q() const { return q_.value(); }
+    double n() const { return n_.value(); }
+    const std::string& xs_file() const { return xs_file_; }
+
+private:
+    std::string xs_file_;
+    number_option q_{"--q", &rules::flow_input, 0, {}};
+    number_option n_{"--n", &rules::flow_input, 0, {}};
+    int site_type_ = site_type_number(defaults::site_type);
+    number_option points_in_xs_{"--points-in-xs", &rules::points_in_xs, defaults::n_points_in_xs, {}};
+    number_option points_between_xs_{"--points-between-xs", &rules::points_between_xs,
+                                     defaults::n_points_between_xs, {}};
+    number_option depth_step_{"--depth-step", &rules::depth_step, defaults::depth_step, {}};
+    std::vector<std::string> params_;
+};
+
+// --classes LIST: the LAS classes a terrain is read with.
+CLI::Option* add_classes(CLI::App* app, std::string& text);

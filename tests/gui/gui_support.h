@@ -13,6 +13,8 @@
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include <wx/textctrl.h>
@@ -100,6 +102,43 @@ private:
 };
 
 inline ExpectFile CancelFile() { return ExpectFile(wxString(), wxID_CANCEL); }
+
+// A text entry dialog whose message contains `message`, answered with `answer` (its
+// proposed text must be `proposed` when one is given).
+class ExpectText : public wxExpectModalBase<wxTextEntryDialog, ExpectText>
+{
+public:
+    ExpectText(const wxString& message, const wxString& answer, int id = wxID_OK,
+               const wxString& proposed = "\x01")
+        : message_(message), answer_(answer), proposed_(proposed), id_(id)
+    {
+    }
+
+protected:
+    int OnInvoked(wxTextEntryDialog* dialog) const override
+    {
+        const wxString shown = labels_in(dialog);
+        EXPECT_NE(shown.find(message_), wxString::npos) << shown.utf8_string();
+        if (proposed_ != "\x01") {
+            EXPECT_EQ(dialog->GetValue().utf8_string(), proposed_.utf8_string());
+        }
+        dialog->SetValue(answer_);
+        return id_;
+    }
+
+private:
+    // The texts of the labels in a window, one after the other.
+    static wxString labels_in(wxWindow* window)
+    {
+        wxString text;
+        for (wxWindow* child : window->GetChildren())
+            text += (wxDynamicCast(child, wxStaticText) ? child->GetLabel() + "\n" : wxString()) + labels_in(child);
+        return text;
+    }
+
+    wxString message_, answer_, proposed_;
+    int id_;
+};
 
 // One of our own dialogs: `act` works it while it is "shown" (clicks, typing).
 template <class Dialog>

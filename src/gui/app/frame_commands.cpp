@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "core/io/field_numbers.h"
+#include "core/io/las_reader.h"
 #include "core/io/point_table.h"
 #include "core/io/project_files.h"
 #include "core/model/run.h"
@@ -50,6 +51,8 @@ bool QuendalFrame::load_terrain(const wxString& path)
     }
     log(wxFileName(path).GetFullName());
     log("\nDMT has been imported\n");
+    if (!state.dmt_note.empty())
+        log(wxString::FromUTF8(state.dmt_note) + "\n");
     if (const arma::uword unknown = state.terrain_points_without_elevation())
         log(wxString::Format("%llu terrain points have an elevation that is not a number; the plot "
                              "and the search leave them out\n",
@@ -274,6 +277,7 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
 {
     sett_dlg dialog(this, wxID_ANY);
     dialog.show_values(state.settings);
+    dialog.show_terrain_values(state.crs, state.las_classes);
     dialog.ShowModal();
     if (!dialog.accepted)
         return; // Cancel and the close box keep the project's settings
@@ -291,6 +295,14 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
     for (int k = 0; k < 4 && unchanged; ++k)
         unchanged = params(0, k) == reference[k];
     log(unchanged ? "Parameters has been not changed\n" : "Parameters has been changed\n");
+
+    state.crs = dialog.crs;
+    if (dialog.las_classes != state.las_classes) {
+        state.las_classes = dialog.las_classes;
+        // A LAS terrain is read again with the classes now chosen.
+        if (!state.dmt_path.empty() && is_las_file(state.dmt_path))
+            load_terrain(wxString::FromUTF8(state.dmt_path));
+    }
 }
 
 void QuendalFrame::OnCompareXs(wxCommandEvent&)

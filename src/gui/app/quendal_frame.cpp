@@ -32,6 +32,8 @@ const long QuendalFrame::ID_STATICTEXT4 = wxNewId();
 const long QuendalFrame::ID_MENU_QUIT = wxNewId();
 const long QuendalFrame::ID_MENU_LOAD_XS = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_SITE = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_DEM = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_MERGED = wxNewId();
 const long QuendalFrame::ID_MENU_SETTINGS = wxNewId();
 const long QuendalFrame::ID_MENU_COMPARE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
@@ -59,7 +61,8 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
 
     FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
                                    "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|"
-                                   "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc",
+                                   "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
+                                   "LiDAR point clouds (*.las)|*.las;*.LAS",
                                    wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     // The site can be saved in three forms; the save dialog asks before replacing a file.
     FileDialog2 = new wxFileDialog(
@@ -71,6 +74,13 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                    "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz",
                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                                    "wxFileDialog");
+
+    FileDialog4 = new wxFileDialog(this, "Save DEM", wxEmptyString, wxEmptyString, "GeoTIFF DEM (*.tif)|*.tif",
+                                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                                   "wxFileDialog");
+    FileDialog5 = new wxFileDialog(this, "Save merged points", wxEmptyString, wxEmptyString,
+                                   "x y z points (*.xyz)|*.xyz", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                   wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
     connect_handlers();
     make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
@@ -141,6 +151,14 @@ void QuendalFrame::create_menus()
     file->Append(MenuItemSaveXS);
     MenuItemSaveSite = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save Site", wxEmptyString, wxITEM_NORMAL);
     file->Append(MenuItemSaveSite);
+    // The terrain with the site's bed in it, for 2D flow models and GIS.
+    MenuItemSaveDem = new wxMenuItem(file, ID_MENU_SAVE_DEM, "Save DEM",
+                                     "Save the terrain with the modelled bed burned in, as a GeoTIFF", wxITEM_NORMAL);
+    file->Append(MenuItemSaveDem);
+    MenuItemSaveMerged = new wxMenuItem(file, ID_MENU_SAVE_MERGED, "Save merged points",
+                                        "Save the terrain points outside the channel and the site's points",
+                                        wxITEM_NORMAL);
+    file->Append(MenuItemSaveMerged);
     bar->Append(file, "&File");
 
     MenuMore = new wxMenu();
@@ -171,6 +189,8 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_LOAD_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnLoadXs));
     Connect(ID_MENU_SAVE_SITE, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveSite));
     Connect(ID_MENU_SAVE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveXs));
+    Connect(ID_MENU_SAVE_DEM, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveDem));
+    Connect(ID_MENU_SAVE_MERGED, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveMergedPoints));
     Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));

@@ -36,7 +36,7 @@ public:
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4;
     static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
-    static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES;
+    static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED;
     static const long ID_STATUSBAR1;
 
     wxButton* Button1; // Load DMT
@@ -57,6 +57,8 @@ public:
     wxStaticText* StaticText4;
     wxMenuItem* MenuItemLoadXS;
     wxMenuItem* MenuItemSaveSite;
+    wxMenuItem* MenuItemSaveDem;
+    wxMenuItem* MenuItemSaveMerged;
     wxMenuItem* MenuItemSaveXS;
     wxMenu* MenuMore;
     wxMenuItem* MenuItemSettings;
@@ -66,6 +68,8 @@ public:
     wxFileDialog* FileDialog1; // open: Load DMT, Load XSs
     wxFileDialog* FileDialog2; // save: Save Site
     wxFileDialog* FileDialog3; // save: Save XSs
+    wxFileDialog* FileDialog4; // save: Save DEM
+    wxFileDialog* FileDialog5; // save: Save merged points
 
     // Makes the progress report of a load (a dialog that appears when the load is slow).
     std::function<load_progress(const wxString& message)> make_progress;
@@ -98,6 +102,8 @@ public:
     void OnLoadXs(wxCommandEvent& event);
     void OnSaveSite(wxCommandEvent& event);
     void OnSaveXs(wxCommandEvent& event);
+    void OnSaveDem(wxCommandEvent& event);
+    void OnSaveMergedPoints(wxCommandEvent& event);
     void OnSettings(wxCommandEvent& event);
     void OnCompareXs(wxCommandEvent& event);
     void OnShowXsProfiles(wxCommandEvent& event);

@@ -5,7 +5,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "core/dem/dem_raster.h"
 #include "core/io/field_numbers.h"
+#include "core/io/las_reader.h"
 #include "core/model/settings.h"
 #include "gui/app/messages.h"
 #include "gui/dialogs/profil.h"
@@ -36,6 +38,10 @@ const long sett_dlg::ID_STATICTEXT16 = wxNewId();
 const long sett_dlg::ID_TEXTCTRL5 = wxNewId();
 const long sett_dlg::ID_TEXTCTRL6 = wxNewId();
 const long sett_dlg::ID_TEXTCTRL7 = wxNewId();
+const long sett_dlg::ID_STATICTEXT17 = wxNewId();
+const long sett_dlg::ID_STATICTEXT18 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL8 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL9 = wxNewId();
 const long sett_dlg::ID_BUTTON1 = wxNewId();
 const long sett_dlg::ID_BUTTON2 = wxNewId();
 const long sett_dlg::ID_BUTTON3 = wxNewId();
@@ -128,6 +134,14 @@ void sett_dlg::create_controls()
     TextCtrl5 = field(ID_TEXTCTRL5, default_texts[4], wxPoint(750, 115), wxSize(50, 24), "ID_TEXTCTRL5");
     TextCtrl6 = field(ID_TEXTCTRL6, default_texts[5], wxPoint(750, 145), wxSize(50, 24), "ID_TEXTCTRL6");
     TextCtrl7 = field(ID_TEXTCTRL7, default_texts[6], wxPoint(750, 175), wxSize(50, 24), "ID_TEXTCTRL7");
+    label(ID_STATICTEXT17, "Coordinate system :", 500, 240, "ID_STATICTEXT17");
+    label(ID_STATICTEXT18, "LAS classes :", 500, 270, "ID_STATICTEXT18");
+    TextCtrl8 = field(ID_TEXTCTRL8, "", wxPoint(660, 235), wxSize(200, 24), "ID_TEXTCTRL8");
+    TextCtrl8->SetToolTip("The DEM's coordinate system when the terrain file has none: an EPSG code such as "
+                          "5514, or WKT. Empty: none.");
+    TextCtrl9 = field(ID_TEXTCTRL9, "", wxPoint(660, 265), wxSize(200, 24), "ID_TEXTCTRL9");
+    TextCtrl9->SetToolTip("The classes a LAS terrain is read with, such as 2,9. Empty: ground (2) and "
+                          "water (9), or every point when the file has neither.");
     Button1 = button(ID_BUTTON1, "OK", wxPoint(530, 370), wxDefaultSize, "ID_BUTTON1");
     Button2 = button(ID_BUTTON2, "Cancel", wxPoint(650, 370), wxDefaultSize, "ID_BUTTON2");
     Button3 = button(ID_BUTTON3, "Default", wxPoint(770, 370), wxDefaultSize, "ID_BUTTON3");
@@ -161,6 +175,17 @@ void sett_dlg::show_values(const run_settings& settings)
     depth_step = settings.depth_step;
     site_type = settings.site_type;
     Choice1->SetSelection(static_cast<int>(site_type));
+}
+
+void sett_dlg::show_terrain_values(const std::string& crs_text, const std::vector<int>& classes)
+{
+    crs = crs_text;
+    las_classes = classes;
+    TextCtrl8->ChangeValue(wxString::FromUTF8(crs_text));
+    wxString list;
+    for (const int c : classes)
+        list += (list.empty() ? "" : ",") + wxString::Format("%d", c);
+    TextCtrl9->ChangeValue(list);
 }
 
 void sett_dlg::read_parameter_fields()
@@ -223,6 +248,24 @@ void sett_dlg::OnOk(wxCommandEvent&)
             return;
         }
     }
+    const std::string crs_text = TextCtrl8->GetValue().utf8_string();
+    std::vector<int> classes;
+    try {
+        crs_wkt_of(crs_text, "Coordinate system");
+    } catch (const input_refused& e) {
+        TextCtrl8->SetFocus();
+        show_message(e.what());
+        return;
+    }
+    try {
+        classes = read_las_classes(TextCtrl9->GetValue().utf8_string(), "LAS classes");
+    } catch (const input_refused& e) {
+        TextCtrl9->SetFocus();
+        show_message(e.what());
+        return;
+    }
+    crs = crs_text;
+    las_classes = classes;
     params.set_size(1, 4);
     for (int k = 0; k < 4; ++k)
         params(0, k) = values[k];
@@ -253,6 +296,8 @@ void sett_dlg::restore_defaults()
     n_points_between_xs = defaults::n_points_between_xs;
     site_type = defaults::site_type;
     Choice1->SetSelection(static_cast<int>(site_type));
+    TextCtrl8->ChangeValue("");
+    TextCtrl9->ChangeValue("");
 }
 
 void sett_dlg::OnShowComparison(wxCommandEvent&)

@@ -3,6 +3,8 @@
 // depth iteration step; it can open the comparison dialog and take its parameters over.
 
 #include <armadillo>
+#include <string>
+#include <vector>
 #include <wx/dialog.h>
 
 #include "core/model/settings.h"
@@ -20,13 +22,16 @@ public:
 
     // Fills the fields with the project's current values (the members follow the fields).
     void show_values(const run_settings& settings);
+    // The terrain and DEM fields: the coordinate system a DEM gets when the terrain has
+    // none, and the classes a LAS terrain is read with; OK reads them into the members.
+    void show_terrain_values(const std::string& crs, const std::vector<int>& las_classes);
 
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
         ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7, ID_STATICTEXT8, ID_STATICTEXT9,
         ID_STATICTEXT10, ID_STATICTEXT11, ID_STATICTEXT12, ID_STATICTEXT13, ID_STATICTEXT14,
-        ID_STATICTEXT15, ID_STATICTEXT16;
+        ID_STATICTEXT15, ID_STATICTEXT16, ID_STATICTEXT17, ID_STATICTEXT18;
     static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5,
-        ID_TEXTCTRL6, ID_TEXTCTRL7;
+        ID_TEXTCTRL6, ID_TEXTCTRL7, ID_TEXTCTRL8, ID_TEXTCTRL9;
     static const long ID_CHOICE1;
     static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_BUTTON4, ID_BUTTON5;
 
@@ -36,6 +41,8 @@ public:
     int n_points_between_xs = defaults::n_points_between_xs;
     site_kind site_type = defaults::site_type;
     double depth_step = defaults::depth_step;
+    std::string crs;
+    std::vector<int> las_classes;
     bool accepted = false; // OK closed the dialog: the caller takes the values over
 
     wxTextCtrl* TextCtrl1; // intercept
@@ -45,6 +52,8 @@ public:
     wxTextCtrl* TextCtrl5; // points between XS
     wxTextCtrl* TextCtrl6; // points in XS
     wxTextCtrl* TextCtrl7; // depth iteration step
+    wxTextCtrl* TextCtrl8; // coordinate system (EPSG code or WKT)
+    wxTextCtrl* TextCtrl9; // LAS classes
     wxChoice* Choice1;
     wxButton* Button1; // OK
     wxButton* Button2; // Cancel

@@ -1,0 +1,99 @@
+// File, Save DEM and Save merged points: the terrain with the bed of the last RUN in it.
+
+#include <wx/filedlg.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include "core/dem/dem_raster.h"
+#include "core/io/field_numbers.h"
+#include "core/io/project_files.h"
+#include "gui/app/messages.h"
+#include "gui/app/quendal_frame.h"
+
+namespace
+{
+// The refusal of a DEM or merged points before any dialog, or empty when both can be made.
+wxString missing_for_dem(const project& state, const char* what)
+{
+    if (state.dmt_points.n_rows == 0)
+        return wxString::Format("There is no terrain to make %s of: load a DMT first.", what);
+    if (state.site_points.n_rows == 0 || !state.run_site_type)
+        return wxString::Format("There is no site to put into %s yet: press RUN first.", what);
+    return {};
+}
+} // namespace
+
+void QuendalFrame::OnSaveDem(wxCommandEvent&)
+{
+    if (const wxString refusal = missing_for_dem(state, "a DEM"); !refusal.empty()) {
+        show_message(refusal);
+        return;
+    }
+    if (FileDialog4->ShowModal() != wxID_OK)
+        return;
+    const std::string path = narrow_path(FileDialog4->GetPath());
+
+    // A raster terrain may keep its own cells: an empty answer says so.
+    const bool raster = state.dmt_grid.has_value();
+    wxTextEntryDialog cell_dialog(this,
+                                  raster ? "Cell size of the DEM in metres (empty: the raster's own cells):"
+                                         : "Cell size of the DEM in metres:",
+                                  "Save DEM", raster ? "" : "1");
+    double cell = 0;
+    for (;;) {
+        if (cell_dialog.ShowModal() != wxID_OK)
+            return;
+        const std::string text = cell_dialog.GetValue().utf8_string();
+        try {
+            cell = raster && text.find_first_not_of(" \t") == std::string::npos
+                       ? 0.0
+                       : read_number("Cell size", text, rules::positive);
+            break;
+        } catch (const input_refused& e) {
+            show_message(e.what());
+        }
+    }
+
+    std::string crs_text;
+    if (state.dmt_crs.empty() && state.crs.empty()) {
+        wxTextEntryDialog crs_dialog(this,
+                                     "The terrain carries no coordinate system. The DEM's coordinate system "
+                                     "(an EPSG code such as 5514, or WKT; empty: none):",
+                                     "Save DEM", "");
+        if (crs_dialog.ShowModal() != wxID_OK)
+            return;
+        crs_text = crs_dialog.GetValue().utf8_string();
+    }
+
+    try {
+        wxBusyCursor busy;
+        const project::dem_made made = state.make_dem(cell, crs_text);
+        write_dem(made.dem, path, dem_format::gtiff);
+        log(wxString::FromUTF8(made.log));
+    } catch (const QuendalError& e) {
+        show_error(this, "The DEM could not be saved.", e.what());
+        return;
+    }
+    show_message("The DEM was saved.");
+}
+
+void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
+{
+    if (const wxString refusal = missing_for_dem(state, "merged points"); !refusal.empty()) {
+        show_message(refusal);
+        return;
+    }
+    if (FileDialog5->ShowModal() != wxID_OK)
+        return;
+    try {
+        wxBusyCursor busy;
+        const arma::mat merged = state.merged_points();
+        save_site(merged, narrow_path(FileDialog5->GetPath()), site_format::xyz);
+        log(wxString::Format("%llu merged points: the terrain outside the channel and the site\n",
+                             static_cast<unsigned long long>(merged.n_rows)));
+    } catch (const QuendalError& e) {
+        show_error(this, "The merged points could not be saved.", e.what());
+        return;
+    }
+    show_message("The merged points were saved.");
+}

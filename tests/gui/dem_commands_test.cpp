@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <gdal.h>
+#include <wx/filedlg.h>
+
+#include "gui/app/quendal_frame.h"
+#include "gui/dialogs/sett_dlg.h"
+#include "gui_support.h"
+
+namespace
+{
+// A valley floor at 102 m around the two cross-sections.
+std::string floor_points()
+{
+    std::string text;
+    for (int x = -10; x <= 110; x += 2)
+        for (int y = -20; y <= 20; y += 2)
+            text += std::to_string(x) + " " + std::to_string(y) + " 102\n";
+    return text;
+}
+
+class DemCommands : public WithMainWindow
+{
+protected:
+    void load_and_run()
+    {
+        wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", floor_points())));
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                      ExpectFile(files.write("xs.txt", two_cross_sections)));
+        type_into(frame->TextCtrl4, "25");
+        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    }
+
+    int columns_of(const std::string& name)
+    {
+        GDALAllRegister();
+        GDALDatasetH d = GDALOpen(files.path(name).utf8_string().c_str(), GA_ReadOnly);
+        if (!d)
+            return -1;
+        const int columns = GDALGetRasterXSize(d);
+        GDALClose(d);
+        return columns;
+    }
+};
+} // namespace
+
+TEST_F(DemCommands, RefusedBeforeAnyDialogWithoutTerrainOrSite)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM),
+                  ExpectMessage("There is no terrain to make a DEM of: load a DMT first."));
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", floor_points())));
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_MERGED),
+                  ExpectMessage("There is no site to put into merged points yet: press RUN first."));
+}
+
+TEST_F(DemCommands, SaveDemAsksTheCellAndTheCoordinateSystem)
+{
+    load_and_run();
+    const wxString dem = files.write("dem.tif", "old\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
+                  ExpectText("Cell size of the DEM in metres:", "abc", wxID_OK, "1"),
+                  ExpectMessage("Cell size: \"abc\" is not a number."),
+                  ExpectText("Cell size of the DEM in metres:", "2"),
+                  ExpectText("The terrain carries no coordinate system", "EPSG:5514"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(columns_of("dem.tif"), 61);
+    EXPECT_NE(log().find("DEM: 61 x 22 cells of 2 m; the channel covers"), std::string::npos) << log();
+    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\""), std::string::npos);
+
+    // A wrong coordinate system: the old file stays.
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
+                  ExpectText("Cell size", "4"), ExpectText("coordinate system", "EPSG:nonsense"),
+                  ExpectMessage("The DEM could not be saved.", "is not a coordinate system"));
+    EXPECT_EQ(columns_of("dem.tif"), 61);
+
+    // Cancelling any question writes nothing.
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
+                  ExpectText("Cell size", "4", wxID_CANCEL));
+    EXPECT_EQ(columns_of("dem.tif"), 61);
+}
+
+TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)
+{
+    load_and_run();
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      type_into(d.TextCtrl8, "5514");
+                      click(d.Button1);
+                  }));
+    EXPECT_EQ(frame->state.crs, "5514");
+    const wxString dem = files.write("dem.tif", "old\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "5"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_NE(log().find("DEM: coordinate system \"5514\" from the settings"), std::string::npos);
+}
+
+TEST_F(DemCommands, SettingsRefuseAnUnknownCoordinateSystemOrClassList)
+{
+    const struct
+    {
+        bool crs_field;
+        const char* typed;
+        const char* message;
+    } bad[] = {{true, "EPSG:0", "Coordinate system: \"EPSG:0\" is not a coordinate system; give an EPSG code such as 5514 or EPSG:32633, or WKT."},
+               {false, "ground", "LAS classes: \"ground\" is not a LAS class; give whole numbers from 0 to 255, such as 2,9."}};
+    for (const auto& c : bad) {
+        bool accepted = true;
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([&](sett_dlg& d) {
+                          type_into(c.crs_field ? d.TextCtrl8 : d.TextCtrl9, c.typed);
+                          wxTEST_DIALOG(click(d.Button1), ExpectMessage(c.message));
+                          accepted = d.accepted;
+                      }));
+        EXPECT_FALSE(accepted) << c.typed;
+    }
+    EXPECT_EQ(frame->state.crs, "");
+}
+
+TEST_F(DemCommands, SaveMergedPointsWritesTheTerrainOutsideAndTheSite)
+{
+    load_and_run();
+    const wxString merged = files.write("merged.xyz", "old\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_MERGED), ExpectFile(merged),
+                  ExpectMessage("The merged points were saved."));
+    const std::string text = files.read("merged.xyz");
+    const auto lines = static_cast<arma::uword>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_GT(lines, frame->site_points.n_rows);
+    EXPECT_LT(lines, frame->site_points.n_rows + frame->dmt_points.n_rows);
+}

@@ -3,6 +3,7 @@ cross-section and a surveyed one. Deterministic: running it again writes the sam
 
 usage: python3 examples/make_example.py [FOLDER]   (default: the folder of this script)
 
+The terrain is written twice: as x y z text and as a LAS point cloud (ground and water).
 The valley is 500 m long and 200 m wide, sampled every metre (100,000 points) in
 national-grid-sized coordinates with two decimals. A channel 18 m wide meanders through it;
 the scan sees its water surface, which falls 4 m per kilometre downstream (towards +x).
@@ -10,6 +11,7 @@ the scan sees its water surface, which falls 4 m per kilometre downstream (towar
 import math
 import os
 import random
+import struct
 import sys
 
 X0, Y0 = 512000.0, 1043000.0   # south-west corner of the valley
@@ -38,6 +40,27 @@ def terrain_z(x, y, noise):
     return water_level(x) + 0.6 + 0.05 * off + 0.001 * off * off + noise
 
 
+def write_las(path, points):
+    """LAS 1.2, point format 0, coordinates in centimetres from the valley's corner.
+    points: (x, y, z, class) with x, y, z in whole centimetres from (X0, Y0, 0)."""
+    header_size, record_length = 227, 20
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    zs = [p[2] for p in points]
+    header = b"LASF" + struct.pack("<HH16sBB32s32sHHHIIBHI5I", 0, 0, bytes(16), 1, 2,
+                                   b"make_example.py", b"make_example.py", 1, 2026, header_size,
+                                   header_size, 0, 0, record_length, len(points),
+                                   len(points), 0, 0, 0, 0)
+    header += struct.pack("<12d", 0.01, 0.01, 0.01, X0, Y0, 0.0,
+                          X0 + max(xs) / 100, X0 + min(xs) / 100, Y0 + max(ys) / 100,
+                          Y0 + min(ys) / 100, max(zs) / 100, min(zs) / 100)
+    assert len(header) == header_size
+    with open(path, "wb") as f:
+        f.write(header)
+        for x, y, z, point_class in points:
+            f.write(struct.pack("<iiiHBBbBH", x, y, z, 0, 0, point_class, 0, 0, 0))
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     rng = random.Random(1205)
@@ -47,6 +70,13 @@ def main():
             for j in range(WIDTH):
                 z[i, j] = round(terrain_z(i, j, rng.uniform(-0.01, 0.01)), 2)
                 f.write("%.2f %.2f %.2f\n" % (X0 + i, Y0 + j, z[i, j]))
+
+    # The same points as a LiDAR point cloud: ground (class 2), and water (class 9) where
+    # the scan sees the water surface.
+    write_las(os.path.join(folder, "valley_dmt.las"),
+              [(100 * i, 100 * j, round(100 * z[i, j]),
+                9 if abs(j - centre_y(i)) <= CHANNEL / 2 else 2)
+               for i in range(LENGTH) for j in range(WIDTH)])
 
     # Bank points 1.5 m outside the water's edge, across the channel, snapped to terrain
     # points so that they lie on the terrain; bank point 1 on the left (north) bank.
@@ -60,6 +90,13 @@ def main():
                 i = round(x + side * reach * nx)
                 j = round(centre_y(x) + side * reach * ny)
                 f.write("%.2f %.2f %.2f\n" % (X0 + i, Y0 + j, z[i, j]))
+
+    # The same points as a LiDAR point cloud: ground (class 2), and water (class 9) where
+    # the scan sees the water surface.
+    write_las(os.path.join(folder, "valley_dmt.las"),
+              [(100 * i, 100 * j, round(100 * z[i, j]),
+                9 if abs(j - centre_y(i)) <= CHANNEL / 2 else 2)
+               for i in range(LENGTH) for j in range(WIDTH)])
 
     # A measured cross-section: distance across and depth, a little deeper near the left bank.
     with open(os.path.join(folder, "measured_xs.txt"), "w") as f:

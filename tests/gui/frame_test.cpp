@@ -9,6 +9,7 @@
 #include "gui/app/quendal_app.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/app/start_options.h"
+#include "gui/dialogs/sett_dlg.h"
 #include "gui/plot/bgi.h"
 #include "gui_support.h"
 
@@ -290,10 +291,24 @@ TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
     EXPECT_TRUE(frame->FileDialog3->HasFlag(wxFD_OVERWRITE_PROMPT));
 }
 
-TEST_F(Frame, LoadDmtTakesRastersToo)
+TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
 {
     EXPECT_EQ(frame->FileDialog1->GetWildcard(),
-              "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc");
+              "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
+              "LiDAR point clouds (*.las)|*.las;*.LAS");
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
+    EXPECT_EQ(frame->dmt_points.n_rows, 100000u);
+    EXPECT_NE(log().find("DMT has been imported\nLAS: 100000 of 100000 points, of classes 2, 9\n"), std::string::npos)
+        << log();
+
+    // Other classes chosen in the settings: the LAS terrain is read again with them.
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      type_into(d.TextCtrl9, "9");
+                      click(d.Button1);
+                  }));
+    EXPECT_LT(frame->dmt_points.n_rows, 20000u);
+    EXPECT_EQ(frame->state.las_classes, std::vector<int>{9});
+
     const wxString grid = files.write("dmt.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
                                                  "NODATA_value -9999\n1 -9999\n3 4\n");
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(grid));

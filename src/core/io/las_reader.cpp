@@ -207,6 +207,35 @@ template <typename Visit> void for_each_share(unsigned shares, std::uint64_t cou
         std::rethrow_exception(failure);
 }
 
+// x = X * scale + offset, computed so that a decimal scale (0.01, 0.001) with an offset in
+// whole units of it gives the same double as the decimal text of that coordinate: the whole
+// number of units divided once by the power of ten is rounded once, as a text parser rounds.
+class coordinate_scaling
+{
+public:
+    coordinate_scaling(double scale, double offset) : scale_(scale), offset_(offset)
+    {
+        double power = 1;
+        for (int k = 0; k <= 9; ++k, power *= 10) {
+            const double units = offset * power;
+            if (std::fabs(scale * power - 1) < 1e-12 && units == std::nearbyint(units) && std::fabs(units) < 0x1p52) {
+                divisor_ = power;
+                offset_units_ = units;
+                return;
+            }
+        }
+    }
+
+    double operator()(std::int32_t raw) const
+    {
+        return divisor_ ? (raw + offset_units_) / divisor_ : raw * scale_ + offset_;
+    }
+
+private:
+    double scale_, offset_;
+    double divisor_ = 0, offset_units_ = 0;
+};
+
 class point_reader
 {
 public:
@@ -325,14 +354,15 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
     double* x = result.points.colptr(0);
     double* y = result.points.colptr(1);
     double* z = result.points.colptr(2);
+    const coordinate_scaling to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]);
     for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
         arma::uword row = first_row[s];
         reader.read(first, last, [&](const char* record, std::uint64_t) {
             if (!take[reader.point_class(record)])
                 return;
-            x[row] = field<std::int32_t>(record, 0) * h.scale[0] + h.offset[0];
-            y[row] = field<std::int32_t>(record, 4) * h.scale[1] + h.offset[1];
-            z[row] = field<std::int32_t>(record, 8) * h.scale[2] + h.offset[2];
+            x[row] = to_x(field<std::int32_t>(record, 0));
+            y[row] = to_y(field<std::int32_t>(record, 4));
+            z[row] = to_z(field<std::int32_t>(record, 8));
             ++row;
         });
     });

@@ -7,6 +7,7 @@
 #include "core/io/raster_terrain.h"
 #include "core/quendal_error.h"
 #include "support/las_writer.h"
+#include "support/matrices.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -178,6 +179,18 @@ TEST(LasReader, ATerrainFileIsReadAsLasByItsSignature)
     EXPECT_EQ(t.points.n_rows, 2u);
     EXPECT_EQ(t.crs, "EPSG:32633");
     EXPECT_EQ(t.note, "LAS: 2 of 6 points, of classes 2");
+}
+
+TEST(LasReader, TheExampleValleyLoadsToTheSamePointsAsItsText)
+{
+    // Centimetres from the corner: each coordinate is the double its two-decimal text gives.
+    const las_points cloud = load_las_points(QUENDAL_EXAMPLES "/valley_dmt.las", {2, 9});
+    const arma::mat text = read_terrain_file(QUENDAL_EXAMPLES "/valley_dmt.xyz").points;
+    EXPECT_TRUE(identical(cloud.points, text));
+    EXPECT_EQ(cloud.crs, "");
+    // By default the ground and the water: here every point.
+    EXPECT_EQ(load_las_points(QUENDAL_EXAMPLES "/valley_dmt.las").points.n_rows, text.n_rows);
+    EXPECT_LT(load_las_points(QUENDAL_EXAMPLES "/valley_dmt.las", {2}).points.n_rows, text.n_rows);
 }
 
 TEST(LasReader, ClassListsAreReadStrictly)

@@ -13,7 +13,8 @@ clang++ -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || { echo
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -I"$root/src" -DARMA_DONT_USE_WRAPPER)
 core=("$root"/src/core/model/*.cpp "$root"/src/core/io/project_files.cpp "$root"/src/core/io/text_matrix_parser.cpp
-      "$root"/src/core/io/whitespace_loader.cpp "$root"/src/core/io/file_replacement.cpp)
+      "$root"/src/core/io/whitespace_loader.cpp "$root"/src/core/io/file_replacement.cpp
+      "$root"/src/core/io/las_reader.cpp)
 libs=(-lblas -llapack -lpthread)
 
 # The core once, its sources compiled side by side, then each target linked against it.
@@ -24,7 +25,7 @@ for source in "${core[@]}"; do
   if (( $(jobs -r | wc -l) >= $(nproc) )); then wait -n; fi
 done
 wait
-for target in load run; do
+for target in load run las; do
   clang++ "${flags[@]}" "$root/tests/fuzz/${target}_fuzz.cpp" "$out"/obj/*.o "${libs[@]}" -o "$out/${target}_fuzz"
   mkdir -p "$out/corpus-$target"
   cp -n "$root"/tests/fuzz/corpus/$target/* "$out/corpus-$target/" 2>/dev/null || true

@@ -351,6 +351,8 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
             first_row[s] += take[k] ? counts[s - 1][k] : 0;
     }
     result.points.set_size(taken, 3);
+    if (taken == 0)
+        return result; // an empty matrix has no columns to point into
     double* x = result.points.colptr(0);
     double* y = result.points.colptr(1);
     double* z = result.points.colptr(2);

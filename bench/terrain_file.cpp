@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "support/las_writer.h"
 
 #ifndef QUENDAL_BENCH_DATA
 #define QUENDAL_BENCH_DATA "bench-data"
@@ -24,6 +27,20 @@ struct lcg
 };
 } // namespace
 
+// The terrain's lines, the same every time: each "x y z" with two decimals.
+template <typename Line> void for_each_terrain_line(Line line_out)
+{
+    lcg random;
+    char line[96];
+    for (int i = 0; i < 5'000'000; ++i) {
+        const double x = 512000 + 3000 * random.next();
+        const double y = 1043000 + 2000 * random.next();
+        const double z = 200 + 0.02 * (x - 512000) * 0.1 + 10 * random.next();
+        const int n = std::snprintf(line, sizeof line, "%.2f %.2f %.2f\n", x, y, z);
+        line_out(line, static_cast<std::size_t>(n));
+    }
+}
+
 std::string five_million_point_terrain()
 {
     const std::filesystem::path folder(QUENDAL_BENCH_DATA);
@@ -35,15 +52,37 @@ std::string five_million_point_terrain()
     std::FILE* out = std::fopen(temp.c_str(), "w");
     if (!out)
         throw std::runtime_error("cannot write " + temp);
-    lcg random;
-    char line[96];
-    for (int i = 0; i < 5'000'000; ++i) {
-        const double x = 512000 + 3000 * random.next();
-        const double y = 1043000 + 2000 * random.next();
-        const double z = 200 + 0.02 * (x - 512000) * 0.1 + 10 * random.next();
-        const int n = std::snprintf(line, sizeof line, "%.2f %.2f %.2f\n", x, y, z);
-        std::fwrite(line, 1, static_cast<std::size_t>(n), out);
-    }
+    for_each_terrain_line([&](const char* line, std::size_t n) { std::fwrite(line, 1, n, out); });
+    std::fclose(out);
+    std::filesystem::rename(temp, path);
+    return path.string();
+}
+
+std::string five_million_point_las()
+{
+    const std::filesystem::path folder(QUENDAL_BENCH_DATA);
+    const std::filesystem::path path = folder / "terrain_5M.las";
+    if (std::filesystem::exists(path))
+        return path.string();
+    std::filesystem::create_directories(folder);
+    las_test_file f;
+    f.format = 1;
+    f.offset[0] = 512000;
+    f.offset[1] = 1043000;
+    std::string header = las_test_bytes(f);
+    const std::uint32_t count = 5'000'000;
+    std::memcpy(header.data() + 107, &count, 4);
+    const std::string temp = path.string() + ".part";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out)
+        throw std::runtime_error("cannot write " + temp);
+    std::fwrite(header.data(), 1, header.size(), out);
+    for_each_terrain_line([&](const char* line, std::size_t) {
+        las_test_point p{0, 0, 0, 2};
+        std::sscanf(line, "%lf %lf %lf", &p.x, &p.y, &p.z); // the values the text holds
+        const std::string record = las_test_record(f, p);
+        std::fwrite(record.data(), 1, record.size(), out);
+    });
     std::fclose(out);
     std::filesystem::rename(temp, path);
     return path.string();

@@ -35,6 +35,25 @@ inline std::uint16_t las_test_record_length(unsigned format)
     return lengths[format];
 }
 
+// One point record of the file's format, its extra bytes zero.
+inline std::string las_test_record(const las_test_file& f, const las_test_point& p)
+{
+    std::string r(las_test_record_length(f.format) + f.extra_bytes, '\0');
+    const double v[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+        const auto i = static_cast<std::int32_t>(std::llround((v[k] - f.offset[k]) / f.scale[k]));
+        std::memcpy(r.data() + 4 * k, &i, 4);
+    }
+    if (f.format >= 6) {
+        r[15] = static_cast<char>(0xFF); // classification flags, scanner channel: not a class
+        r[16] = static_cast<char>(p.point_class);
+    } else {
+        r[15] = static_cast<char>(p.point_class); // bits 5 to 7 are flags: 2 | 0x80 is a withheld ground point
+    }
+    return r;
+}
+
+// The whole file: header, records of the coordinate system, points.
 inline std::string las_test_bytes(const las_test_file& f)
 {
     const std::size_t header_size = f.minor >= 4 ? 375 : f.minor == 3 ? 235 : 227;
@@ -82,21 +101,8 @@ inline std::string las_test_bytes(const las_test_file& f)
         put(247, count);
 
     std::string records;
-    for (const las_test_point& p : f.points) {
-        std::string r(length, '\0');
-        const double v[3] = {p.x, p.y, p.z};
-        for (int k = 0; k < 3; ++k) {
-            const auto i = static_cast<std::int32_t>(std::llround((v[k] - f.offset[k]) / f.scale[k]));
-            std::memcpy(r.data() + 4 * k, &i, 4);
-        }
-        if (f.format >= 6) {
-            r[15] = static_cast<char>(0xFF); // classification flags, scanner channel: not a class
-            r[16] = static_cast<char>(p.point_class);
-        } else {
-            r[15] = static_cast<char>(p.point_class); // bits 5 to 7 are flags: 2 | 0x80 is a withheld ground point
-        }
-        records += r;
-    }
+    for (const las_test_point& p : f.points)
+        records += las_test_record(f, p);
     return h + vlrs + records;
 }
 

@@ -113,8 +113,12 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
     const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
     std::vector<double> sum(n, 0.0);
     std::vector<std::uint32_t> count(n, 0);
-    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
-        const double x = terrain(i, 0), y = terrain(i, 1), z = terrain(i, 2);
+    const bool any = terrain.n_rows > 0 && terrain.n_cols >= 3; // no column to point into otherwise
+    const double* xs = any ? terrain.colptr(0) : nullptr;
+    const double* ys = any ? terrain.colptr(1) : nullptr;
+    const double* zs = any ? terrain.colptr(2) : nullptr;
+    for (arma::uword i = 0; any && i < terrain.n_rows; ++i) {
+        const double x = xs[i], y = ys[i], z = zs[i];
         if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
             continue;
         const double c = std::floor((x - grid.left) / grid.cell_width);

@@ -93,7 +93,7 @@ public:
         // A kept grid serves any radius: a cell for every four points keeps it small.
         const double budget = (sized_by_radius ? 4.0 * static_cast<double>(n) : static_cast<double>(n) / 4) + 1024;
         cell_ = sized_by_radius ? radius : std::max(width, height);
-        if ((width / cell_ + 1) * (height / cell_ + 1) > budget)
+        if (!sized_by_radius || (width / cell_ + 1) * (height / cell_ + 1) > budget)
             cell_ = std::max(std::sqrt(width * height / budget), std::max(width, height) / budget);
         if (!(cell_ > 0))
             cell_ = 1;

@@ -1,0 +1,144 @@
+// LAS loading of the 5-million-point terrain against the text loader on the same points
+// (the baseline); the DEM's two steps on it: the terrain in 1 m cells (against loading the
+// terrain), and burning the bed of a 50-cross-section site into them (against the RUN that
+// builds that site).
+
+#include <benchmark/benchmark.h>
+
+#include <armadillo>
+
+#include "bench_pairs.h"
+#include "core/dem/channel.h"
+#include "core/dem/dem_raster.h"
+#include "core/io/las_reader.h"
+#include "core/io/project_files.h"
+#include "core/model/diagnostics.h"
+#include "core/model/run.h"
+#include "terrain_file.h"
+
+namespace
+{
+void BM_load_las(benchmark::State& state)
+{
+    const std::string path = five_million_point_las();
+    load_las_points(path); // into the page cache
+    for (auto _ : state) {
+        las_points cloud = load_las_points(path);
+        benchmark::DoNotOptimize(cloud.points.memptr());
+    }
+    state.SetItemsProcessed(state.iterations() * 5'000'000);
+}
+BENCHMARK(BM_load_las)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+void BM_baseline_load_text_same_points(benchmark::State& state)
+{
+    const std::string path = five_million_point_terrain();
+    const arma::mat text = load_matrix(path);
+    if (!arma::approx_equal(text, load_las_points(five_million_point_las()).points, "absdiff", 0))
+        state.SkipWithError("the LAS file does not hold the text's points");
+    for (auto _ : state) {
+        arma::mat m = load_matrix(path);
+        benchmark::DoNotOptimize(m.memptr());
+    }
+    state.SetItemsProcessed(state.iterations() * 5'000'000);
+}
+BENCHMARK(BM_baseline_load_text_same_points)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+const bool paired_las = register_pair("BM_load_las/repeats:3/real_time",
+                                      "BM_baseline_load_text_same_points/repeats:3/real_time");
+
+const arma::mat& terrain()
+{
+    static const arma::mat t = load_matrix(five_million_point_terrain());
+    return t;
+}
+
+void BM_dem_terrain_cells_1m(benchmark::State& state)
+{
+    const raster_geometry grid = grid_over(terrain(), 1.0, "cell");
+    for (auto _ : state) {
+        dem_raster dem = terrain_cells(terrain(), grid);
+        benchmark::DoNotOptimize(dem.cells.data());
+    }
+    state.counters["cells"] = static_cast<double>(grid.columns) * grid.rows;
+}
+BENCHMARK(BM_dem_terrain_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+void BM_baseline_load_terrain_for_dem(benchmark::State& state)
+{
+    const std::string path = five_million_point_terrain();
+    for (auto _ : state) {
+        arma::mat m = load_matrix(path);
+        benchmark::DoNotOptimize(m.memptr());
+    }
+}
+BENCHMARK(BM_baseline_load_terrain_for_dem)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool paired_cells = register_pair("BM_dem_terrain_cells_1m/repeats:3/real_time", "BM_baseline_load_terrain_for_dem/real_time");
+
+// 50 cross-sections 20 m wide along a meandering river across the terrain, listed from
+// upstream (east) to downstream, the water falling 5 cm from one to the next.
+arma::mat fifty_sections()
+{
+    arma::mat xs(100, 3);
+    for (arma::uword k = 0; k < 50; ++k) {
+        const double x = 514900 - 57.0 * k;
+        const double y = 1044000 + 300 * std::sin(k / 8.0);
+        const double level = 215 - 0.05 * k;
+        xs.row(2 * k) = arma::rowvec{x, y + 10, level};
+        xs.row(2 * k + 1) = arma::rowvec{x + 2, y - 10, level};
+    }
+    return xs;
+}
+
+// The model's diagnostic lines go nowhere while it is timed.
+class quiet_model
+{
+public:
+    quiet_model() : previous_(set_diagnostic_sink(nowhere_)) {}
+    ~quiet_model() { set_diagnostic_sink(previous_); }
+
+private:
+    std::ostream nowhere_{nullptr};
+    std::ostream& previous_;
+};
+
+run_settings bench_settings()
+{
+    run_settings settings;
+    settings.params = defaults::params();
+    return settings;
+}
+
+void BM_dem_burn_50_sections(benchmark::State& state)
+{
+    const quiet_model quiet;
+    const run_result site = run_model(fifty_sections(), 40, 0.035, bench_settings());
+    const arma::mat outline =
+        channel_outline(site.xs_resampled, site.site_points, site_kind::resampled_curved_fill, defaults::n_points_between_xs);
+    const dem_raster cells = terrain_cells(terrain(), grid_over(terrain(), 1.0, "cell"));
+    std::size_t burned = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dem_raster dem = cells;
+        state.ResumeTiming();
+        burned = burn_bed(dem, site.site_points, outline).channel_cells;
+        benchmark::DoNotOptimize(dem.cells.data());
+    }
+    state.counters["channel_cells"] = static_cast<double>(burned);
+}
+BENCHMARK(BM_dem_burn_50_sections)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_baseline_run_50_sections(benchmark::State& state)
+{
+    const quiet_model quiet;
+    const arma::mat xs = fifty_sections();
+    for (auto _ : state) {
+        run_result site = run_model(xs, 40, 0.035, bench_settings());
+        benchmark::DoNotOptimize(site.site_points.memptr());
+    }
+}
+BENCHMARK(BM_baseline_run_50_sections)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const bool paired_burn = register_pair("BM_dem_burn_50_sections/real_time", "BM_baseline_run_50_sections/real_time");
+} // namespace

@@ -164,6 +164,7 @@ hostile = {
     "pgm.txt": b"P5 #",
     "huge_header.txt": b"ARMA_MAT_TXT_FN008\n20000 20000\n1\n",
     "negative_header.txt": b"ARMA_MAT_TXT_FN008 -202\n1 3\n",
+    "rows_without_columns.txt": b"ARMA_MAT_TXT_FN008\n7777777777\f0\n",
     "binary.las": b"LASF\x00\x01\x02\x03" * 8,
     "bom_garbage.txt": b"\xef\xbb\xbf\xff\xfe",
     "letter_o.txt": b"1O43119.00 2 3\n4 5 6\n",

@@ -84,8 +84,9 @@ arma::mat load_with_armadillo(const std::string& path, std::string_view head, st
     if (header.size() != 18 || at >= head.size() || !count(rows_text, rows) || !count(cols_text, cols))
         fail_load(path, "it begins like an Armadillo matrix file but its header is not one");
     const bool binary = header.rfind("ARMA_MAT_BIN", 0) == 0;
-    // Text needs at least two bytes a value (a digit and a blank); binary at least one.
-    const long double needed = static_cast<long double>(rows) * cols * (binary ? 1 : 2);
+    // Text needs at least two bytes a value (a digit and a blank); binary at least one. The
+    // library walks every declared row even when there are no columns: a row counts as a value.
+    const long double needed = static_cast<long double>(rows) * std::max(cols, 1ULL) * (binary ? 1 : 2);
     const long double available = static_cast<long double>(file_size) - static_cast<long double>(at);
     if (needed > available)
         fail_load(path, "its header declares " + std::to_string(rows) + " x " + std::to_string(cols) +

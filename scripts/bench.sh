@@ -23,6 +23,7 @@ hyperfine --warmup 1 --runs 7 --export-json "$root/build/bench-data/whole.json" 
     -n "quendal-batch info (our loader)" "$root/build/quendal-batch info --dmt $terrain" \
     -n "arma::mat::load(auto_detect)" "$root/build/quendal_arma_load $terrain" \
     -n "fast_float on two threads" "$root/build/quendal_fast_float_load $terrain" \
+    -n "quendal-batch info, the same points as LAS" "$root/build/quendal-batch info --dmt ${terrain%.xyz}.las" \
     -n "quendal-batch elevations, 2 points" \
        "$root/build/quendal-batch elevations --dmt $terrain --points $root/build/bench-data/two_clicks.txt --radius 10 --out /dev/null"
 python3 - "$root/build/bench-data/whole.json" <<'PY'
@@ -36,4 +37,6 @@ print("median: ours %.0f ms (system %.0f ms), baseline %.0f ms: %.1f times faste
 print("the two-thread fast_float parse %.0f ms: ours takes %.2f times its time"
       % (parse["median"] * 1e3, ours["median"] / parse["median"]))
 print("elevations with 2 points %.0f ms: %.2f times the load" % (two["median"] * 1e3, two["median"] / ours["median"]))
+las = runs["quendal-batch info, the same points as LAS"]
+print("the same points as LAS %.0f ms: %.1f times faster than the text" % (las["median"] * 1e3, ours["median"] / las["median"]))
 PY

@@ -47,10 +47,10 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text) co
     std::string crs_source;
     if (!dmt_crs.empty()) {
         made.dem.crs_wkt = crs_wkt_of(dmt_crs, "The terrain file's coordinate system");
-        crs_source = "the terrain file's";
+        crs_source = "from the terrain file";
     } else if (!crs_text.empty()) {
         made.dem.crs_wkt = crs_wkt_of(crs_text, "Coordinate system");
-        crs_source = "\"" + crs_text + "\"";
+        crs_source = "\"" + crs_text + "\" as given";
     } else if (!crs.empty()) {
         made.dem.crs_wkt = crs_wkt_of(crs, "Coordinate system");
         crs_source = "\"" + crs + "\" from the settings";
@@ -65,6 +65,8 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text) co
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
     made.log += crs_source.empty() ? "DEM: no coordinate system is known; the file is written without one\n"
                                    : "DEM: coordinate system " + crs_source + "\n";
+    if (!dmt_crs.empty() && !crs_text.empty())
+        made.log += "DEM: the terrain file carries its own coordinate system; \"" + crs_text + "\" is not used\n";
     return made;
 }
 

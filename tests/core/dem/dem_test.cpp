@@ -186,14 +186,18 @@ TEST(Dem, CoordinateSystemsAreReadAsCodesOrWkt)
     EXPECT_EQ(crs_wkt_of("", "f"), "");
 }
 
-TEST(Dem, ARasterTerrainKeepsItsOwnCells)
+TEST(Dem, ARasterTerrainKeepsItsOwnCellsAndCoordinateSystem)
 {
     project p = tiny_project();
     p.dmt_grid = raster_geometry{0, 30, 1, 1, 40, 30};
-    const dem_raster dem = p.make_dem(0).dem;
-    EXPECT_EQ(dem.grid.columns, 40);
-    EXPECT_EQ(dem.grid.left, 0.0);
-    EXPECT_EQ(dem.at(0, 0), 100.0f);
+    p.dmt_crs = "EPSG:32633";
+    const project::dem_made made = p.make_dem(0, "5514");
+    EXPECT_EQ(made.dem.grid.columns, 40);
+    EXPECT_EQ(made.dem.grid.left, 0.0);
+    EXPECT_EQ(made.dem.at(0, 0), 100.0f);
+    EXPECT_EQ(made.dem.crs_wkt, crs_wkt_of("32633", "f"));
+    EXPECT_NE(made.log.find("DEM: coordinate system from the terrain file"), std::string::npos) << made.log;
+    EXPECT_NE(made.log.find("\"5514\" is not used"), std::string::npos) << made.log;
 }
 
 TEST(Dem, TheCurvedFillBendsTheOutline)

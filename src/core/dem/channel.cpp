@@ -5,9 +5,9 @@
 #include <memory>
 
 #include <cpl_conv.h>
-#include <cpl_error.h>
 #include <gdal_alg.h>
 
+#include "core/io/gdal_support.h"
 #include "core/quendal_error.h"
 
 namespace
@@ -185,13 +185,12 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
     options.nSizeOfStructure = sizeof options;
     options.dfRadius = 0; // outside every triangle: no value, the terrain stays
     options.dfNoDataValue = std::nan("");
-    CPLPushErrorHandler(CPLQuietErrorHandler);
+    const quiet_gdal quiet;
     // One row of cells at a time is too little work to share between threads.
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
     const std::unique_ptr<GDALGridContext, grid_context_free> context(GDALGridContextCreate(
         GGA_Linear, &options, static_cast<GUInt32>(bed.n_rows), x.memptr(), y.memptr(), z.memptr(), TRUE));
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
-    CPLPopErrorHandler();
     if (!context)
         return summary; // the site's points lie on one line: there are no triangles
 

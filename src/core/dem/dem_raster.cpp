@@ -3,46 +3,20 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include <cpl_conv.h>
-#include <cpl_error.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
 #include <gdal_alg.h>
 #include <ogr_spatialref.h>
 
 #include "core/io/file_replacement.h"
+#include "core/io/gdal_support.h"
 #include "core/quendal_error.h"
 
 namespace
 {
 constexpr double max_cells = 250e6;
-
-void register_gdal()
-{
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-}
-
-std::string gdal_reason(const char* fallback)
-{
-    std::string message = CPLGetLastErrorMsg();
-    while (!message.empty() && (message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? std::string(fallback) : message;
-}
-
-// GDAL's messages are caught for our own, never printed; datasets are closed on any exit.
-struct quiet_gdal
-{
-    quiet_gdal()
-    {
-        CPLPushErrorHandler(CPLQuietErrorHandler);
-        CPLErrorReset();
-    }
-    ~quiet_gdal() { CPLPopErrorHandler(); }
-};
 
 struct dataset_closer
 {

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
-#include <cpl_error.h>
 #include <gdal.h>
 
+#include "core/io/gdal_support.h"
 #include "core/io/las_reader.h"
 #include "core/io/project_files.h"
 #include "core/quendal_error.h"
@@ -19,24 +18,15 @@ namespace
     throw QuendalError("Cannot load \"" + path + "\": " + why + ".");
 }
 
-std::string gdal_reason(const char* fallback)
-{
-    std::string message = CPLGetLastErrorMsg();
-    while (!message.empty() && (message.back() == '.' || message.back() == ' '))
-        message.pop_back();
-    return message.empty() ? std::string(fallback) : message;
-}
-
 // Closes the dataset and restores GDAL's error handling when the read is over.
 struct open_raster
 {
+    quiet_gdal quiet;
     GDALDatasetH dataset = nullptr;
-    open_raster() { CPLPushErrorHandler(CPLQuietErrorHandler); }
     ~open_raster()
     {
         if (dataset)
             GDALClose(dataset);
-        CPLPopErrorHandler();
     }
 };
 } // namespace
@@ -54,11 +44,8 @@ arma::mat load_raster_points(const std::string& path)
 
 terrain_file load_raster_terrain(const std::string& path)
 {
-    static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
-
+    register_gdal();
     open_raster raster;
-    CPLErrorReset();
     raster.dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     if (!raster.dataset)
         fail(path, gdal_reason("GDAL cannot open it"));

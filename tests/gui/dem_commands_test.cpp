@@ -31,15 +31,19 @@ protected:
         wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
     }
 
-    int columns_of(const std::string& name)
+    int columns_of(const std::string& name) { return read(name).first; }
+
+    // The file's width in cells and its layout ("COG" for a Cloud Optimized GeoTIFF).
+    std::pair<int, std::string> read(const std::string& name)
     {
         GDALAllRegister();
         GDALDatasetH d = GDALOpen(files.path(name).utf8_string().c_str(), GA_ReadOnly);
         if (!d)
-            return -1;
-        const int columns = GDALGetRasterXSize(d);
+            return {-1, ""};
+        const char* layout = GDALGetMetadataItem(d, "LAYOUT", "IMAGE_STRUCTURE");
+        const std::pair<int, std::string> found{GDALGetRasterXSize(d), layout ? layout : ""};
         GDALClose(d);
-        return columns;
+        return found;
     }
 };
 } // namespace
@@ -91,6 +95,13 @@ TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "5"),
                   ExpectMessage("The DEM was saved."));
     EXPECT_NE(log().find("DEM: coordinate system \"5514\" from the settings"), std::string::npos);
+    EXPECT_EQ(read("dem.tif").second, "");
+
+    // The second kind of file the dialog offers: a Cloud Optimized GeoTIFF.
+    frame->FileDialog4->SetFilterIndex(1);
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "5"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(read("dem.tif").second, "COG");
 }
 
 TEST_F(DemCommands, SettingsRefuseAnUnknownCoordinateSystemOrClassList)

@@ -32,6 +32,7 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
     if (FileDialog4->ShowModal() != wxID_OK)
         return;
     const std::string path = narrow_path(FileDialog4->GetPath());
+    const dem_format format = FileDialog4->GetFilterIndex() == 1 ? dem_format::cog : dem_format::gtiff;
 
     // A raster terrain may keep its own cells: an empty answer says so.
     const bool raster = state.dmt_grid.has_value();
@@ -68,7 +69,7 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
     try {
         wxBusyCursor busy;
         const project::dem_made made = state.make_dem(cell, crs_text);
-        write_dem(made.dem, path, dem_format::gtiff);
+        write_dem(made.dem, path, format);
         log(wxString::FromUTF8(made.log));
     } catch (const QuendalError& e) {
         show_error(this, "The DEM could not be saved.", e.what());

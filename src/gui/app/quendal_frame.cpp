@@ -75,7 +75,9 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                                    "wxFileDialog");
 
-    FileDialog4 = new wxFileDialog(this, "Save DEM", wxEmptyString, wxEmptyString, "GeoTIFF DEM (*.tif)|*.tif",
+    FileDialog4 = new wxFileDialog(this, "Save DEM", wxEmptyString, wxEmptyString,
+                                   "GeoTIFF DEM, tiled and compressed (*.tif)|*.tif|"
+                                   "Cloud Optimized GeoTIFF DEM (*.tif)|*.tif",
                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                                    "wxFileDialog");
     FileDialog5 = new wxFileDialog(this, "Save merged points", wxEmptyString, wxEmptyString,

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/project_files.h"
 #include "core/quendal_error.h"
@@ -353,6 +354,7 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
     result.points.set_size(taken, 3);
     if (taken == 0)
         return result; // an empty matrix has no columns to point into
+    ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
     double* x = result.points.colptr(0);
     double* y = result.points.colptr(1);
     double* z = result.points.colptr(2);

@@ -13,28 +13,17 @@
 #include <vector>
 
 #include <emmintrin.h>
-#include <sys/mman.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/text_matrix_parser.h"
 
 namespace
 {
 constexpr std::size_t block_size = 1 << 20; // a buffer per core: small beside the matrix
-
-// The matrix is written once, by the parsing threads: in 2 MB pages its first touch costs
-// one fault per 2 MB instead of one per 4 kB. Only a hint; the kernel may decline it.
-void ask_for_huge_pages(void* memory, std::size_t bytes)
-{
-    constexpr std::uintptr_t huge = 2u << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + huge - 1) & ~(huge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(huge - 1);
-    if (memory && end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // Bytes of the file read into a buffer that is reused from one block to the next: no
 // mapping, so a file that shrinks while it is read gives an error, not a crash.

@@ -40,3 +40,4 @@ print("elevations with 2 points %.0f ms: %.2f times the load" % (two["median"] *
 las = runs["quendal-batch info, the same points as LAS"]
 print("the same points as LAS %.0f ms: %.1f times faster than the text" % (las["median"] * 1e3, ours["median"] / las["median"]))
 PY
+/usr/bin/time -f "page faults of quendal-batch info on it: %R" "$root/build/quendal-batch" info --dmt "$terrain" >/dev/null

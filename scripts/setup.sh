@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
   clang libclang-rt-14-dev hyperfine libfast-float-dev libnlopt-dev libnlopt-cxx-dev
-  gdal-bin
+  gdal-bin time
 )
 
 missing=()

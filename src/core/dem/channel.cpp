@@ -227,7 +227,8 @@ arma::mat merged_points(const arma::mat& terrain, const arma::mat& site_points, 
     std::vector<arma::uword> kept;
     kept.reserve(terrain.n_rows);
     for (arma::uword i = 0; i < terrain.n_rows; ++i)
-        if (!std::isnan(terrain(i, 2)) && !ring.inside(terrain(i, 0), terrain(i, 1)))
+        if (std::isfinite(terrain(i, 0)) && std::isfinite(terrain(i, 1)) && std::isfinite(terrain(i, 2)) &&
+            !ring.inside(terrain(i, 0), terrain(i, 1)))
             kept.push_back(i);
     arma::mat out(kept.size() + site_points.n_rows, 3);
     for (std::size_t k = 0; k < kept.size(); ++k)

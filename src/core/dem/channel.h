@@ -32,6 +32,6 @@ struct burn_summary
 // cell there. Cells the triangulation does not reach keep the terrain.
 burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline);
 
-// The terrain points outside the outline, then the site's points: one cloud for models that
-// take points.
+// The terrain points outside the outline (those with finite x, y and z), then the site's
+// points: one cloud for models that take points.
 arma::mat merged_points(const arma::mat& terrain, const arma::mat& site_points, const arma::mat& outline);

@@ -331,6 +331,7 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
     std::array<bool, 256> take{};
     for (const int c : chosen)
         take[static_cast<std::size_t>(c)] = true;
+    result.classes = class_list(chosen);
     std::uint64_t taken = 0;
     for (std::size_t k = 0; k < 256; ++k)
         taken += take[k] ? total[k] : 0;
@@ -340,8 +341,7 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
         result.note = "LAS: " + std::to_string(h.count) +
                       " points, none classified as ground (2) or water (9): every point is taken";
     } else {
-        result.note = "LAS: " + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " +
-                      class_list(chosen);
+        result.note = "LAS: " + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " + result.classes;
     }
 
     // Each share writes its rows from where the earlier shares' taken points end.

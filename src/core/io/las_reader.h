@@ -19,6 +19,7 @@ struct las_points
     arma::mat points;        // rows x, y, z of the chosen classes, in file order
     std::string crs;         // "EPSG:n" or WKT from the file; empty when it has none
     std::string note;        // which points were taken, for the log
+    std::string classes;     // the classes asked for, as a list ("2, 9")
     std::uint64_t in_file = 0;
 };
 

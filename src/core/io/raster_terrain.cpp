@@ -110,6 +110,12 @@ terrain_file read_terrain_file(const std::string& path, const std::vector<int>& 
         return load_raster_terrain(path);
     if (is_las_file(path)) {
         las_points cloud = load_las_points(path, las_classes, progress);
+        if (cloud.points.n_rows == 0)
+            throw QuendalError("Cannot load \"" + path + "\": " +
+                               (cloud.in_file == 0 ? std::string("it holds no points")
+                                                   : "none of its " + std::to_string(cloud.in_file) +
+                                                         " points is of the classes chosen (" + cloud.classes + ")") +
+                               ".");
         return terrain_file{std::move(cloud.points), std::move(cloud.crs), std::nullopt, std::move(cloud.note)};
     }
     return terrain_file{load_matrix(path, progress), {}, std::nullopt, {}};

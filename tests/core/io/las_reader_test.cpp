@@ -179,6 +179,10 @@ TEST(LasReader, ATerrainFileIsReadAsLasByItsSignature)
     EXPECT_EQ(t.points.n_rows, 2u);
     EXPECT_EQ(t.crs, "EPSG:32633");
     EXPECT_EQ(t.note, "LAS: 2 of 6 points, of classes 2");
+    // A terrain needs points: a choice that leaves none is refused, saying so.
+    EXPECT_NE(refusal_of([&] { read_terrain_file(files.path("cloud.dat"), {7, 8}); })
+                  .find("none of its 6 points is of the classes chosen (7, 8)."),
+              std::string::npos);
 }
 
 TEST(LasReader, TheExampleValleyLoadsToTheSamePointsAsItsText)

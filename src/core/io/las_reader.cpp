@@ -281,6 +281,84 @@ std::string class_list(const std::vector<int>& classes)
         text += (text.empty() ? "" : ", ") + std::to_string(c);
     return text;
 }
+// How many records of each class every share of the file holds.
+struct class_counts
+{
+    unsigned shares = 1;
+    std::vector<std::array<std::uint64_t, 256>> per_share;
+};
+
+class_counts count_classes(const point_reader& reader, std::uint64_t count)
+{
+    class_counts counts;
+    counts.shares = count < 100'000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    counts.per_share.resize(counts.shares);
+    for_each_share(counts.shares, count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
+        auto& mine = counts.per_share[s];
+        mine.fill(0);
+        reader.read(first, last, [&](const char* record, std::uint64_t) { ++mine[reader.point_class(record)]; });
+    });
+    return counts;
+}
+
+struct class_choice
+{
+    std::array<bool, 256> take{};
+    std::uint64_t taken = 0;
+    std::string classes, note;
+};
+
+// The classes asked for, or ground and water, or every point when the file has neither.
+class_choice choose_classes(const class_counts& counts, const std::vector<int>& classes, std::uint64_t count)
+{
+    class_choice choice;
+    const std::vector<int>& chosen = classes.empty() ? default_las_classes : classes;
+    for (const int c : chosen)
+        choice.take[static_cast<std::size_t>(c)] = true;
+    choice.classes = class_list(chosen);
+    for (const auto& share : counts.per_share)
+        for (std::size_t k = 0; k < 256; ++k)
+            choice.taken += choice.take[k] ? share[k] : 0;
+    if (classes.empty() && choice.taken == 0) {
+        choice.take.fill(true);
+        choice.taken = count;
+        choice.note = "LAS: " + std::to_string(count) +
+                      " points, none classified as ground (2) or water (9): every point is taken";
+    } else {
+        choice.note = "LAS: " + std::to_string(choice.taken) + " of " + std::to_string(count) +
+                      " points, of classes " + choice.classes;
+    }
+    return choice;
+}
+
+// The chosen points into `points` (already of their number of rows), in file order: each
+// share writes its rows from where the earlier shares' chosen points end.
+void read_chosen_points(const point_reader& reader, const las_header& h, const class_counts& counts,
+                        const class_choice& choice, arma::mat& points)
+{
+    std::vector<arma::uword> first_row(counts.shares, 0);
+    for (unsigned s = 1; s < counts.shares; ++s) {
+        first_row[s] = first_row[s - 1];
+        for (std::size_t k = 0; k < 256; ++k)
+            first_row[s] += choice.take[k] ? counts.per_share[s - 1][k] : 0;
+    }
+    ask_for_huge_pages(points.memptr(), points.n_elem * sizeof(double));
+    double* x = points.colptr(0);
+    double* y = points.colptr(1);
+    double* z = points.colptr(2);
+    const coordinate_scaling to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]);
+    for_each_share(counts.shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
+        arma::uword row = first_row[s];
+        reader.read(first, last, [&](const char* record, std::uint64_t) {
+            if (!choice.take[reader.point_class(record)])
+                return;
+            x[row] = to_x(field<std::int32_t>(record, 0));
+            y[row] = to_y(field<std::int32_t>(record, 4));
+            z[row] = to_z(field<std::int32_t>(record, 8));
+            ++row;
+        });
+    });
+}
 } // namespace
 
 bool is_las_file(const std::string& path)
@@ -313,63 +391,19 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
     result.crs = read_records(path, file, h);
     result.in_file = h.count;
 
+    // Two passes over the records: the classes each share holds, then the chosen points
+    // straight into a matrix of their number, so that nothing is held twice.
     const point_reader reader(path, file, h);
-    const unsigned shares = h.count < 100'000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<std::array<std::uint64_t, 256>> counts(shares);
-    for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
-        counts[s].fill(0);
-        reader.read(first, last, [&](const char* record, std::uint64_t) { ++counts[s][reader.point_class(record)]; });
-    });
+    const class_counts counts = count_classes(reader, h.count);
     if (progress && !progress(0.5))
         throw load_cancelled();
-
-    std::array<std::uint64_t, 256> total{};
-    for (const auto& c : counts)
-        for (std::size_t k = 0; k < 256; ++k)
-            total[k] += c[k];
-    std::vector<int> chosen = classes.empty() ? default_las_classes : classes;
-    std::array<bool, 256> take{};
-    for (const int c : chosen)
-        take[static_cast<std::size_t>(c)] = true;
-    result.classes = class_list(chosen);
-    std::uint64_t taken = 0;
-    for (std::size_t k = 0; k < 256; ++k)
-        taken += take[k] ? total[k] : 0;
-    if (classes.empty() && taken == 0) {
-        take.fill(true);
-        taken = h.count;
-        result.note = "LAS: " + std::to_string(h.count) +
-                      " points, none classified as ground (2) or water (9): every point is taken";
-    } else {
-        result.note = "LAS: " + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " + result.classes;
-    }
-
-    // Each share writes its rows from where the earlier shares' taken points end.
-    std::vector<arma::uword> first_row(shares, 0);
-    for (unsigned s = 1; s < shares; ++s) {
-        first_row[s] = first_row[s - 1];
-        for (std::size_t k = 0; k < 256; ++k)
-            first_row[s] += take[k] ? counts[s - 1][k] : 0;
-    }
-    result.points.set_size(taken, 3);
-    if (taken == 0)
+    const class_choice choice = choose_classes(counts, classes, h.count);
+    result.classes = choice.classes;
+    result.note = choice.note;
+    result.points.set_size(choice.taken, 3);
+    if (choice.taken == 0)
         return result; // an empty matrix has no columns to point into
-    ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
-    double* x = result.points.colptr(0);
-    double* y = result.points.colptr(1);
-    double* z = result.points.colptr(2);
-    const coordinate_scaling to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]);
-    for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
-        arma::uword row = first_row[s];
-        reader.read(first, last, [&](const char* record, std::uint64_t) {
-            if (!take[reader.point_class(record)])
-                return;
-            x[row] = to_x(field<std::int32_t>(record, 0));
-            y[row] = to_y(field<std::int32_t>(record, 4));
-            z[row] = to_z(field<std::int32_t>(record, 8));
-            ++row;
-        });
-    });
+    read_chosen_points(reader, h, counts, choice, result.points);
     if (progress && !progress(1.0))
         throw load_cancelled();
     return result;

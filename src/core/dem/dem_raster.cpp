@@ -1,8 +1,10 @@
 #include "core/dem/dem_raster.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
@@ -48,6 +50,33 @@ dataset memory_dataset(const dem_raster& dem)
 }
 } // namespace
 
+namespace
+{
+// Adds the elevation of every terrain point whose cell lies in rows first_row .. last_row - 1
+// to that cell's sum and count.
+void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, int first_row, int last_row,
+                        double* sum, std::uint32_t* count)
+{
+    if (terrain.n_rows == 0 || terrain.n_cols < 3)
+        return; // no column to point into
+    const double* xs = terrain.colptr(0);
+    const double* ys = terrain.colptr(1);
+    const double* zs = terrain.colptr(2);
+    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
+        const double x = xs[i], y = ys[i], z = zs[i];
+        const double r = std::floor((grid.top - y) / grid.cell_height);
+        if (!(r >= first_row && r < last_row) || !std::isfinite(x) || !std::isfinite(z))
+            continue;
+        const double c = std::floor((x - grid.left) / grid.cell_width);
+        if (!(c >= 0 && c < grid.columns))
+            continue;
+        const std::size_t k = static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c);
+        sum[k] += z;
+        ++count[k];
+    }
+}
+} // namespace
+
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field)
 {
     if (!std::isfinite(cell) || !(cell > 0))
@@ -87,22 +116,16 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
     const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
     std::vector<double> sum(n, 0.0);
     std::vector<std::uint32_t> count(n, 0);
-    const bool any = terrain.n_rows > 0 && terrain.n_cols >= 3; // no column to point into otherwise
-    const double* xs = any ? terrain.colptr(0) : nullptr;
-    const double* ys = any ? terrain.colptr(1) : nullptr;
-    const double* zs = any ? terrain.colptr(2) : nullptr;
-    for (arma::uword i = 0; any && i < terrain.n_rows; ++i) {
-        const double x = xs[i], y = ys[i], z = zs[i];
-        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
-            continue;
-        const double c = std::floor((x - grid.left) / grid.cell_width);
-        const double r = std::floor((grid.top - y) / grid.cell_height);
-        if (!(c >= 0 && c < grid.columns && r >= 0 && r < grid.rows))
-            continue;
-        const std::size_t k = static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c);
-        sum[k] += z;
-        ++count[k];
-    }
+    // Each core takes a band of rows and every point that falls in it: the sums it touches
+    // at random are a share of the grid's, and no two cores touch the same cell.
+    const int bands = terrain.n_rows < 100'000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::vector<std::thread> workers;
+    for (int b = 0; b < bands; ++b)
+        workers.emplace_back([&, b] {
+            add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
+        });
+    for (std::thread& w : workers)
+        w.join();
     dem.cells.assign(n, dem_raster::no_data);
     bool any_gap = false;
     for (std::size_t k = 0; k < n; ++k) {

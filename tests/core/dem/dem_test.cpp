@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include <gdal.h>
 #include <ogr_srs_api.h>
@@ -233,4 +234,25 @@ TEST(Dem, MergedPointsAreTheTerrainOutsideTheChannelAndTheSite)
     EXPECT_TRUE(arma::approx_equal(merged.tail_rows(p.site_points.n_rows), p.site_points, "absdiff", 0));
     for (arma::uword i = 0; i < outside; ++i)
         ASSERT_FALSE(merged(i, 0) > 10 && merged(i, 0) < 30 && merged(i, 1) > 8 && merged(i, 1) < 22) << i;
+}
+
+TEST(Dem, EachCellIsTheMeanOfItsPointsHoweverManyCoresShareThem)
+{
+    // 200 x 200 cells of 1 m, four points in each whose mean is known exactly: enough points
+    // for the summing to be shared between cores by bands of rows.
+    arma::mat terrain(160'000, 3);
+    arma::uword k = 0;
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 200; ++c)
+            for (const auto& [dx, dy, dz] : {std::tuple{0.2, 0.3, -0.5}, {0.7, 0.2, 0.5}, {0.4, 0.8, -0.25}, {0.9, 0.6, 0.25}}) {
+                terrain.row(k++) = arma::rowvec{1000 + c + dx, 5000 - r - 1 + dy, 100 + r + c / 256.0 + dz};
+            }
+    terrain = terrain.rows(arma::shuffle(arma::regspace<arma::uvec>(0, terrain.n_rows - 1)));
+    const raster_geometry grid = grid_over(terrain, 1.0, "cell");
+    ASSERT_EQ(grid.columns, 200);
+    ASSERT_EQ(grid.rows, 200);
+    const dem_raster dem = terrain_cells(terrain, grid);
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 200; ++c)
+            ASSERT_EQ(dem.at(r, c), static_cast<float>(100 + r + c / 256.0)) << r << ", " << c;
 }

@@ -30,7 +30,7 @@ for target in load run las; do
   mkdir -p "$out/corpus-$target"
   cp -n "$root"/tests/fuzz/corpus/$target/* "$out/corpus-$target/" 2>/dev/null || true
   echo "fuzzing $target for $seconds s"
-  if ! (cd "$out" && "./${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! (cd "$out" && "./${target}_fuzz" -seed=20261216 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
           "corpus-$target" >"$out/$target.log" 2>&1); then
     tail -30 "$out/$target.log"
     echo "FAIL: the $target fuzz target found an input that breaks it (above; the input is in $out)"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -168,7 +167,8 @@ std::string read_records(const std::string& path, const open_file& file, const l
     at = h.evlr_start;
     for (std::uint32_t k = 0; k < h.evlr_count && at != 0; ++k) {
         char head[60];
-        if (at + sizeof head > file.size() || file.read(head, sizeof head, at) != sizeof head)
+        // Written so that an offset near the largest number cannot wrap around.
+        if (at > file.size() || file.size() - at < sizeof head || file.read(head, sizeof head, at) != sizeof head)
             refuse(path, "extended variable-length record " + std::to_string(k + 1) + " lies past the end of the file");
         const std::uint64_t length = field<std::uint64_t>(head, 20);
         if (length > file.size() - at - sizeof head)
@@ -375,17 +375,11 @@ bool is_las_file(const std::string& path)
     }
 }
 
-las_points load_las_points(const std::string& path, const std::vector<int>& classes, const load_progress& progress)
+namespace
 {
-    if (lower_extension(path) == "laz")
-        refuse(path, "it is compressed LAS (LAZ); decompress it to LAS first");
-    std::optional<open_file> opened;
-    try {
-        opened.emplace(path);
-    } catch (const std::system_error& e) {
-        refuse(path, e.code().message());
-    }
-    const open_file& file = *opened;
+las_points read_las(const std::string& path, const open_file& file, const std::vector<int>& classes,
+                    const load_progress& progress)
+{
     const las_header h = read_header(path, file);
     las_points result;
     result.crs = read_records(path, file, h);
@@ -408,6 +402,20 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
         throw load_cancelled();
     return result;
 }
+} // namespace
+
+las_points load_las_points(const std::string& path, const std::vector<int>& classes, const load_progress& progress)
+{
+    if (lower_extension(path) == "laz")
+        refuse(path, "it is compressed LAS (LAZ); decompress it to LAS first");
+    try {
+        const open_file file(path);
+        return read_las(path, file, classes, progress);
+    } catch (const std::system_error& e) { // the file cannot be opened or read
+        refuse(path, e.code().message());
+    }
+}
+
 
 std::vector<int> read_las_classes(const std::string& text, const std::string& field_name)
 {

@@ -164,6 +164,15 @@ TEST(LasReader, RefusesWhatItCannotReadWithTheReason)
     b.replace(247, 8, std::string(reinterpret_cast<const char*>(&other), 8));
     EXPECT_NE(refusal_of([&] { load_las_points(write_bytes(files, "counts.las", b)); }).find("two point counts disagree"),
               std::string::npos);
+    // An extended record said to begin near the largest 64-bit number.
+    b = las_test_bytes(f);
+    const std::uint64_t far = ~std::uint64_t{0} - 20;
+    const std::uint32_t one = 1;
+    b.replace(235, 8, std::string(reinterpret_cast<const char*>(&far), 8));
+    b.replace(243, 4, std::string(reinterpret_cast<const char*>(&one), 4));
+    EXPECT_NE(refusal_of([&] { load_las_points(write_bytes(files, "evlr.las", b)); })
+                  .find("extended variable-length record 1 lies past the end of the file"),
+              std::string::npos);
     // A LAZ file by its name, whatever it holds.
     EXPECT_NE(refusal_of([&] { read_terrain_file(write_bytes(files, "cloud.laz", good)); }).find("LAZ"),
               std::string::npos);

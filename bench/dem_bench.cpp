@@ -64,17 +64,8 @@ void BM_dem_terrain_cells_1m(benchmark::State& state)
 }
 BENCHMARK(BM_dem_terrain_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
-void BM_baseline_load_terrain_for_dem(benchmark::State& state)
-{
-    const std::string path = five_million_point_terrain();
-    for (auto _ : state) {
-        arma::mat m = load_matrix(path);
-        benchmark::DoNotOptimize(m.memptr());
-    }
-}
-BENCHMARK(BM_baseline_load_terrain_for_dem)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-const bool paired_cells = register_pair("BM_dem_terrain_cells_1m/repeats:3/real_time", "BM_baseline_load_terrain_for_dem/real_time");
+// Against the load of the same terrain, benchmarked beside the loaders.
+const bool paired_cells = register_pair("BM_dem_terrain_cells_1m/repeats:3/real_time", "BM_load_terrain/repeats:5/real_time");
 
 // 50 cross-sections 20 m wide along a meandering river across the terrain, listed from
 // upstream (east) to downstream, the water falling 5 cm from one to the next.

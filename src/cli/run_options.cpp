@@ -21,8 +21,9 @@ void run_options::apply_settings(project& work) const
     work.settings.n_points_in_xs = points_in_xs_.count();
     work.settings.n_points_between_xs = points_between_xs_.count();
     work.settings.depth_step = depth_step_.value();
-    q_.value();
-    n_.value();
+    // Q and n are read here too, for their refusal to come before any file is read.
+    static_cast<void>(q());
+    static_cast<void>(n());
 }
 
 CLI::Option* add_classes(CLI::App* app, std::string& text)

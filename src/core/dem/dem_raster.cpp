@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>
@@ -13,7 +12,9 @@
 #include <ogr_spatialref.h>
 
 #include "core/io/file_replacement.h"
+#include "core/model/checks.h"
 #include "core/io/gdal_support.h"
+#include "core/parallel.h"
 #include "core/quendal_error.h"
 
 namespace
@@ -100,7 +101,7 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     const double columns = std::floor((max_x - g.left) / cell) + 1;
     const double rows = std::floor((g.top - min_y) / cell) + 1;
     if (!(columns * rows <= max_cells))
-        throw input_refused(field + ": cells of " + std::to_string(cell) + " m over this terrain make " +
+        throw input_refused(field + ": cells of " + checks::num(cell) + " m over this terrain make " +
                             std::to_string(static_cast<long long>(columns)) + " x " +
                             std::to_string(static_cast<long long>(rows)) +
                             " cells; a DEM has at most 250 million. Choose larger cells.");
@@ -118,14 +119,11 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
     std::vector<std::uint32_t> count(n, 0);
     // Each core takes a band of rows and every point that falls in it: the sums it touches
     // at random are a share of the grid's, and no two cores touch the same cell.
-    const int bands = terrain.n_rows < 100'000 ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    std::vector<std::thread> workers;
-    for (int b = 0; b < bands; ++b)
-        workers.emplace_back([&, b] {
-            add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
-        });
-    for (std::thread& w : workers)
-        w.join();
+    const int bands = static_cast<int>(threads_for(terrain.n_rows >= 100'000));
+    in_parallel(static_cast<std::size_t>(bands), [&](std::size_t k) {
+        const int b = static_cast<int>(k);
+        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
+    });
     dem.cells.assign(n, dem_raster::no_data);
     bool any_gap = false;
     for (std::size_t k = 0; k < n; ++k) {

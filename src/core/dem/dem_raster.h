@@ -9,7 +9,7 @@
 
 #include <armadillo>
 
-#include "core/io/raster_terrain.h"
+#include "core/io/terrain_reader.h"
 
 struct dem_raster
 {

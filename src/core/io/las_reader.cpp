@@ -6,14 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/project_files.h"
+#include "core/parallel.h"
 #include "core/quendal_error.h"
 
 static_assert(std::endian::native == std::endian::little, "LAS fields are read as little-endian");
@@ -186,26 +184,11 @@ std::string read_records(const std::string& path, const open_file& file, const l
     return wkt.empty() ? geokeys : wkt;
 }
 
-// The records of the file shared between threads, each reading its share in blocks.
+// The records of the file shared between threads, each reading its share in blocks:
+// visit(share, first record, end record).
 template <typename Visit> void for_each_share(unsigned shares, std::uint64_t count, Visit visit)
 {
-    std::vector<std::thread> threads;
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    for (unsigned s = 0; s < shares; ++s)
-        threads.emplace_back([&, s] {
-            try {
-                visit(s, count * s / shares, count * (s + 1) / shares);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(failure_lock);
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    in_parallel(shares, [&](std::size_t s) { visit(static_cast<unsigned>(s), count * s / shares, count * (s + 1) / shares); });
 }
 
 // x = X * scale + offset, computed so that a decimal scale (0.01, 0.001) with an offset in
@@ -291,7 +274,7 @@ struct class_counts
 class_counts count_classes(const point_reader& reader, std::uint64_t count)
 {
     class_counts counts;
-    counts.shares = count < 100'000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    counts.shares = threads_for(count >= 100'000);
     counts.per_share.resize(counts.shares);
     for_each_share(counts.shares, count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
         auto& mine = counts.per_share[s];

@@ -20,6 +20,7 @@
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/text_matrix_parser.h"
+#include "core/parallel.h"
 
 namespace
 {
@@ -328,17 +329,6 @@ private:
     failure error_;
 };
 
-// Runs `work(k)` for k = 0 .. count - 1, each on a thread of its own.
-template <typename Work>
-void in_parallel(std::size_t count, Work work)
-{
-    std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < count; ++k)
-        threads.emplace_back(work, k);
-    work(0);
-    for (std::thread& t : threads)
-        t.join();
-}
 } // namespace
 
 arma::mat load_whitespace_file(const std::string& path, const load_progress& progress, std::size_t start,
@@ -349,7 +339,7 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
         start = file.size();
     // Cut the file into stretches of whole lines, one per core; small files are one stretch.
     const std::size_t parts =
-        file.size() < (8u << 20) ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        threads_for(file.size() >= (8u << 20));
     std::vector<std::size_t> cuts{start};
     for (std::size_t k = 1; k < parts; ++k)
         cuts.push_back(std::max(cuts.back(), next_line_start(file, start + (file.size() - start) / parts * k)));

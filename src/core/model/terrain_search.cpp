@@ -192,20 +192,32 @@ arma::mat lowest_points_by_scan(const arma::mat& points, const arma::mat& terrai
     return result;
 }
 
-arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrain, double radius)
+namespace
 {
+// The search through a grid over `terrain`, or the plain scan where there is none.
+arma::mat lowest_points_in(const terrain_grid* grid, const arma::mat& points, const arma::mat& terrain, double radius)
+{
+    if (!grid || !grid->usable())
+        return lowest_points_by_scan(points, terrain, radius);
     arma::mat result(points.n_rows, 3);
     if (points.n_rows == 0)
         return result;
     check_inputs(points, terrain);
+    for (arma::uword i = 0; i < points.n_rows; ++i)
+        store(result, points, i, grid->lowest_near(points(i, 0), points(i, 1), radius), radius);
+    return result;
+}
+} // namespace
+
+arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrain, double radius)
+{
+    if (points.n_rows == 0)
+        return arma::mat(0, 3);
+    check_inputs(points, terrain);
     if (terrain.n_rows >= UINT32_MAX)
         return lowest_points_by_scan(points, terrain, radius);
     const terrain_grid grid(terrain, radius);
-    if (!grid.usable())
-        return lowest_points_by_scan(points, terrain, radius);
-    for (arma::uword i = 0; i < points.n_rows; ++i)
-        store(result, points, i, grid.lowest_near(points(i, 0), points(i, 1), radius), radius);
-    return result;
+    return lowest_points_in(&grid, points, terrain, radius);
 }
 
 terrain_index::terrain_index(const arma::mat& terrain) : terrain_(&terrain)
@@ -224,15 +236,7 @@ bool terrain_index::serves(const arma::mat& terrain) const
 
 arma::mat terrain_index::lowest_points(const arma::mat& points, double radius) const
 {
-    if (!grid_ || !grid_->usable())
-        return lowest_points_by_scan(points, *terrain_, radius);
-    arma::mat result(points.n_rows, 3);
-    if (points.n_rows == 0)
-        return result;
-    check_inputs(points, *terrain_);
-    for (arma::uword i = 0; i < points.n_rows; ++i)
-        store(result, points, i, grid_->lowest_near(points(i, 0), points(i, 1), radius), radius);
-    return result;
+    return lowest_points_in(grid_.get(), points, *terrain_, radius);
 }
 
 arma::mat lowest_points(const arma::mat& points, const arma::mat& terrain, double radius)

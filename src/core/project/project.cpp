@@ -4,7 +4,6 @@
 
 #include "core/io/file_stamp.h"
 #include "core/io/point_table.h"
-#include "core/io/raster_terrain.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 
 #include "core/dem/dem_raster.h"
 #include "core/io/project_files.h"
-#include "core/io/raster_terrain.h"
+#include "core/io/terrain_reader.h"
 #include "core/io/whitespace_loader.h"
 #include "core/model/run.h"
 #include "core/model/settings.h"
@@ -83,6 +83,17 @@ public:
     run_result run(double Q, double n);
 
     void save_site(const std::string& path, site_format format);
+
+    // The finished cross-sections of the last RUN (one slice each, columns x, y, z or depth,
+    // station): site type 1 keeps them in the modelled profiles, types 2 and 3 resampled.
+    const arma::cube& finished_sections() const
+    {
+        return run_site_type == site_kind::profiles_straight_fill ? xs_profiles : xs_resampled;
+    }
+
+    // Refuses, with input_refused, to make `what` ("a DEM", "merged points") without a
+    // terrain or without a site.
+    void require_terrain_and_site(const char* what) const;
 
     // The terrain as a DEM with the site's bed burned in. `cell` in metres; 0 keeps a raster
     // terrain's own cells (and is refused for points). The coordinate system is the

@@ -12,23 +12,23 @@
 
 namespace
 {
-// The refusal of a DEM or merged points before any dialog, or empty when both can be made.
-wxString missing_for_dem(const project& state, const char* what)
+// Says why `what` cannot be made yet, before any dialog; false then.
+bool may_make(const project& state, const char* what)
 {
-    if (state.dmt_points.n_rows == 0)
-        return wxString::Format("There is no terrain to make %s of: load a DMT first.", what);
-    if (state.site_points.n_rows == 0 || !state.run_site_type)
-        return wxString::Format("There is no site to put into %s yet: press RUN first.", what);
-    return {};
+    try {
+        state.require_terrain_and_site(what);
+    } catch (const input_refused& e) {
+        show_message(e.what());
+        return false;
+    }
+    return true;
 }
 } // namespace
 
 void QuendalFrame::OnSaveDem(wxCommandEvent&)
 {
-    if (const wxString refusal = missing_for_dem(state, "a DEM"); !refusal.empty()) {
-        show_message(refusal);
+    if (!may_make(state, "a DEM"))
         return;
-    }
     if (FileDialog4->ShowModal() != wxID_OK)
         return;
     const std::string path = narrow_path(FileDialog4->GetPath());
@@ -80,10 +80,8 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
 
 void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
 {
-    if (const wxString refusal = missing_for_dem(state, "merged points"); !refusal.empty()) {
-        show_message(refusal);
+    if (!may_make(state, "merged points"))
         return;
-    }
     if (FileDialog5->ShowModal() != wxID_OK)
         return;
     try {

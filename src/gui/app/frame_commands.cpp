@@ -317,9 +317,7 @@ void QuendalFrame::OnShowXsProfiles(wxCommandEvent&)
         show_message("Press RUN first!!");
         return;
     }
-    // Site type 1 keeps the bed in the modelled profiles; types 2 and 3 in the resampled ones.
-    const bool profiles = *state.run_site_type == site_kind::profiles_straight_fill;
-    show_section_profiles(xs_table, profiles ? xs_profiles : xs_resampled, dmt_points, state.run_q);
+    show_section_profiles(xs_table, state.finished_sections(), dmt_points, state.run_q);
 }
 
 void QuendalFrame::OnAbout(wxCommandEvent&)

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "core/io/las_reader.h"
-#include "core/io/raster_terrain.h"
+#include "core/io/terrain_reader.h"
 #include "core/quendal_error.h"
 #include "support/las_writer.h"
 #include "support/matrices.h"

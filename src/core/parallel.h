@@ -1,0 +1,42 @@
+#pragma once
+// Work shared between the cores: the loaders' shares of a file, the DEM's bands of rows.
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The threads a job is worth: one when it is small, else one a core, at most four.
+inline unsigned threads_for(bool big)
+{
+    return big ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
+}
+
+// Runs `work(k)` for k = 0 .. count - 1, each on a thread of its own (k = 0 on the calling
+// thread). Once all have finished, the first exception any of them threw is thrown again.
+template <typename Work>
+void in_parallel(std::size_t count, Work work)
+{
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto guarded = [&](std::size_t k) {
+        try {
+            work(k);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failure_lock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < count; ++k)
+        threads.emplace_back(guarded, k);
+    if (count > 0)
+        guarded(0);
+    for (std::thread& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -20,27 +20,27 @@ namespace
 {
 void BM_load_las(benchmark::State& state)
 {
-    const std::string path = five_million_point_las();
+    const std::string path = bench_terrain_las();
     load_las_points(path); // into the page cache
     for (auto _ : state) {
         las_points cloud = load_las_points(path);
         benchmark::DoNotOptimize(cloud.points.memptr());
     }
-    state.SetItemsProcessed(state.iterations() * 5'000'000);
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
 }
 BENCHMARK(BM_load_las)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
 void BM_baseline_load_text_same_points(benchmark::State& state)
 {
-    const std::string path = five_million_point_terrain();
+    const std::string path = bench_terrain_text();
     const arma::mat text = load_matrix(path);
-    if (!arma::approx_equal(text, load_las_points(five_million_point_las()).points, "absdiff", 0))
+    if (!arma::approx_equal(text, load_las_points(bench_terrain_las()).points, "absdiff", 0))
         state.SkipWithError("the LAS file does not hold the text's points");
     for (auto _ : state) {
         arma::mat m = load_matrix(path);
         benchmark::DoNotOptimize(m.memptr());
     }
-    state.SetItemsProcessed(state.iterations() * 5'000'000);
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
 }
 BENCHMARK(BM_baseline_load_text_same_points)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
@@ -49,7 +49,7 @@ const bool paired_las = register_pair("BM_load_las/repeats:3/real_time",
 
 const arma::mat& terrain()
 {
-    static const arma::mat t = load_matrix(five_million_point_terrain());
+    static const arma::mat t = load_matrix(bench_terrain_text());
     return t;
 }
 

@@ -28,13 +28,13 @@ void warm(const std::string& path)
 
 void BM_load_terrain(benchmark::State& state)
 {
-    const std::string path = five_million_point_terrain();
+    const std::string path = bench_terrain_text();
     warm(path);
     for (auto _ : state) {
         arma::mat m = load_matrix(path);
         benchmark::DoNotOptimize(m.memptr());
     }
-    state.SetItemsProcessed(state.iterations() * 5'000'000);
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
 }
 // Repeated, as is the baseline: the loader needs both cores, and a busy host takes one now
 // and then; the ratio uses each one's best run.
@@ -42,14 +42,14 @@ BENCHMARK(BM_load_terrain)->Unit(benchmark::kMillisecond)->UseRealTime()->Repeti
 
 void BM_baseline_arma_load_auto_detect(benchmark::State& state)
 {
-    const std::string path = five_million_point_terrain();
+    const std::string path = bench_terrain_text();
     warm(path);
     for (auto _ : state) {
         arma::mat m;
         m.load(path, arma::auto_detect);
         benchmark::DoNotOptimize(m.memptr());
     }
-    state.SetItemsProcessed(state.iterations() * 5'000'000);
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
 }
 BENCHMARK(BM_baseline_arma_load_auto_detect)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime()->Repetitions(3);
 
@@ -60,10 +60,10 @@ const bool paired = register_pair("BM_load_terrain/repeats:5/real_time",
 // our own has to beat to be worth keeping.
 void BM_baseline_fast_float_one_core(benchmark::State& state)
 {
-    const std::string path = five_million_point_terrain();
+    const std::string path = bench_terrain_text();
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::vector<double> values(15'000'000);
+    std::vector<double> values(3 * static_cast<std::size_t>(bench_terrain_points()));
     for (auto _ : state) {
         const char* p = text.data();
         const char* end = p + text.size();
@@ -73,11 +73,11 @@ void BM_baseline_fast_float_one_core(benchmark::State& state)
                 ++p;
             if (p == end)
                 break;
-            p = fast_float::from_chars(p, end, values[k++]).ptr; // 15 million values, 15 million places
+            p = fast_float::from_chars(p, end, values[k++]).ptr; // three values a point, a place for each
         }
         benchmark::DoNotOptimize(values.data());
     }
-    state.SetItemsProcessed(state.iterations() * 5'000'000);
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
 }
 BENCHMARK(BM_baseline_fast_float_one_core)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv)
 {
-    const std::string path = argc > 1 ? argv[1] : five_million_point_terrain();
+    const std::string path = argc > 1 ? argv[1] : bench_terrain_text();
     const long before = process_memory_kb("VmRSS");
     const arma::mat m = load_matrix(path);
     const long peak = process_memory_kb("VmHWM");

@@ -16,7 +16,7 @@ namespace
 {
 const arma::mat& terrain()
 {
-    static const arma::mat t = load_matrix(five_million_point_terrain());
+    static const arma::mat t = load_matrix(bench_terrain_text());
     return t;
 }
 

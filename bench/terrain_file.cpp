@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -27,24 +28,37 @@ struct lcg
 };
 } // namespace
 
+long bench_terrain_points()
+{
+    const char* asked = std::getenv("QUENDAL_BENCH_POINTS");
+    const long n = asked ? std::strtol(asked, nullptr, 10) : 0;
+    return n > 0 ? n : 5'000'000;
+}
+
+std::string bench_terrain_label()
+{
+    const long n = bench_terrain_points();
+    return n % 1'000'000 == 0 ? std::to_string(n / 1'000'000) + "M" : std::to_string(n);
+}
+
 // The terrain's lines, the same every time: each "x y z" with two decimals.
 template <typename Line> void for_each_terrain_line(Line line_out)
 {
     lcg random;
     char line[96];
-    for (int i = 0; i < 5'000'000; ++i) {
+    for (long i = 0, n = bench_terrain_points(); i < n; ++i) {
         const double x = 512000 + 3000 * random.next();
         const double y = 1043000 + 2000 * random.next();
         const double z = 200 + 0.02 * (x - 512000) * 0.1 + 10 * random.next();
-        const int n = std::snprintf(line, sizeof line, "%.2f %.2f %.2f\n", x, y, z);
-        line_out(line, static_cast<std::size_t>(n));
+        const int length = std::snprintf(line, sizeof line, "%.2f %.2f %.2f\n", x, y, z);
+        line_out(line, static_cast<std::size_t>(length));
     }
 }
 
-std::string five_million_point_terrain()
+std::string bench_terrain_text()
 {
     const std::filesystem::path folder(QUENDAL_BENCH_DATA);
-    const std::filesystem::path path = folder / "terrain_5M.xyz";
+    const std::filesystem::path path = folder / ("terrain_" + bench_terrain_label() + ".xyz");
     if (std::filesystem::exists(path))
         return path.string();
     std::filesystem::create_directories(folder);
@@ -58,10 +72,10 @@ std::string five_million_point_terrain()
     return path.string();
 }
 
-std::string five_million_point_las()
+std::string bench_terrain_las()
 {
     const std::filesystem::path folder(QUENDAL_BENCH_DATA);
-    const std::filesystem::path path = folder / "terrain_5M.las";
+    const std::filesystem::path path = folder / ("terrain_" + bench_terrain_label() + ".las");
     if (std::filesystem::exists(path))
         return path.string();
     std::filesystem::create_directories(folder);
@@ -70,7 +84,7 @@ std::string five_million_point_las()
     f.offset[0] = 512000;
     f.offset[1] = 1043000;
     std::string header = las_test_bytes(f);
-    const std::uint32_t count = 5'000'000;
+    const auto count = static_cast<std::uint32_t>(bench_terrain_points());
     std::memcpy(header.data() + 107, &count, 4);
     const std::string temp = path.string() + ".part";
     std::FILE* out = std::fopen(temp.c_str(), "wb");

@@ -3,21 +3,24 @@
 # whole-process timings of loading the big terrain (hyperfine) against Armadillo's loader.
 # The first run writes the 5-million-point terrain (about 140 MB) into build/bench-data.
 # Runs under Xvfb: drawing needs a display. Arguments go to Google Benchmark
-# (for example --benchmark_filter=load).
+# (for example --benchmark_filter=load). QUENDAL_BENCH_POINTS=N uses a terrain of N points
+# instead (a quick check that everything runs; the figures then mean little).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" >/dev/null
+points=${QUENDAL_BENCH_POINTS:-5000000}
+if ((points % 1000000 == 0)); then label="$((points / 1000000))M"; else label=$points; fi
+terrain="$root/build/bench-data/terrain_$label.xyz"
 xvfb-run -a -s "-screen 0 1920x1080x24" "$root/build/quendal_bench" "$@"
 echo
-echo "Peak memory of loading the 5-million-point terrain:"
+echo "Peak memory of loading the $label-point terrain:"
 "$root/build/quendal_load_peak"
 echo "Peak memory of a session (load, Show DMT, Define XS) on it:"
-QUENDAL_SESSION_TERRAIN="$root/build/bench-data/terrain_5M.xyz" xvfb-run -a -s "-screen 0 1920x1080x24" \
+QUENDAL_SESSION_TERRAIN="$terrain" xvfb-run -a -s "-screen 0 1920x1080x24" \
     "$root/build/tests/quendal_gui_tests" --gtest_filter='SessionPeak.*' | grep -E 'terrain matrix|OK|FAILED'
 echo
 echo "Whole processes, as a user starts them (hyperfine, warm file cache):"
-terrain="$root/build/bench-data/terrain_5M.xyz"
 printf '512100 1043100\n512100 1043150\n' >"$root/build/bench-data/two_clicks.txt"
 hyperfine --warmup 1 --runs 7 --export-json "$root/build/bench-data/whole.json" \
     -n "quendal-batch info (our loader)" "$root/build/quendal-batch info --dmt $terrain" \

@@ -3,9 +3,11 @@
 # docs/show-dmt.png (Show DMT after that RUN), under Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+docs=${QUENDAL_DOCS_DIR:-$root/docs} # where the pictures go
+mkdir -p "$docs"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" >/dev/null
-QUENDAL_SCREENSHOT="$root/docs/main-window.png" QUENDAL_PLAN_SCREENSHOT="$root/docs/show-dmt.png" \
+QUENDAL_SCREENSHOT="$docs/main-window.png" QUENDAL_PLAN_SCREENSHOT="$docs/show-dmt.png" \
     xvfb-run -a -s "-screen 0 1280x800x24" \
     "$root/build/tests/quendal_gui_tests" --gtest_filter='Screenshot.*' | grep -v kvadrant
-echo "Wrote $root/docs/main-window.png and $root/docs/show-dmt.png"
+echo "Wrote $docs/main-window.png and $docs/show-dmt.png"

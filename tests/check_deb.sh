@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 deb=$(ls "$out"/quendal_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/quendal ./usr/bin/quendal-batch ./usr/share/applications/quendal.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/quendal.svg ./usr/share/quendal/examples/valley_xs.txt; do
+         ./usr/share/icons/hicolor/scalable/apps/quendal.svg ./usr/share/quendal/examples/valley_xs.txt ./usr/share/quendal/examples/valley_dmt.las; do
   grep -q " $f\$" <<<"$contents" || { echo "FAIL: $f is not in $(basename "$deb")"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)

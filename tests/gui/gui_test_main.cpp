@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 namespace
 {
@@ -19,6 +21,20 @@ void assert_to_failure(const wxString& file, int line, const wxString& func, con
         << msg.utf8_string();
 }
 
+// The toolkit's own error and warning messages (a picture that cannot be written, say) would
+// open a dialog that nothing answers; here they fail the test that caused them.
+class log_to_failure : public wxLog
+{
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Warning)
+            ADD_FAILURE() << "wx logged: " << text.utf8_string();
+        else
+            std::fprintf(stderr, "%s\n", text.utf8_str().data());
+    }
+};
+
 class GuiTestApp : public wxApp
 {
 public:
@@ -27,6 +43,7 @@ public:
         std::setlocale(LC_NUMERIC, "C");
         wxInitAllImageHandlers();
         wxSetAssertHandler(assert_to_failure);
+        delete wxLog::SetActiveTarget(new log_to_failure);
         return true;
     }
     // The tests run once the event loop is up, so modal dialogs and wxYield work as in use.

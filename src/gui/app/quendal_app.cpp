@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "gui/app/messages.h"
 #include "gui/app/quendal_frame.h"
@@ -15,24 +16,29 @@
 bool QuendalApp::OnInit()
 {
     // Quendal reads its own arguments: an option it does not know is reported in the log
-    // instead of keeping the window from opening, so the toolkit's parser sees none.
+    // instead of keeping the window from opening. The base class's OnInit only runs the
+    // toolkit's command-line parser (which reads argv whatever argc says), so it is not
+    // called; the toolkit's own display options were taken before this by its start-up,
+    // and --help was answered in main, before any display is needed.
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i].utf8_string());
-    if (parse_start_options(args).help) {
-        std::fputs(start_usage(), stdout);
-        return false;
-    }
-    argc = 1;
-    if (!wxApp::OnInit())
-        return false;
     // Numbers in files and fields always use a decimal point, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     wxInitAllImageHandlers();
     frame_ = new QuendalFrame(nullptr, -1);
+    frame_->echo_log_to_stdout = wxGetEnv("QUENDAL_ECHO_LOG", nullptr);
     frame_->Show();
     SetTopWindow(frame_);
     apply_start_arguments(*frame_, args);
+    if (frame_->echo_log_to_stdout) {
+        std::puts("Quendal: the main window is shown");
+        std::fflush(stdout);
+    }
+    // For scripted checks of the start-up: close as the window manager's close box would,
+    // once everything pending has been handled.
+    if (wxGetEnv("QUENDAL_CLOSE_WHEN_SHOWN", nullptr))
+        frame_->CallAfter([this] { frame_->Close(); });
     return true;
 }
 
@@ -53,7 +59,7 @@ void apply_start_arguments(QuendalFrame& frame, const std::vector<std::string>& 
 {
     const start_options o = parse_start_options(args);
     for (const std::string& problem : o.problems)
-        frame.TextCtrl1->AppendText(wxString::FromUTF8(problem) + "\n");
+        frame.log(wxString::FromUTF8(problem) + "\n");
     apply_start_options(frame, wxString::FromUTF8(o.dmt), wxString::FromUTF8(o.xs), wxString::FromUTF8(o.q),
                         wxString::FromUTF8(o.n));
 }

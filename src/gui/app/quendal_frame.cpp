@@ -2,6 +2,8 @@
 
 #include "gui/app/quendal_frame.h"
 
+#include <cstdio>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
@@ -204,4 +206,8 @@ void QuendalFrame::connect_handlers()
 void QuendalFrame::log(const wxString& text)
 {
     TextCtrl1->AppendText(text);
+    if (echo_log_to_stdout) {
+        std::fputs(text.utf8_str().data(), stdout);
+        std::fflush(stdout);
+    }
 }

@@ -71,6 +71,11 @@ public:
     wxFileDialog* FileDialog4; // save: Save DEM
     wxFileDialog* FileDialog5; // save: Save merged points
 
+    // Appends to the log; with echo_log_to_stdout (QUENDAL_ECHO_LOG in the environment at
+    // start-up) the same text goes to standard output, for scripts that check a start-up.
+    void log(const wxString& text);
+    bool echo_log_to_stdout = false;
+
     // Makes the progress report of a load (a dialog that appears when the load is slow).
     std::function<load_progress(const wxString& message)> make_progress;
 
@@ -114,7 +119,6 @@ private:
     void create_controls();
     void create_menus();
     void connect_handlers();
-    void log(const wxString& text);
     bool save_site_asking_where();
     bool save_cross_sections_asking_where();
     bool may_close();

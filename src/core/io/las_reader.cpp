@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/io/between_passes.h"
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/project_files.h"
@@ -244,6 +245,8 @@ public:
         }
     }
 
+    [[noreturn]] void refuse_changed() const { refuse(path_, file_changed_while_read()); }
+
     unsigned point_class(const char* record) const
     {
         return static_cast<unsigned char>(record[class_at_]) & class_mask_;
@@ -319,8 +322,8 @@ class_choice choose_classes(const class_counts& counts, const std::vector<int>& 
 void read_chosen_points(const point_reader& reader, const las_header& h, const class_counts& counts,
                         const class_choice& choice, arma::mat& points)
 {
-    std::vector<arma::uword> first_row(counts.shares, 0);
-    for (unsigned s = 1; s < counts.shares; ++s) {
+    std::vector<arma::uword> first_row(counts.shares + 1, 0);
+    for (unsigned s = 1; s <= counts.shares; ++s) {
         first_row[s] = first_row[s - 1];
         for (std::size_t k = 0; k < 256; ++k)
             first_row[s] += choice.take[k] ? counts.per_share[s - 1][k] : 0;
@@ -332,14 +335,19 @@ void read_chosen_points(const point_reader& reader, const las_header& h, const c
     const coordinate_scaling to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]);
     for_each_share(counts.shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
         arma::uword row = first_row[s];
+        const arma::uword end_row = std::min<arma::uword>(first_row[s + 1], points.n_rows);
         reader.read(first, last, [&](const char* record, std::uint64_t) {
             if (!choice.take[reader.point_class(record)])
                 return;
+            if (row == end_row) // more chosen points than the first pass counted
+                reader.refuse_changed();
             x[row] = to_x(field<std::int32_t>(record, 0));
             y[row] = to_y(field<std::int32_t>(record, 4));
             z[row] = to_z(field<std::int32_t>(record, 8));
             ++row;
         });
+        if (row != end_row)
+            reader.refuse_changed();
     });
 }
 } // namespace
@@ -374,6 +382,7 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     const class_counts counts = count_classes(reader, h.count);
     if (progress && !progress(0.5))
         throw load_cancelled();
+    between_passes(path);
     const class_choice choice = choose_classes(counts, classes, h.count);
     result.classes = choice.classes;
     result.note = choice.note;

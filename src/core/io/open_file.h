@@ -1,6 +1,7 @@
 #pragma once
 // A file opened for reading at any offset with pread: no mapping, so a file that shrinks
-// while it is read gives a short read, never SIGBUS. Throws std::system_error.
+// while it is read gives a short read, never SIGBUS. Only regular files: a FIFO or a device
+// is opened without waiting for a writer and refused. Throws std::system_error.
 
 #include <cerrno>
 #include <cstddef>
@@ -11,15 +12,46 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The reasons an input that is not a regular file is refused, in the user's words.
+inline const std::error_category& not_a_regular_file_category()
+{
+    struct category : std::error_category
+    {
+        const char* name() const noexcept override { return "input file"; }
+        std::string message(int code) const override
+        {
+            return code == EISDIR ? "it is a folder, not a file"
+                                  : "it is not a regular file (a FIFO, a socket or a device); give a file";
+        }
+    };
+    static const category instance;
+    return instance;
+}
+
+// Empty when `path` is a regular file (or does not exist: opening it says so), else why not.
+// stat() never waits, where opening a FIFO would wait for a writer.
+inline std::string not_a_regular_file(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return {};
+    return not_a_regular_file_category().message(S_ISDIR(info.st_mode) ? EISDIR : ENODEV);
+}
+
 class open_file
 {
 public:
-    explicit open_file(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit open_file(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
         if (fd_ < 0)
             throw std::system_error(errno, std::generic_category());
         struct stat info{};
-        ::fstat(fd_, &info);
+        if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const int why = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+            ::close(fd_);
+            throw std::system_error(why, not_a_regular_file_category());
+        }
         size_ = static_cast<std::size_t>(info.st_size);
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/io/file_replacement.h"
+#include "core/io/open_file.h"
 #include "core/io/text_matrix_parser.h"
 #include "core/io/whitespace_loader.h"
 
@@ -130,12 +131,13 @@ arma::mat load_matrix(const std::string& path, const load_progress& progress, un
     unsigned long ignored = 1;
     unsigned long& row_zero_line = first_line ? *first_line : ignored;
     row_zero_line = 1;
+    if (const std::string why = not_a_regular_file(path); !why.empty())
+        fail_load(path, why);
     std::ifstream file(path, std::ios::binary);
     if (!file)
         fail_load(path, std::strerror(errno));
     struct stat info{};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        fail_load(path, "it is a folder, not a file");
+    ::stat(path.c_str(), &info);
 
     std::string head(4096, '\0');
     file.read(head.data(), static_cast<std::streamsize>(head.size()));

@@ -1,6 +1,7 @@
 #include "core/io/terrain_reader.h"
 
 #include "core/io/las_reader.h"
+#include "core/io/open_file.h"
 #include "core/io/project_files.h"
 #include "core/io/raster_terrain.h"
 #include "core/quendal_error.h"
@@ -8,6 +9,9 @@
 terrain_file read_terrain_file(const std::string& path, const std::vector<int>& las_classes,
                                const load_progress& progress)
 {
+    // A FIFO would keep every reader (and the raster library) waiting for a writer.
+    if (const std::string why = not_a_regular_file(path); !why.empty())
+        throw QuendalError("Cannot load \"" + path + "\": " + why + ".");
     if (is_raster_path(path))
         return load_raster_terrain(path);
     if (is_las_file(path)) {

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/io/between_passes.h"
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/text_matrix_parser.h"
@@ -104,7 +105,7 @@ std::size_t count_values(const char* begin, const char* end)
 struct chunk
 {
     std::size_t begin, end;
-    arma::uword first_row;
+    arma::uword first_row, end_row; // the rows the first look counted in it
 };
 
 // The start of the line that holds byte `offset` or, when `offset` is inside a line, of
@@ -271,6 +272,8 @@ public:
             offset += used;
             done_ += used;
         }
+        if (!cancel_ && row_ != part_.end_row)
+            return {part_.first_row, file_changed_while_read()};
         return {};
     }
 
@@ -279,6 +282,8 @@ private:
     // start of the next line, or nullptr when the line is malformed.
     const char* parse_line(const char* p)
     {
+        if (row_ >= part_.end_row) // more lines than the first look counted: never past them
+            return fail(file_changed_while_read());
         const arma::uword rows = m_.n_rows, cols = m_.n_cols;
         // Column by column: `rows` apart. A first line without values leaves no column to fill.
         double* into = cols > 0 ? m_.memptr() + row_ : nullptr;
@@ -356,7 +361,7 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
     for (std::size_t k = 0; k < parts; ++k) {
         const std::size_t end = std::min(cuts[k + 1], looks[k].empty_line);
         if (end > cuts[k])
-            chunks.push_back({cuts[k], end, rows});
+            chunks.push_back({cuts[k], end, rows, 0});
         rows += looks[k].newlines;
         if (looks[k].empty_line != std::string::npos) {
             data_end = looks[k].empty_line;
@@ -369,8 +374,11 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
         if (last != '\n')
             ++rows; // a last line without its line feed
     }
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        chunks[k].end_row = k + 1 < chunks.size() ? chunks[k + 1].first_row : rows;
     if (rows == 0)
         return arma::mat();
+    between_passes(path);
     const std::string line = first_line(file, start);
     const arma::uword cols = count_values(line.data(), line.data() + line.size());
 

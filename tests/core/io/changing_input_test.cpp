@@ -1,0 +1,95 @@
+// Inputs that are not what they seemed: a file rewritten between a reader's two passes, and
+// files that are not regular files (a FIFO would keep a reader waiting for ever).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include "core/io/between_passes.h"
+#include "core/io/project_files.h"
+#include "core/io/terrain_reader.h"
+#include "core/quendal_error.h"
+#include "support/las_writer.h"
+#include "support/temp_folder.h"
+
+namespace
+{
+std::string repeated(const std::string& line, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += line;
+    return text;
+}
+
+// Sets the hook for one test, so that the file is rewritten (same size) between the passes.
+struct rewrite_between_passes
+{
+    rewrite_between_passes(const TempFolder& folder, std::string name, std::string bytes)
+    {
+        between_passes_hook() = [&folder, name, bytes](const std::string&) { folder.write(name, bytes); };
+    }
+    ~rewrite_between_passes() { between_passes_hook() = nullptr; }
+};
+
+void expect_refused_as_changed(const std::string& path)
+{
+    try {
+        read_terrain_file(path, {}, {});
+        FAIL() << "a file rewritten between the passes was read";
+    } catch (const QuendalError& e) {
+        EXPECT_NE(std::string(e.what()).find("changed while it was being read"), std::string::npos) << e.what();
+    }
+}
+} // namespace
+
+// Lines of "1.5 2.5 3.5" and twice as many "1 2 3" take the same bytes: the second pass
+// would find more (or fewer) rows than the matrix was made for.
+TEST(ChangingInput, TextRewrittenBetweenThePassesIsRefused)
+{
+    const std::string longer = repeated("1.5 2.5 3.5\n", 5000), shorter = repeated("1 2 3\n", 10000);
+    ASSERT_EQ(longer.size(), shorter.size());
+    for (const auto& [before, after] : {std::pair{longer, shorter}, std::pair{shorter, longer}}) {
+        TempFolder folder;
+        const std::string path = folder.write("dmt.xyz", before);
+        rewrite_between_passes hook(folder, "dmt.xyz", after);
+        expect_refused_as_changed(path);
+    }
+}
+
+// Classes 1 and 2 swapped: the second pass finds more ground points than were counted.
+TEST(ChangingInput, LasRewrittenBetweenThePassesIsRefused)
+{
+    for (const bool more : {true, false}) {
+        las_test_file f;
+        for (int i = 0; i < 3000; ++i)
+            f.points.push_back({double(i), 1, 2, (i % 3 == 0) == more ? 2u : 1u});
+        const std::string before = las_test_bytes(f);
+        for (auto& p : f.points)
+            p.point_class = p.point_class == 2 ? 1 : 2;
+        TempFolder folder;
+        const std::string path = folder.write("dmt.las", before);
+        rewrite_between_passes hook(folder, "dmt.las", las_test_bytes(f));
+        expect_refused_as_changed(path);
+    }
+}
+
+TEST(ChangingInput, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    TempFolder folder;
+    for (const std::string name : {"dmt.xyz", "dmt.las", "dmt.tif", "xs.txt"}) {
+        const std::string path = folder.path(name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        try {
+            if (name == "xs.txt")
+                load_matrix(path);
+            else
+                read_terrain_file(path, {}, {});
+            FAIL() << name << " was read";
+        } catch (const QuendalError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/batch_command.h"
+#include "cli/options.h"
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
@@ -37,13 +38,15 @@ public:
         const double cell = cell_.value();
         work.las_classes = read_las_classes(classes_, "--classes");
         const std::string& xs_file = options_.xs_file();
+        require_output_file(out_file_, "--out");
+        require_output_file(points_out_, "--points-out");
         for (const std::string* written : {&out_file_, &points_out_})
             if (same_file(*written, xs_file) || same_file(*written, dmt_file_))
                 throw input_refused("--out and --points-out must name files other than --xs and --dmt.");
         if (same_file(out_file_, points_out_))
             throw input_refused("--out and --points-out must name different files.");
-        if (!crs_.empty())
-            crs_wkt_of(crs_, "--crs");
+        if (!crs_.empty() && crs_wkt_of(crs_, "--crs").empty())
+            throw input_refused("--crs: \"" + crs_ + "\" is blank; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
 
         work.load_cross_sections(xs_file);
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));

@@ -1,6 +1,7 @@
 // quendal-batch elevations: clicked points given the lowest terrain elevation near them.
 
 #include "cli/batch_command.h"
+#include "cli/options.h"
 #include "cli/run_options.h"
 #include "core/io/las_reader.h"
 #include "core/io/project_files.h"
@@ -28,6 +29,9 @@ public:
         const double radius = radius_.value();
         project work;
         work.las_classes = read_las_classes(classes_, "--classes");
+        require_output_file(out_file_, "--out");
+        if (same_file(out_file_, dmt_file_) || same_file(out_file_, points_file_))
+            throw input_refused("--out must name a file other than --dmt and --points.");
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
         const arma::mat points = load_matrix(points_file_);
         if (points.n_cols < 2)

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/model/settings.h"
+#include "core/quendal_error.h"
 
 namespace
 {
@@ -84,10 +86,65 @@ load_progress terminal_progress(const std::string& what)
     };
 }
 
+namespace
+{
+// A file's identity: its folder's device and inode and its own name, so that "new.tif" and
+// "./new.tif" are one file even before either exists.
+struct file_identity
+{
+    dev_t folder_device = 0;
+    ino_t folder_inode = 0;
+    std::string name;
+    bool known = false;
+};
+
+file_identity identity_of(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    file_identity id;
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        id.folder_device = info.st_dev; // an existing file: itself, whatever links lead to it
+        id.folder_inode = info.st_ino;
+        id.known = true;
+        return id;
+    }
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+    if (::stat(folder.c_str(), &info) != 0)
+        return id;
+    id.folder_device = info.st_dev;
+    id.folder_inode = info.st_ino;
+    id.name = p.filename().string();
+    id.known = true;
+    return id;
+}
+} // namespace
+
 bool same_file(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty())
         return false;
-    std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
+    if (a == b)
+        return true;
+    const file_identity x = identity_of(a), y = identity_of(b);
+    return x.known && y.known && x.folder_device == y.folder_device && x.folder_inode == y.folder_inode &&
+           x.name == y.name;
+}
+
+void require_output_file(const std::string& path, const std::string& option)
+{
+    if (path.empty())
+        return;
+    struct stat info{};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            throw input_refused(option + ": \"" + path + "\" is a folder; give the name of a file to write.");
+        return; // a file to replace, or a device or FIFO written in place
+    }
+    const std::filesystem::path p(path);
+    const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        throw input_refused(option + ": the folder of \"" + path + "\" does not exist.");
+    if (::access(folder.c_str(), W_OK) != 0)
+        throw input_refused(option + ": the folder of \"" + path + "\" cannot be written.");
 }

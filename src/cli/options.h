@@ -35,5 +35,10 @@ arma::mat params_row(const std::vector<std::string>& texts);
 // Progress of a long load on standard error, when a person is there to see it.
 load_progress terminal_progress(const std::string& what);
 
-// Whether two paths name the same file (both existing), or are the same text.
+// Whether two paths name the same file: the same existing file, or the same name in the same
+// folder (compared by the folder's identity, not its spelling) for files yet to be written.
 bool same_file(const std::string& a, const std::string& b);
+
+// Refuses, before any work, an output that is a folder or lies in a folder that is missing or
+// cannot be written; `option` names it in the message.
+void require_output_file(const std::string& path, const std::string& option);

@@ -1,6 +1,7 @@
 // quendal-batch run: the site from a cross-section file, Q, n and the settings.
 
 #include "cli/batch_command.h"
+#include "cli/options.h"
 #include "cli/run_options.h"
 #include "core/io/project_files.h"
 #include "core/project/project.h"
@@ -36,6 +37,8 @@ public:
         project work;
         options_.apply_settings(work);
         const std::string& xs_file = options_.xs_file();
+        require_output_file(out_file_, "--out");
+        require_output_file(table_out_file_, "--table-out");
         if (same_file(out_file_, xs_file) || same_file(table_out_file_, xs_file) ||
             same_file(table_out_file_, out_file_))
             throw input_refused("--out and --table-out must name files other than --xs and each other.");

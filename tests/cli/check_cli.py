@@ -30,6 +30,14 @@ clicks = write("clicks.txt", "1 9\n1 -9\n99 11\n99 -11\n")
 odd_clicks = write("odd.txt", "1 9\n1 -9\n99 11\n")
 site = os.path.join(work, "site.txt")
 elev = os.path.join(work, "elev.txt")
+comma_xs = write("comma_xs.csv", "0,5,10,5,101,2\n2,5,-10,5,100,5\n100,5,10,5,100,6\n103,5,-10,5,100,2\n")
+fifo = os.path.join(work, "fifo.xyz")
+if not os.path.exists(fifo):
+    os.mkfifo(fifo)
+fresh = os.path.join(work, "fresh.tif")  # never written: outputs are compared before any work
+if os.path.exists(fresh):
+    os.remove(fresh)
+same_fresh = os.path.join(work, ".", "fresh.tif")
 
 RUN = ["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", site]
 dem = os.path.join(work, "dem.tif")
@@ -68,6 +76,17 @@ cases = [
     (DEM + ["--cell", "5", "--format", "PNG"], 2, "--format"),
     (DEM + ["--cell", "5", "--classes", "2;9"], 1, "--classes: \"2;9\" is not a LAS class"),
     (DEM + ["--cell", "5", "--points-out", xs], 1, "must name files other than --xs and --dmt"),
+    # Outputs that are one file, or a folder, are refused before any work.
+    (DEM[:-2] + ["--cell", "5", "--out", fresh, "--points-out", same_fresh], 1, "must name different files"),
+    (["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", fresh, "--table-out", same_fresh], 1,
+     "must name files other than --xs and each other"),
+    (DEM[:-2] + ["--cell", "5", "--out", work], 1, "--out: \"%s\" is a folder" % work),
+    (DEM + ["--cell", "5", "--points-out", work], 1, "--points-out: \"%s\" is a folder" % work),
+    (RUN + ["--table-out", os.path.join(work, "missing", "t.txt")], 1, "--table-out: the folder of"),
+    (DEM + ["--cell", "5", "--crs", " "], 1, "--crs: \" \" is blank"),
+    (DEM + ["--cell", "5", "--classes", "2,,9"], 1, "--classes: \"2,,9\" has an empty item"),
+    (["run", "--xs", comma_xs, "--q", "25", "--n", "0.03", "--out", site], 1, "a decimal comma"),
+    (["info", "--dmt", fifo], 1, "not a regular file"),
     (["info", "--dmt", terrain, "--classes", "300"], 1, "--classes: \"300\" is not a LAS class"),
     (RUN + ["--points-in-xs", "ten"], 2, "--points-in-xs: \"ten\" is not a number."),
     # Numbers are read as the window reads them: unreadable is a usage error (2), out of
@@ -98,7 +117,7 @@ cases = [
 
 passed = failed = 0
 for args, status, expect in cases:
-    done = subprocess.run([batch] + args, capture_output=True, text=True)
+    done = subprocess.run([batch] + args, capture_output=True, text=True, timeout=60)
     stdout = "\n".join(l for l in done.stdout.split("\n") if "kvadrant" not in l)
     problems = []
     if done.returncode != status:
@@ -118,6 +137,12 @@ for args, status, expect in cases:
         print("FAIL quendal-batch %s: %s" % (" ".join(args), "; ".join(problems)))
     else:
         passed += 1
+
+if os.path.exists(fresh):
+    failed += 1
+    print("FAIL a refused command wrote %s" % fresh)
+else:
+    passed += 1
 
 # The elevations output feeds a run: the lowest terrain within 6 m of each click.
 with open(elev) as f:

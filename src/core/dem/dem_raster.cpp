@@ -139,7 +139,11 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
     const quiet_gdal quiet;
     const dataset d = memory_dataset(dem);
     GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
-    if (GDALFillNodata(band, nullptr, 2.0, 0, 0, nullptr, nullptr, nullptr) != CE_None ||
+    // The fill's work rasters stay in memory: never files in the current folder, where the
+    // user may not write and from where a stopped run could not remove them.
+    const char* fill_options[] = {"TEMP_FILE_DRIVER=MEM", nullptr};
+    if (GDALFillNodata(band, nullptr, 2.0, 0, 0, const_cast<char**>(fill_options), nullptr, nullptr) !=
+            CE_None ||
         GDALRasterIO(band, GF_Read, 0, 0, grid.columns, grid.rows, dem.cells.data(), grid.columns, grid.rows,
                      GDT_Float32, 0, 0) != CE_None)
         throw QuendalError("Cannot fill the gaps of the DEM: " + gdal_reason("GDAL refused it") + ".");

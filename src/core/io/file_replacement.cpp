@@ -42,6 +42,11 @@ void install_cleanup_handlers()
                 ::sigaction(signal, &cleanup, nullptr);
             }
         }
+        // Past a file-size limit a write fails (EFBIG) and the save says so, instead of the
+        // program ending without a word and leaving its temporary file behind.
+        struct sigaction current{};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal(SIGXFSZ, SIG_IGN);
         return true;
     }();
     (void)installed;

@@ -414,7 +414,10 @@ std::vector<int> read_las_classes(const std::string& text, const std::string& fi
     std::vector<int> classes;
     std::string item;
     std::istringstream items(text);
+    const bool any = text.find_first_not_of(" \t") != std::string::npos;
     while (std::getline(items, item, ',')) {
+        if (any && item.find_first_not_of(" \t") == std::string::npos)
+            throw input_refused(field_name + ": \"" + text + "\" has an empty item between its commas; give whole numbers from 0 to 255, such as 2,9.");
         std::istringstream words(item);
         std::string word;
         while (words >> word) {

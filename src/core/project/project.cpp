@@ -66,6 +66,13 @@ void project::load_cross_sections(const std::string& path)
     unsigned long first_line = 1;
     arma::mat points = load_matrix(path, {}, &first_line);
     require_xyz(points, "cross-section points", path);
+    if (points.n_cols != 3)
+        throw QuendalError(
+            "Cannot load \"" + path + "\": its rows hold " + std::to_string(points.n_cols) +
+            " values; cross-section points are exactly x, y and z" +
+            (points.n_cols == 6 ? " (numbers written with a decimal comma split in two: write them with a decimal point)"
+                                : "") +
+            ".");
     for (arma::uword r = 0; r < points.n_rows; ++r)
         for (arma::uword c = 0; c < 3; ++c)
             if (!std::isfinite(points(r, c)))

@@ -144,6 +144,31 @@ if os.path.exists(fresh):
 else:
     passed += 1
 
+# The DEM's gap fill leaves no work file in the current folder, and a file-size limit fails
+# the save with a reason, leaving no temporary file.
+import resource
+import shutil
+quiet_dir = os.path.join(work, "cwd")
+shutil.rmtree(quiet_dir, ignore_errors=True)
+os.makedirs(quiet_dir)
+done = subprocess.run([batch] + DEM[:-2] + ["--cell", "1", "--out", os.path.join(work, "dem_cwd.tif")],
+                      capture_output=True, text=True, cwd=quiet_dir)
+left = os.listdir(quiet_dir)
+if done.returncode != 0 or left:
+    failed += 1
+    print("FAIL dem from an empty folder: exit %d, left %r" % (done.returncode, left))
+else:
+    passed += 1
+limited = os.path.join(quiet_dir, "limited.tif")
+done = subprocess.run([batch] + DEM[:-2] + ["--cell", "0.1", "--out", limited], capture_output=True, text=True,
+                      preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+left = os.listdir(quiet_dir)
+if done.returncode != 1 or "File too large" not in done.stderr or left:
+    failed += 1
+    print("FAIL dem past a file-size limit: exit %d, %r, left %r" % (done.returncode, done.stderr, left))
+else:
+    passed += 1
+
 # The elevations output feeds a run: the lowest terrain within 6 m of each click.
 with open(elev) as f:
     rows = [[float(v) for v in line.split()] for line in f]

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -195,9 +197,12 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
     }
     vsi_l_offset size = 0;
     GByte* bytes = VSIGetMemFileBuffer(memory_file.c_str(), &size, FALSE);
+    errno = 0;
     const bool written = bytes && std::fwrite(bytes, 1, size, out.stream()) == size;
+    const int error = errno;
     VSIUnlink(memory_file.c_str());
     if (!written)
-        throw QuendalError("Cannot write \"" + path + "\": the disk refused the data (is it full?).");
+        throw QuendalError("Cannot write \"" + path + "\": " +
+                           (error ? std::strerror(error) : "the disk refused the data (is it full?)") + ".");
     out.commit();
 }

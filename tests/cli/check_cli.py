@@ -160,8 +160,8 @@ if done.returncode != 0 or left:
 else:
     passed += 1
 limited = os.path.join(quiet_dir, "limited.tif")
-done = subprocess.run([batch] + DEM[:-2] + ["--cell", "0.1", "--out", limited], capture_output=True, text=True,
-                      preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+done = subprocess.run([batch] + DEM[:-2] + ["--cell", "1", "--out", limited], capture_output=True, text=True,
+                      preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024)))
 left = os.listdir(quiet_dir)
 if done.returncode != 1 or "File too large" not in done.stderr or left:
     failed += 1

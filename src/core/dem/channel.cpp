@@ -211,7 +211,7 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
                     continue;
                 float& cell = dem.at(r, c);
                 const float lowered = static_cast<float>(bed_z);
-                if (cell == dem_raster::no_data || lowered < cell) {
+                if (cell == dem.no_data || lowered < cell) {
                     cell = lowered;
                     ++summary.bed_cells;
                 }

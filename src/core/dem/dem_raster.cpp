@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <cpl_conv.h>
@@ -14,6 +15,7 @@
 #include <ogr_spatialref.h>
 
 #include "core/io/file_replacement.h"
+#include "core/memory_check.h"
 #include "core/model/checks.h"
 #include "core/io/gdal_support.h"
 #include "core/parallel.h"
@@ -22,6 +24,10 @@
 namespace
 {
 constexpr double max_cells = 250e6;
+// What a cell costs while the DEM is made: the sums (8 bytes) and counts (4) of the terrain
+// points, the cells (4), GDAL's copy of them and its fill's two work rasters (12), the
+// compressed file in memory (at most 4).
+constexpr double dem_bytes_per_cell = 32;
 
 struct dataset_closer
 {
@@ -43,7 +49,7 @@ dataset memory_dataset(const dem_raster& dem)
     double g[6] = {dem.grid.left, dem.grid.cell_width, 0, dem.grid.top, 0, -dem.grid.cell_height};
     GDALSetGeoTransform(d.get(), g);
     GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
-    GDALSetRasterNoDataValue(band, dem_raster::no_data);
+    GDALSetRasterNoDataValue(band, dem.no_data);
     if (GDALRasterIO(band, GF_Write, 0, 0, dem.grid.columns, dem.grid.rows, const_cast<float*>(dem.cells.data()),
                      dem.grid.columns, dem.grid.rows, GDT_Float32, 0, 0) != CE_None)
         throw QuendalError("Cannot make the DEM in memory: " + gdal_reason("GDAL refused it") + ".");
@@ -80,11 +86,20 @@ void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, i
 }
 } // namespace
 
+namespace
+{
+std::string count_text(double n)
+{
+    return std::isfinite(n) && n < 1e18 ? std::to_string(static_cast<long long>(n)) : "countless";
+}
+} // namespace
+
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field)
 {
     if (!std::isfinite(cell) || !(cell > 0))
         throw input_refused(field + ": the cell size must be a number of metres above 0.");
     double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    double points = 0;
     for (arma::uword i = 0; i < terrain.n_rows; ++i) {
         const double x = terrain(i, 0), y = terrain(i, 1);
         if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(terrain(i, 2)))
@@ -93,6 +108,7 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
         max_x = std::max(max_x, x);
         min_y = std::min(min_y, y);
         max_y = std::max(max_y, y);
+        ++points;
     }
     if (!(min_x <= max_x))
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
@@ -100,22 +116,36 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     g.cell_width = g.cell_height = cell;
     g.left = std::floor(min_x / cell) * cell;
     g.top = std::floor(max_y / cell) * cell + cell;
+    // Counted in doubles: an extent of the largest numbers, or a cell of 1e-300, overflows
+    // any integer, and is refused before anything is allocated.
     const double columns = std::floor((max_x - g.left) / cell) + 1;
     const double rows = std::floor((g.top - min_y) / cell) + 1;
-    if (!(columns * rows <= max_cells))
-        throw input_refused(field + ": cells of " + checks::num(cell) + " m over this terrain make " +
-                            std::to_string(static_cast<long long>(columns)) + " x " +
-                            std::to_string(static_cast<long long>(rows)) +
-                            " cells; a DEM has at most 250 million. Choose larger cells.");
+    const double cells = columns * rows;
+    const std::string grid_text = "cells of " + checks::num(cell) + " m over this terrain make " +
+                                  count_text(columns) + " x " + count_text(rows) + " cells";
+    if (!(cells <= max_cells))
+        throw input_refused(field + ": " + grid_text + "; a DEM has at most 250 million. Choose larger cells.");
+    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top > max_y))
+        throw input_refused(field + ": cells of " + checks::num(cell) + " m are too small for coordinates as large as " +
+                            "this terrain's (x about " + checks::num(max_x) + "); choose larger cells.");
+    // A grid far finer than its points is almost all gaps, and only costs time and memory.
+    if (cells > 100 * points)
+        throw input_refused(field + ": " + grid_text + " for " + count_text(points) +
+                            " terrain points, more than 100 cells a point: the DEM would be almost all "
+                            "gaps. Choose larger cells (about " +
+                            checks::num(cell * std::ceil(std::sqrt(cells / points))) + " m gives a point a cell).");
+    require_memory_for(cells * dem_bytes_per_cell, "A DEM of " + count_text(columns) + " x " + count_text(rows) + " cells",
+                       "Choose larger cells.");
     g.columns = static_cast<int>(columns);
     g.rows = static_cast<int>(rows);
     return g;
 }
 
-dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data)
 {
     dem_raster dem;
     dem.grid = grid;
+    dem.no_data = no_data;
     const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
     std::vector<double> sum(n, 0.0);
     std::vector<std::uint32_t> count(n, 0);
@@ -126,7 +156,7 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
         const int b = static_cast<int>(k);
         add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
     });
-    dem.cells.assign(n, dem_raster::no_data);
+    dem.cells.assign(n, dem.no_data);
     bool any_gap = false;
     for (std::size_t k = 0; k < n; ++k) {
         if (count[k])
@@ -150,6 +180,42 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid)
                      GDT_Float32, 0, 0) != CE_None)
         throw QuendalError("Cannot fill the gaps of the DEM: " + gdal_reason("GDAL refused it") + ".");
     return dem;
+}
+
+namespace
+{
+bool holds_elevation(const arma::mat& points, float value)
+{
+    if (points.n_rows == 0 || points.n_cols < 3)
+        return false;
+    const double* z = points.colptr(2);
+    return std::any_of(z, z + points.n_rows, [value](double e) { return static_cast<float>(e) == value; });
+}
+} // namespace
+
+float no_data_for(const arma::mat& terrain, const arma::mat& site)
+{
+    if (!holds_elevation(terrain, dem_raster::default_no_data) && !holds_elevation(site, dem_raster::default_no_data))
+        return dem_raster::default_no_data;
+    const float lowest = -std::numeric_limits<float>::max();
+    if (holds_elevation(terrain, lowest) || holds_elevation(site, lowest))
+        throw input_refused("The elevations hold both -9999 and the lowest Float32 value; no value is left to mark "
+                            "the DEM's cells without data.");
+    return lowest;
+}
+
+void require_float32_elevations(const arma::mat& points, const std::string& what)
+{
+    if (points.n_rows == 0 || points.n_cols < 3)
+        return;
+    const double limit = std::numeric_limits<float>::max();
+    for (arma::uword i = 0; i < points.n_rows; ++i) {
+        const double z = points(i, 2);
+        if (std::isfinite(z) && std::fabs(z) > limit)
+            throw input_refused(what + " point " + std::to_string(i + 1) + " (x = " + checks::num(points(i, 0)) +
+                                ", y = " + checks::num(points(i, 1)) + ") has the elevation " + checks::num(z) +
+                                ", which a Float32 DEM cannot hold.");
+    }
 }
 
 std::string crs_wkt_of(const std::string& text, const std::string& field)

@@ -13,7 +13,9 @@
 
 struct dem_raster
 {
-    static constexpr float no_data = -9999.0f;
+    static constexpr float default_no_data = -9999.0f;
+
+    float no_data = default_no_data; // a value no elevation of the DEM's inputs has
 
     raster_geometry grid;
     std::vector<float> cells; // grid.rows * grid.columns, row by row from the top
@@ -33,7 +35,17 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
 // The terrain in the cells: each cell the mean elevation of the points in it; cells without
 // points but with data within two cells are filled from their neighbours (GDAL's fill of
 // gaps), the rest stay no_data. A raster terrain in its own grid gives its own cells back.
-dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid);
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid,
+                         float no_data = dem_raster::default_no_data);
+
+// The NoData value for a DEM of these points: -9999, unless an elevation is -9999 (as a
+// Float32), then the lowest Float32, which no elevation that fits the type can be but that
+// one; such an elevation is refused.
+float no_data_for(const arma::mat& terrain, const arma::mat& site);
+
+// Refuses a point whose elevation is finite but does not fit a Float32 DEM (above 3.4e38 in
+// size), naming `what` ("Terrain") and the point.
+void require_float32_elevations(const arma::mat& points, const std::string& what);
 
 // The coordinate system as WKT from what a user typed or a file carried: an EPSG code
 // ("5514", "EPSG:5514") or WKT; "" stays "". Neither files nor the network are consulted.

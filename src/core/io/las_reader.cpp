@@ -12,6 +12,7 @@
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/project_files.h"
+#include "core/memory_check.h"
 #include "core/parallel.h"
 #include "core/quendal_error.h"
 
@@ -100,6 +101,11 @@ las_header read_header(const std::string& path, const open_file& file)
     }
     if (r.point_offset < r.header_size)
         refuse(path, "its point data would begin inside the header");
+    // Each variable-length record has a header of 54 bytes before the point data: a count
+    // that cannot fit there is refused before any record is walked.
+    if (static_cast<std::uint64_t>(r.vlr_count) * 54 > r.point_offset - r.header_size)
+        refuse(path, "it declares " + std::to_string(r.vlr_count) + " variable-length records, more than fit in the " +
+                         std::to_string(r.point_offset - r.header_size) + " bytes before its point data");
     const double end = static_cast<double>(r.point_offset) + static_cast<double>(r.count) * r.record_length;
     if (end > static_cast<double>(file.size()))
         refuse(path, "the header declares " + std::to_string(r.count) + " points of " +
@@ -386,6 +392,9 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     const class_choice choice = choose_classes(counts, classes, h.count);
     result.classes = choice.classes;
     result.note = choice.note;
+    require_memory_for(static_cast<double>(choice.taken) * 3 * sizeof(double),
+                       "Loading \"" + path + "\" (" + std::to_string(choice.taken) + " points)",
+                       "Choose fewer classes, or split the file.");
     result.points.set_size(choice.taken, 3);
     if (choice.taken == 0)
         return result; // an empty matrix has no columns to point into

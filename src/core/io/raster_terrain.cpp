@@ -6,8 +6,10 @@
 
 #include <gdal.h>
 
+#include "core/io/between_passes.h"
 #include "core/io/gdal_support.h"
 #include "core/io/project_files.h"
+#include "core/memory_check.h"
 #include "core/quendal_error.h"
 
 namespace
@@ -66,6 +68,9 @@ terrain_file load_raster_terrain(const std::string& path)
     if (static_cast<double>(width) * height > max_cells)
         fail(path, "it declares " + std::to_string(width) + " x " + std::to_string(height) +
                        " cells; Quendal reads rasters of at most 250 million cells");
+    require_memory_for(static_cast<double>(width) * height * 3 * sizeof(double),
+                       "Loading \"" + path + "\" (" + std::to_string(width) + " x " + std::to_string(height) + " cells)",
+                       "Cut the raster to the reach first.");
     const auto has_data = [&](double z) {
         return !std::isnan(z) && !(has_no_data && z == no_data);
     };
@@ -82,6 +87,7 @@ terrain_file load_raster_terrain(const std::string& path)
         read_row(j);
         count += static_cast<arma::uword>(std::count_if(row.begin(), row.end(), has_data));
     }
+    between_passes(path);
     if (g[2] == 0 && g[4] == 0 && g[1] > 0 && g[5] < 0)
         terrain.grid = raster_geometry{g[0], g[3], g[1], -g[5], width, height};
     arma::mat& points = terrain.points;
@@ -92,6 +98,8 @@ terrain_file load_raster_terrain(const std::string& path)
         for (int i = 0; i < width; ++i) {
             if (!has_data(row[static_cast<std::size_t>(i)]))
                 continue;
+            if (k == count) // more cells with data than the first pass counted
+                fail(path, file_changed_while_read());
             const double ci = i + 0.5, cj = j + 0.5; // the cell's centre
             points(k, 0) = g[0] + ci * g[1] + cj * g[2];
             points(k, 1) = g[3] + ci * g[4] + cj * g[5];
@@ -99,5 +107,7 @@ terrain_file load_raster_terrain(const std::string& path)
             ++k;
         }
     }
+    if (k != count)
+        fail(path, file_changed_while_read());
     return terrain;
 }

@@ -1,10 +1,31 @@
 #include "core/io/terrain_reader.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/io/las_reader.h"
 #include "core/io/open_file.h"
 #include "core/io/project_files.h"
 #include "core/io/raster_terrain.h"
 #include "core/quendal_error.h"
+
+namespace
+{
+// A coordinate that overflowed (1e400 in a text, a LAS scale of 1e300) is not a position:
+// the terrain is refused naming the point, where a value that is not a number is left out.
+void refuse_infinite_values(const std::string& path, const arma::mat& points, unsigned long first_line)
+{
+    for (arma::uword c = 0; c < std::min<arma::uword>(points.n_cols, 3); ++c) {
+        const double* v = points.colptr(c);
+        for (arma::uword i = 0; i < points.n_rows; ++i)
+            if (std::isinf(v[i]))
+                throw QuendalError("Cannot load \"" + path + "\": " +
+                                   (first_line ? "line " + std::to_string(i + first_line) : "point " + std::to_string(i + 1)) +
+                                   " has " + "xyz"[c] + " = " + (v[i] > 0 ? "" : "-") +
+                                   "infinity (a number too large for a coordinate, or a scale that overflows).");
+    }
+}
+} // namespace
 
 terrain_file read_terrain_file(const std::string& path, const std::vector<int>& las_classes,
                                const load_progress& progress)
@@ -22,10 +43,15 @@ terrain_file read_terrain_file(const std::string& path, const std::vector<int>& 
                                                    : "none of its " + std::to_string(cloud.in_file) +
                                                          " points is of the classes chosen (" + cloud.classes + ")") +
                                ".");
+        refuse_infinite_values(path, cloud.points, 0);
         return terrain_file{std::move(cloud.points), std::move(cloud.crs), std::nullopt, std::move(cloud.note)};
     }
-    return terrain_file{load_matrix(path, progress), {}, std::nullopt, {}};
+    unsigned long first_line = 1;
+    arma::mat points = load_matrix(path, progress, &first_line);
+    refuse_infinite_values(path, points, first_line);
+    return terrain_file{std::move(points), {}, std::nullopt, {}};
 }
+
 
 arma::mat load_terrain_file(const std::string& path, const load_progress& progress)
 {

@@ -21,6 +21,7 @@
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/text_matrix_parser.h"
+#include "core/memory_check.h"
 #include "core/parallel.h"
 
 namespace
@@ -384,6 +385,9 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
 
     if (progress && !progress(0.0))
         throw load_cancelled();
+    require_memory_for(static_cast<double>(rows) * static_cast<double>(cols) * sizeof(double),
+                       "Loading \"" + path + "\" (" + std::to_string(rows) + " lines of " + std::to_string(cols) + " values)",
+                       "Split the file or thin its points.");
     arma::mat m(rows, cols, arma::fill::none);
     ask_for_huge_pages(m.memptr(), m.n_elem * sizeof(double));
     std::atomic<std::size_t> done{0};

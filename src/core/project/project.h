@@ -31,6 +31,8 @@ public:
     std::string dmt_path;
     std::string dmt_stamp;
     std::string dmt_crs;                     // the terrain file's coordinate system, if it has one
+    // Whether the terrain file carries a coordinate system that can be read (a DEM uses it).
+    bool terrain_crs_readable() const;
     std::optional<raster_geometry> dmt_grid; // a raster terrain's own cells
     std::string dmt_note;                    // what the load took from the file, for the log
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/dem/channel.h"
+#include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
 #include "core/project/project.h"
 
@@ -13,6 +14,15 @@ arma::mat outline_of(const project& p)
     return channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
 }
 } // namespace
+
+bool project::terrain_crs_readable() const
+{
+    try {
+        return !dmt_crs.empty() && !crs_wkt_of(dmt_crs, "The terrain file's coordinate system").empty();
+    } catch (const input_refused&) {
+        return false;
+    }
+}
 
 void project::require_terrain_and_site(const char* what) const
 {
@@ -34,28 +44,48 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text) co
     else
         grid = grid_over(dmt_points, cell, "Cell size");
 
-    // The coordinate system is checked before the long work.
+    // The coordinate system is checked before the long work. A file's own system that
+    // cannot be read is reported, and one given by the user replaces it.
     std::string wkt, crs_source;
+    bool file_crs_broken = false;
     if (!dmt_crs.empty()) {
-        wkt = crs_wkt_of(dmt_crs, "The terrain file's coordinate system");
-        crs_source = "from the terrain file";
-    } else if (!crs_text.empty()) {
+        try {
+            wkt = crs_wkt_of(dmt_crs, "The terrain file's coordinate system");
+            crs_source = "from the terrain file";
+        } catch (const input_refused&) {
+            file_crs_broken = true;
+        }
+    }
+    if (wkt.empty() && !crs_text.empty()) {
         wkt = crs_wkt_of(crs_text, "Coordinate system");
         crs_source = "\"" + crs_text + "\" as given";
-    } else if (!crs.empty()) {
+    } else if (wkt.empty() && !crs.empty()) {
         wkt = crs_wkt_of(crs, "Coordinate system");
         crs_source = "\"" + crs + "\" from the settings";
     }
+    const std::string file_crs_text = dmt_crs.size() > 60 ? dmt_crs.substr(0, 60) + "..." : dmt_crs;
+    if (file_crs_broken && wkt.empty())
+        throw input_refused("The terrain file's coordinate system (\"" + file_crs_text +
+                            "\") is not one Quendal can read; give the DEM's coordinate system instead (an EPSG "
+                            "code such as 5514, or WKT).");
 
-    made.dem = terrain_cells(dmt_points, grid);
+    // Every elevation must fit the raster's type, and the NoData value must be one none has.
+    require_float32_elevations(dmt_points, "Terrain");
+    require_float32_elevations(site_points, "Site");
+    made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points));
     made.dem.crs_wkt = std::move(wkt);
     const burn_summary burned = burn_bed(made.dem, site_points, outline_of(*this));
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
+    if (made.dem.no_data != dem_raster::default_no_data)
+        made.log += "DEM: -9999 is an elevation here; cells without data hold " + checks::num(made.dem.no_data) + "\n";
+    if (file_crs_broken)
+        made.log += "DEM: the terrain file's coordinate system (\"" + file_crs_text + "\") cannot be read; " +
+                    crs_source + " is used instead\n";
     made.log += crs_source.empty() ? "DEM: no coordinate system is known; the file is written without one\n"
                                    : "DEM: coordinate system " + crs_source + "\n";
-    if (!dmt_crs.empty() && !crs_text.empty())
+    if (!file_crs_broken && !dmt_crs.empty() && !crs_text.empty())
         made.log += "DEM: the terrain file carries its own coordinate system; \"" + crs_text + "\" is not used\n";
     return made;
 }

@@ -56,10 +56,12 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
     }
 
     std::string crs_text;
-    if (state.dmt_crs.empty() && state.crs.empty()) {
+    if (!state.terrain_crs_readable() && state.crs.empty()) {
+        const wxString why = state.dmt_crs.empty() ? "The terrain carries no coordinate system."
+                                                   : "The terrain file's coordinate system cannot be read.";
         wxTextEntryDialog crs_dialog(this,
-                                     "The terrain carries no coordinate system. The DEM's coordinate system "
-                                     "(an EPSG code such as 5514, or WKT; empty: none):",
+                                     why + " The DEM's coordinate system "
+                                           "(an EPSG code such as 5514, or WKT; empty: none):",
                                      "Save DEM", "");
         if (crs_dialog.ShowModal() != wxID_OK)
             return;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <ostream>
 
+#include "core/compare/fit.h"
 #include "core/model/diagnostics.h"
+#include "core/model/settings.h"
 #include "core/model/run.h"
 
 namespace
@@ -56,5 +58,27 @@ void BM_run_points_in_cross_section(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_run_points_in_cross_section)
+    ->Arg(10000)->Arg(30000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// compare --fit on one measured section of N points (goal: linear, 100,000 points in under
+// 2 s): a long section is scanned thinned and polished on every point once.
+void BM_fit_points_in_measured_section(benchmark::State& state)
+{
+    const auto n = static_cast<arma::uword>(state.range(0));
+    arma::mat section(n, 2);
+    for (arma::uword i = 0; i < n; ++i) {
+        const double u = double(i) / double(n - 1);
+        section(i, 0) = 20 * u;
+        section(i, 1) = 3 * std::pow(std::sin(3.14159265358979 * u), 1.3) * (1 + 0.05 * std::sin(97.0 * i));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fit_parameters({section}, defaults::params()).total);
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_fit_points_in_measured_section)
     ->Arg(10000)->Arg(30000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 } // namespace

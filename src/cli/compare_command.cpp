@@ -40,14 +40,20 @@ public:
         char text[512];
         std::vector<double> errors;
         if (fit_) {
+            // The fit's own errors: recomputed from the printed parameters they could lose
+            // the shape where a and b are large and cancel.
             const fit_result fit = fit_parameters(sections, params);
             params = fit.params;
             std::snprintf(text, sizeof text, "Parameters = %.6f,%.6f,%.6f,%.6f\n", params(0), params(1), params(2),
                           params(3));
             out << text;
+            errors = fit.errors;
+        } else {
+            for (const arma::mat& section : sections)
+                errors.push_back(compare_section(section, params).error);
         }
-        for (const arma::mat& section : sections) {
-            std::snprintf(text, sizeof text, "Error = %f\n", compare_section(section, params).error);
+        for (const double error : errors) {
+            std::snprintf(text, sizeof text, "Error = %f\n", error);
             out << text;
         }
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/model/checks.h"
 #include "core/model/site_tarvel.h"
 
 namespace
@@ -22,6 +23,18 @@ void require_comparable(const arma::mat& measured, const arma::mat& params)
                            "the section has no width.");
     if (params.n_elem < 4)
         throw QuendalError("The comparison needs 4 parameters (intercept, a, b, ST).");
+    // Distances run across the section and depths down from the water: a section that
+    // turns back or rises above the water has no shape to compare.
+    for (arma::uword i = 0; i < measured.n_rows; ++i) {
+        if (i > 0 && measured(i, 0) < measured(i - 1, 0))
+            throw QuendalError("Point " + std::to_string(i + 1) + " of the measured cross-section lies at distance " +
+                               checks::num(measured(i, 0)) + ", before the point ahead of it (" +
+                               checks::num(measured(i - 1, 0)) + "); distances must grow across the section.");
+        if (measured(i, 1) < 0)
+            throw QuendalError("Point " + std::to_string(i + 1) + " of the measured cross-section has the depth " +
+                               checks::num(measured(i, 1)) + "; depths are measured down from the water and "
+                               "cannot be negative.");
+    }
 }
 } // namespace
 

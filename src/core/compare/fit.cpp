@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include <nlopt.hpp>
@@ -60,6 +61,48 @@ point polish(problem& p, point start)
 }
 } // namespace
 
+namespace
+{
+// Every k-th point of a long section (and its last, which sets the width): the error's
+// landscape at a fraction of the cost, for finding where to look. Short sections stay whole.
+constexpr arma::uword coarse_points = 2000;
+
+std::vector<arma::mat> coarse_copies(const std::vector<arma::mat>& sections, bool& thinned)
+{
+    thinned = false;
+    std::vector<arma::mat> coarse;
+    for (const arma::mat& section : sections) {
+        if (section.n_rows <= 2 * coarse_points) {
+            coarse.push_back(section);
+            continue;
+        }
+        thinned = true;
+        const arma::uword step = (section.n_rows + coarse_points - 1) / coarse_points;
+        arma::uvec rows = arma::regspace<arma::uvec>(0, step, section.n_rows - 1);
+        if (rows(rows.n_elem - 1) != section.n_rows - 1)
+            rows.resize(rows.n_elem + 1), rows(rows.n_elem - 1) = section.n_rows - 1;
+        coarse.push_back(section.rows(rows));
+    }
+    return coarse;
+}
+
+// The best of `starts`, each polished on `sections`.
+std::pair<point, double> best_polished(problem& p, const std::vector<point>& starts)
+{
+    point best = starts.front();
+    double best_error = std::numeric_limits<double>::infinity();
+    for (const point& s : starts) {
+        const point polished = polish(p, s);
+        const double error = total_error(*p.sections, polished.first, polished.second);
+        if (error < best_error) {
+            best_error = error;
+            best = polished;
+        }
+    }
+    return {best, best_error};
+}
+} // namespace
+
 fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::mat& start)
 {
     if (sections.empty())
@@ -75,7 +118,10 @@ fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::ma
     }
 
     // Starts: the typed values (within the bounds) and the best points of a coarse scan,
-    // evenly spaced in the logarithm of alpha and beta.
+    // evenly spaced in the logarithm of alpha and beta. Long sections are scanned and
+    // polished thinned, then the best is polished on every point: the work grows linearly.
+    bool thinned = false;
+    const std::vector<arma::mat> coarse = coarse_copies(sections, thinned);
     const double typed_alpha = std::clamp(start(3), 1.0, max_shape);
     const double typed_x = start(0) + start(1) + start(2);
     const double typed_beta = std::isfinite(typed_x) ? std::clamp(start(3) * typed_x, 1.0, max_shape) : 1.0;
@@ -85,7 +131,7 @@ fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::ma
         for (int j = 0; j < steps; ++j) {
             const double alpha = std::pow(max_shape, i / (steps - 1.0));
             const double beta = std::pow(max_shape, j / (steps - 1.0));
-            scanned.push_back({total_error(sections, alpha, beta), {alpha, beta}});
+            scanned.push_back({total_error(coarse, alpha, beta), {alpha, beta}});
         }
     std::partial_sort(scanned.begin(), scanned.begin() + 6, scanned.end(),
                       [](const auto& l, const auto& r) { return l.first < r.first; });
@@ -93,26 +139,24 @@ fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::ma
     for (int k = 0; k < 6; ++k)
         starts.push_back(scanned[static_cast<std::size_t>(k)].second);
 
-    problem p{&sections};
-    point best = starts.front();
-    double best_error = std::numeric_limits<double>::infinity();
-    for (const point& s : starts) {
-        const point polished = polish(p, s);
-        const double error = total_error(sections, polished.first, polished.second);
-        if (error < best_error) {
-            best_error = error;
-            best = polished;
-        }
+    problem on_coarse{&coarse};
+    auto [best, best_error] = best_polished(on_coarse, starts);
+    if (thinned) {
+        problem on_all{&sections};
+        std::tie(best, best_error) = best_polished(on_all, {best});
     }
     if (!std::isfinite(best_error))
         throw QuendalError("No shape within the bounds gives these cross-sections a finite error.");
 
+    // The errors come from alpha and beta themselves: the intercept that the parameters
+    // print is x - a - b, and adding a and b back to it may cancel (a = 1e16) and lose x.
     fit_result r;
     const double alpha = best.first, x = best.second / best.first;
     r.params = arma::mat{{x - start(1) - start(2), start(1), start(2), alpha}};
+    const arma::mat shape{{x, 0.0, 0.0, alpha}};
     r.total = 0;
     for (const arma::mat& section : sections) {
-        r.errors.push_back(compare_section(section, r.params).error);
+        r.errors.push_back(compare_section(section, shape).error);
         r.total += r.errors.back();
     }
     return r;

@@ -97,7 +97,7 @@ TEST(Fit, SeveralSectionsAreFittedTogether)
     ASSERT_EQ(fit.errors.size(), 3u);
     EXPECT_DOUBLE_EQ(fit.errors[0] + fit.errors[1] + fit.errors[2], fit.total);
     for (std::size_t k = 0; k < 3; ++k)
-        EXPECT_EQ(fit.errors[k], compare_section(sections[k], fit.params).error);
+        EXPECT_NEAR(fit.errors[k], compare_section(sections[k], fit.params).error, 1e-12);
     expect_at_least_as_good_as_the_scan(sections, fit);
 }
 
@@ -117,8 +117,33 @@ TEST(Fit, NeverWorseThanTheDefaultsAndAsGoodAsADenseScan)
     }
 }
 
+// A long section is scanned thinned, then polished on every point: it still finds the shape.
+TEST(Fit, ALongSectionIsFittedOnEveryPoint)
+{
+    const fit_result fit = fit_parameters({model_section(2.5, 6, 20001)}, defaults::params());
+    EXPECT_NEAR(fit.params(3), 2.5, 1e-4);
+    EXPECT_NEAR(fit.params(0) + fit.params(1) + fit.params(2), 6 / 2.5, 1e-4);
+    EXPECT_LT(fit.total, 1e-8);
+}
+
+// a and b of 1e16 cancel in intercept + a + b; the fit's errors come from the shape itself.
+TEST(Fit, LargeParametersDoNotCancelTheShape)
+{
+    const arma::mat measured = load_matrix(QUENDAL_EXAMPLES "/measured_xs.txt");
+    const fit_result usual = fit_parameters({measured}, defaults::params());
+    const fit_result large = fit_parameters({measured}, arma::mat{{1.0, 1e16, -1e16, 1.47}});
+    EXPECT_NEAR(large.total, usual.total, 1e-9);
+    EXPECT_NEAR(large.params(3), usual.params(3), 1e-6);
+}
+
 TEST(Fit, RefusesWhatItCannotFit)
 {
+    EXPECT_NE(refusal_of([] { fit_parameters({arma::mat{{0, 0}, {3, 1}, {2, 2}, {4, 0}}}, defaults::params()); })
+                  .find("distances must grow across the section"),
+              std::string::npos);
+    EXPECT_NE(refusal_of([] { fit_parameters({arma::mat{{0, 0}, {1, -1}, {2, -2}, {4, 0}}}, defaults::params()); })
+                  .find("cannot be negative"),
+              std::string::npos);
     EXPECT_EQ(refusal_of([] { fit_parameters({}, defaults::params()); }),
               "The fit needs at least one measured cross-section.");
     EXPECT_EQ(refusal_of([] { fit_parameters({model_section(2, 2, 9), arma::mat{{0, 1}}}, defaults::params()); }),

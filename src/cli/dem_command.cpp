@@ -48,6 +48,10 @@ public:
         if (!crs_.empty() && crs_wkt_of(crs_, "--crs").empty())
             throw input_refused("--crs: \"" + crs_ + "\" is blank; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
 
+        // Where the terrain's header gives its extent, the grid is checked before the points
+        // are read: a tiny file must not make a long load before its refusal.
+        if (const auto extent = las_header_extent(dmt_file_); extent && cell > 0)
+            grid_for_extent((*extent)[0], (*extent)[1], (*extent)[2], (*extent)[3], cell, "--cell");
         work.load_cross_sections(xs_file);
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
         if (!work.dmt_note.empty())

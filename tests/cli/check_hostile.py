@@ -87,6 +87,9 @@ lone = write("lone.xyz", "1e15 1e15 1\n")
 check("one point far out, a tiny cell", ["dem", "--dmt", lone, *RUN, "--cell", "0.001", "--out", out], 1,
       ["too small for coordinates"])
 
+far_las = write("far.las", las([(0, 0, 1, 2), (100000, 100000, 2, 2)]))
+check("a LAS header's extent of 100 km at 1 m", ["dem", "--dmt", far_las, *RUN, "--cell", "1", "--out", out], 1,
+      ["--cell: cells of 1 m over this terrain make 100001 x", "at most 250 million"], timeout=5)
 many_vlrs = write("vlrs.las", las(valley, vlr_count=4294967295))
 check("4294967295 variable-length records", ["info", "--dmt", many_vlrs], 1,
       ["4294967295 variable-length records"], timeout=5)

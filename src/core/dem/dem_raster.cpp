@@ -94,6 +94,34 @@ std::string count_text(double n)
 }
 } // namespace
 
+raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double max_y, double cell,
+                                const std::string& field)
+{
+    if (!std::isfinite(cell) || !(cell > 0))
+        throw input_refused(field + ": the cell size must be a number of metres above 0.");
+    raster_geometry g;
+    g.cell_width = g.cell_height = cell;
+    g.left = std::floor(min_x / cell) * cell;
+    g.top = std::floor(max_y / cell) * cell + cell;
+    // Counted in doubles: an extent of the largest numbers, or a cell of 1e-300, overflows
+    // any integer, and is refused before anything is allocated.
+    const double columns = std::floor((max_x - g.left) / cell) + 1;
+    const double rows = std::floor((g.top - min_y) / cell) + 1;
+    const double cells = columns * rows;
+    if (!(cells <= max_cells))
+        throw input_refused(field + ": cells of " + checks::num(cell) + " m over this terrain make " +
+                            count_text(columns) + " x " + count_text(rows) +
+                            " cells; a DEM has at most 250 million. Choose larger cells.");
+    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top > max_y))
+        throw input_refused(field + ": cells of " + checks::num(cell) + " m are too small for coordinates as large as " +
+                            "this terrain's (x about " + checks::num(max_x) + "); choose larger cells.");
+    require_memory_for(cells * dem_bytes_per_cell, "A DEM of " + count_text(columns) + " x " + count_text(rows) + " cells",
+                       "Choose larger cells.");
+    g.columns = static_cast<int>(columns);
+    g.rows = static_cast<int>(rows);
+    return g;
+}
+
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field)
 {
     if (!std::isfinite(cell) || !(cell > 0))
@@ -112,32 +140,15 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     }
     if (!(min_x <= max_x))
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
-    raster_geometry g;
-    g.cell_width = g.cell_height = cell;
-    g.left = std::floor(min_x / cell) * cell;
-    g.top = std::floor(max_y / cell) * cell + cell;
-    // Counted in doubles: an extent of the largest numbers, or a cell of 1e-300, overflows
-    // any integer, and is refused before anything is allocated.
-    const double columns = std::floor((max_x - g.left) / cell) + 1;
-    const double rows = std::floor((g.top - min_y) / cell) + 1;
-    const double cells = columns * rows;
-    const std::string grid_text = "cells of " + checks::num(cell) + " m over this terrain make " +
-                                  count_text(columns) + " x " + count_text(rows) + " cells";
-    if (!(cells <= max_cells))
-        throw input_refused(field + ": " + grid_text + "; a DEM has at most 250 million. Choose larger cells.");
-    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top > max_y))
-        throw input_refused(field + ": cells of " + checks::num(cell) + " m are too small for coordinates as large as " +
-                            "this terrain's (x about " + checks::num(max_x) + "); choose larger cells.");
+    const raster_geometry g = grid_for_extent(min_x, max_x, min_y, max_y, cell, field);
     // A grid far finer than its points is almost all gaps, and only costs time and memory.
+    const double cells = static_cast<double>(g.columns) * g.rows;
     if (cells > 100 * points)
-        throw input_refused(field + ": " + grid_text + " for " + count_text(points) +
+        throw input_refused(field + ": cells of " + checks::num(cell) + " m over this terrain make " +
+                            count_text(g.columns) + " x " + count_text(g.rows) + " cells for " + count_text(points) +
                             " terrain points, more than 100 cells a point: the DEM would be almost all "
                             "gaps. Choose larger cells (about " +
                             checks::num(cell * std::ceil(std::sqrt(cells / points))) + " m gives a point a cell).");
-    require_memory_for(cells * dem_bytes_per_cell, "A DEM of " + count_text(columns) + " x " + count_text(rows) + " cells",
-                       "Choose larger cells.");
-    g.columns = static_cast<int>(columns);
-    g.rows = static_cast<int>(rows);
     return g;
 }
 

@@ -30,7 +30,13 @@ struct dem_raster
 // Cells of `cell` metres over the terrain's extent, at whole multiples of the cell size so
 // that DEMs of one terrain line up. Refuses a cell that is not finite and positive, or a
 // grid of more than 250 million cells, with input_refused naming `field`.
+// It also refuses more than 100 cells for each terrain point (a DEM of gaps).
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field);
+
+// The same grid from an extent alone (a LAS header's), with the same refusals but the one
+// per point: checked before the points are read.
+raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double max_y, double cell,
+                                const std::string& field);
 
 // The terrain in the cells: each cell the mean elevation of the points in it; cells without
 // points but with data within two cells are filled from their neighbours (GDAL's fill of

@@ -418,6 +418,28 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
 }
 
 
+std::optional<std::array<double, 4>> las_header_extent(const std::string& path)
+{
+    if (!is_las_file(path) || lower_extension(path) == "laz")
+        return std::nullopt;
+    try {
+        const open_file file(path);
+        char h[227];
+        if (file.read(h, sizeof h, 0) != sizeof h || std::memcmp(h, "LASF", 4) != 0)
+            return std::nullopt;
+        const std::array<double, 4> e{field<double>(h, 187), field<double>(h, 179), field<double>(h, 203),
+                                      field<double>(h, 195)};
+        for (const double v : e)
+            if (!std::isfinite(v))
+                return std::nullopt;
+        if (!(e[0] <= e[1] && e[2] <= e[3]))
+            return std::nullopt;
+        return e;
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<int> read_las_classes(const std::string& text, const std::string& field_name)
 {
     std::vector<int> classes;

@@ -6,6 +6,8 @@
 
 #include <armadillo>
 #include <cstdint>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,3 +37,7 @@ las_points load_las_points(const std::string& path, const std::vector<int>& clas
 // Reads a list of classes such as "2,9" or "2 6 9" (whole numbers 0 to 255). Throws
 // input_refused naming `field`.
 std::vector<int> read_las_classes(const std::string& text, const std::string& field);
+
+// The extent a LAS file's header declares (min x, max x, min y, max y), when `path` is a LAS
+// file whose header can be read and holds finite bounds; nothing otherwise.
+std::optional<std::array<double, 4>> las_header_extent(const std::string& path);

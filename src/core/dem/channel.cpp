@@ -93,6 +93,19 @@ arma::mat distinct_positions(const arma::mat& site)
     return out.head_rows(k);
 }
 
+// The same points relative to (x0, y0): triangulation and crossing tests on national-grid
+// coordinates (5e6 m) lose the digits that decide them; relative to a local origin they do
+// not, and the bed no longer depends on where the map's origin is.
+arma::mat relative_to(const arma::mat& points, double x0, double y0)
+{
+    arma::mat local = points;
+    if (local.n_rows && local.n_cols >= 2) {
+        local.col(0) -= x0;
+        local.col(1) -= y0;
+    }
+    return local;
+}
+
 struct grid_context_free
 {
     void operator()(GDALGridContext* c) const { GDALGridContextFree(c); }
@@ -170,14 +183,18 @@ std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outl
 burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline)
 {
     burn_summary summary;
-    const auto spans = cells_inside(outline, dem.grid);
+    // Everything below is computed relative to the grid's top-left corner.
+    raster_geometry g = dem.grid;
+    const double x0 = g.left, y0 = g.top;
+    g.left = g.top = 0;
+    const auto spans = cells_inside(relative_to(outline, x0, y0), g);
     for (const auto& row : spans)
         for (const auto& [first, last] : row)
             summary.channel_cells += static_cast<std::size_t>(last - first + 1);
     if (summary.channel_cells == 0)
         return summary;
 
-    const arma::mat bed = distinct_positions(site_points);
+    const arma::mat bed = distinct_positions(relative_to(site_points, x0, y0));
     if (bed.n_rows < 3)
         return summary;
     const arma::vec x = bed.col(0), y = bed.col(1), z = bed.col(2);
@@ -195,7 +212,6 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
         return summary; // the site's points lie on one line: there are no triangles
 
     std::vector<double> values;
-    const raster_geometry& g = dem.grid;
     for (int r = 0; r < g.rows; ++r) {
         const double y_top = g.top - r * g.cell_height;
         for (const auto& [first, last] : spans[static_cast<std::size_t>(r)]) {
@@ -223,12 +239,15 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
 
 arma::mat merged_points(const arma::mat& terrain, const arma::mat& site_points, const arma::mat& outline)
 {
-    const banded_ring ring(outline);
+    // Crossings are tested relative to the outline's first corner, as the bed is burned.
+    const double x0 = outline.n_rows ? outline(0, 0) : 0, y0 = outline.n_rows ? outline(0, 1) : 0;
+    const arma::mat local_outline = relative_to(outline, x0, y0);
+    const banded_ring ring(local_outline);
     std::vector<arma::uword> kept;
     kept.reserve(terrain.n_rows);
     for (arma::uword i = 0; i < terrain.n_rows; ++i)
         if (std::isfinite(terrain(i, 0)) && std::isfinite(terrain(i, 1)) && std::isfinite(terrain(i, 2)) &&
-            !ring.inside(terrain(i, 0), terrain(i, 1)))
+            !ring.inside(terrain(i, 0) - x0, terrain(i, 1) - y0))
             kept.push_back(i);
     arma::mat out(kept.size() + site_points.n_rows, 3);
     for (std::size_t k = 0; k < kept.size(); ++k)

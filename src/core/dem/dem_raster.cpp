@@ -95,14 +95,16 @@ std::string count_text(double n)
 } // namespace
 
 raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double max_y, double cell,
-                                const std::string& field)
+                                const std::string& field, double edge_x, double edge_y)
 {
     if (!std::isfinite(cell) || !(cell > 0))
         throw input_refused(field + ": the cell size must be a number of metres above 0.");
     raster_geometry g;
     g.cell_width = g.cell_height = cell;
-    g.left = std::floor(min_x / cell) * cell;
-    g.top = std::floor(max_y / cell) * cell + cell;
+    // The left edge at or left of the westernmost point; the top edge at or above the
+    // northernmost (a point on it falls in the first row, so no row is empty).
+    g.left = edge_x + std::floor((min_x - edge_x) / cell) * cell;
+    g.top = edge_y + std::ceil((max_y - edge_y) / cell) * cell;
     // Counted in doubles: an extent of the largest numbers, or a cell of 1e-300, overflows
     // any integer, and is refused before anything is allocated.
     const double columns = std::floor((max_x - g.left) / cell) + 1;
@@ -112,7 +114,7 @@ raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double
         throw input_refused(field + ": cells of " + checks::num(cell) + " m over this terrain make " +
                             count_text(columns) + " x " + count_text(rows) +
                             " cells; a DEM has at most 250 million. Choose larger cells.");
-    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top > max_y))
+    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top >= max_y))
         throw input_refused(field + ": cells of " + checks::num(cell) + " m are too small for coordinates as large as " +
                             "this terrain's (x about " + checks::num(max_x) + "); choose larger cells.");
     require_memory_for(cells * dem_bytes_per_cell, "A DEM of " + count_text(columns) + " x " + count_text(rows) + " cells",
@@ -122,7 +124,33 @@ raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double
     return g;
 }
 
-raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field)
+std::optional<std::pair<double, double>> lattice_offset(const arma::mat& terrain, double cell)
+{
+    if (terrain.n_rows < 4 || terrain.n_cols < 2 || !(cell > 0))
+        return std::nullopt;
+    const arma::uword step = std::max<arma::uword>(1, terrain.n_rows / 4096);
+    double offset[2] = {NAN, NAN};
+    const double tolerance = 1e-6 * cell;
+    for (int axis = 0; axis < 2; ++axis)
+        for (arma::uword i = 0; i < terrain.n_rows; i += step) {
+            const double v = terrain(i, static_cast<arma::uword>(axis));
+            if (!std::isfinite(v))
+                continue;
+            const double r = v - std::floor(v / cell) * cell;
+            if (std::isnan(offset[axis])) {
+                offset[axis] = r;
+                continue;
+            }
+            const double d = std::fabs(r - offset[axis]);
+            if (std::min(d, cell - d) > tolerance)
+                return std::nullopt;
+        }
+    if (std::isnan(offset[0]) || std::isnan(offset[1]))
+        return std::nullopt;
+    return std::pair{offset[0], offset[1]};
+}
+
+raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field, cell_alignment align)
 {
     if (!std::isfinite(cell) || !(cell > 0))
         throw input_refused(field + ": the cell size must be a number of metres above 0.");
@@ -140,7 +168,13 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     }
     if (!(min_x <= max_x))
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
-    const raster_geometry g = grid_for_extent(min_x, max_x, min_y, max_y, cell, field);
+    double edge_x = 0, edge_y = 0;
+    if (align != cell_alignment::edge)
+        if (const auto lattice = lattice_offset(terrain, cell)) {
+            edge_x = lattice->first - cell / 2;
+            edge_y = lattice->second - cell / 2;
+        }
+    const raster_geometry g = grid_for_extent(min_x, max_x, min_y, max_y, cell, field, edge_x, edge_y);
     // A grid far finer than its points is almost all gaps, and only costs time and memory.
     const double cells = static_cast<double>(g.columns) * g.rows;
     if (cells > 100 * points)

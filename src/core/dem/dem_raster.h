@@ -4,6 +4,7 @@
 // metres or `no_data` where nothing is known.
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,29 @@ struct dem_raster
 // that DEMs of one terrain line up. Refuses a cell that is not finite and positive, or a
 // grid of more than 250 million cells, with input_refused naming `field`.
 // It also refuses more than 100 cells for each terrain point (a DEM of gaps).
-raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field);
+//
+// Where the cells lie: `centre` (the default) centres them on the terrain's points when
+// these lie on a lattice of the cell's spacing (x and y each the same modulo the cell), so
+// that each cell holds the point measured at its centre; for other terrains, and with
+// `edge`, the cells' edges lie on whole multiples of the cell. No row or column lies beyond
+// the outermost points.
+enum class cell_alignment
+{
+    centre,
+    edge
+};
+raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field,
+                          cell_alignment align = cell_alignment::centre);
+
+// The common remainders of the terrain's x and y modulo `cell` when its points lie on such
+// a lattice (judged from up to 4,096 points spread over the matrix); none otherwise.
+std::optional<std::pair<double, double>> lattice_offset(const arma::mat& terrain, double cell);
 
 // The same grid from an extent alone (a LAS header's), with the same refusals but the one
-// per point: checked before the points are read.
+// per point: checked before the points are read. Cell edges lie at edge_x + k * cell (and
+// edge_y + k * cell).
 raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double max_y, double cell,
-                                const std::string& field);
+                                const std::string& field, double edge_x = 0, double edge_y = 0);
 
 // The terrain in the cells: each cell the mean elevation of the points in it; cells without
 // points but with data within two cells are filled from their neighbours (GDAL's fill of

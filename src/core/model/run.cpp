@@ -1,5 +1,7 @@
 #include "core/model/run.h"
 
+#include "core/model/hydraulics.h"
+
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -205,7 +207,7 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
         depth_iteration_report report;
         r.xs_profiles.slice(k) =
             site.model_section(static_cast<unsigned>(m), r.shape_terms.row(k), r.xs_table.row(k),
-                               Q, n, settings.params, settings.depth_step, &report);
+                               Q, n, settings.params, settings.depth_step, &report, settings.formula);
         const std::string name = "Warning: cross-section " + std::to_string(k + 1) + ": ";
         if (report.stopped_at_bound)
             warn(r, name + "the depth iteration stopped after " +
@@ -217,6 +219,11 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
     }
     r.xs_resampled.zeros(m + 1, 4, N);
 
+    // Depths, velocities and flows no river has are told, not passed over in silence. Before
+    // the site is built every profile still holds depths (as a type 3 RUN leaves them).
+    const hydraulic_inputs checked{r.xs_table, r.xs_profiles, r.site_points, site_kind::resampled_curved_fill, 0, m, Q, n};
+    for (const std::string& line : hydraulic_warnings(hydraulic_report(checked)))
+        warn(r, line);
     build_site(site, settings, r);
     refuse_non_finite(r, settings.site_type);
     r.log += "The site was build\n";

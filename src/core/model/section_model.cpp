@@ -18,13 +18,22 @@ double site_tarvel::discharge(const arma::mat& stations, const arma::mat& depths
     return area * std::sqrt((area / perimeter) * slope) / n;
 }
 
+double site_tarvel::manning_discharge(const arma::mat& stations, const arma::mat& depths, double n,
+                                     double slope) const
+{
+    const double area = profile_area(stations, depths);
+    const double perimeter = profile_length(stations, depths);
+    return area * std::cbrt((area / perimeter) * (area / perimeter)) * std::sqrt(slope) / n;
+}
+
 namespace
 {
 // Scales the depths by `factor` until `keep_going(discharge)` fails. The discharge of each
 // pass is taken before its scaling, so the loop ends one scaling after Q is crossed.
 template <typename KeepGoing>
 void iterate_depths(const site_tarvel& site, arma::mat& profile, double n, double slope,
-                    double factor, KeepGoing keep_going, depth_iteration_report& report)
+                    double factor, KeepGoing keep_going, depth_iteration_report& report,
+                    discharge_formula formula)
 {
     const arma::mat stations = profile.col(3);
     double current;
@@ -33,7 +42,8 @@ void iterate_depths(const site_tarvel& site, arma::mat& profile, double n, doubl
             report.stopped_at_bound = true;
             return;
         }
-        current = site.discharge(stations, profile.col(2), n, slope);
+        current = formula == discharge_formula::manning ? site.manning_discharge(stations, profile.col(2), n, slope)
+                                                        : site.discharge(stations, profile.col(2), n, slope);
         profile.col(2) *= factor;
         ++report.passes;
     } while (keep_going(current));
@@ -52,7 +62,7 @@ void iterate_depths(const site_tarvel& site, arma::mat& profile, double n, doubl
 arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
                                      const arma::mat& section, double Q, double n,
                                      const arma::mat& eq, double step,
-                                     depth_iteration_report* report) const
+                                     depth_iteration_report* report, discharge_formula formula) const
 {
     if (n_points < 2)
         throw QuendalError("model_section: a cross-section needs at least 2 points; " +
@@ -96,7 +106,9 @@ arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
     }
 
     const double slope = section(9);
-    const double first = discharge(profile.col(3), profile.col(2), n, slope);
+    const double first = formula == discharge_formula::manning
+                             ? manning_discharge(profile.col(3), profile.col(2), n, slope)
+                             : discharge(profile.col(3), profile.col(2), n, slope);
     depth_iteration_report local;
     depth_iteration_report& rep = report ? *report : local;
     rep = depth_iteration_report{};
@@ -106,10 +118,10 @@ arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
     if (!rep.all_depths_zero) {
         if (Q > first)
             iterate_depths(*this, profile, n, slope, 1.0 + step,
-                           [Q](double current) { return Q > current; }, rep);
+                           [Q](double current) { return Q > current; }, rep, formula);
         else if (Q < first)
             iterate_depths(*this, profile, n, slope, 1.0 - step,
-                           [Q](double current) { return current > Q; }, rep);
+                           [Q](double current) { return current > Q; }, rep, formula);
     }
 
     profile.col(2).transform([](double d) { return std::isfinite(d) ? d : 0.0; });

@@ -3,6 +3,8 @@
 // batch command and the tests take them from.
 
 #include <armadillo>
+
+#include "core/model/discharge_formula.h"
 #include <optional>
 
 // How the site is built from the modelled cross-sections. Users read and type these as
@@ -53,4 +55,5 @@ struct run_settings
     int n_points_in_xs = defaults::n_points_in_xs;
     int n_points_between_xs = defaults::n_points_between_xs;
     double depth_step = defaults::depth_step;
+    discharge_formula formula = discharge_formula::root_radius;
 };

@@ -6,6 +6,8 @@
 
 #include <armadillo>
 
+#include "core/model/discharge_formula.h"
+
 #include "core/quendal_error.h"
 
 // What the depth iteration of one cross-section did, for the run's warnings.
@@ -38,9 +40,13 @@ public:
     // Section model and depth iteration
     double discharge(const arma::mat& stations, const arma::mat& depths, double n,
                      double slope) const;
+    // Manning's equation A R^(2/3) S^(1/2) / n for the same profile.
+    double manning_discharge(const arma::mat& stations, const arma::mat& depths, double n,
+                             double slope) const;
     arma::mat model_section(unsigned n_points, const arma::mat& terms, const arma::mat& section,
                             double Q, double n, const arma::mat& eq, double step,
-                            depth_iteration_report* report = nullptr) const;
+                            depth_iteration_report* report = nullptr,
+                            discharge_formula formula = discharge_formula::root_radius) const;
 
     // Resampling around the deepest point
     arma::mat resample_cross_section(const arma::mat& profile, int count) const;

@@ -1,0 +1,132 @@
+#include "core/model/hydraulics.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/model/site_tarvel.h"
+
+namespace
+{
+constexpr double gravity = 9.81;
+
+// Geometry and flow of one line of points across the channel: depths below `level`.
+hydraulic_line measure(const std::string& name, double distance, double level, double slope, const arma::vec& stations,
+                       const arma::vec& depths, double Q, double n)
+{
+    const site_tarvel site;
+    hydraulic_line l;
+    l.name = name;
+    l.distance = distance;
+    l.water_level = level;
+    l.slope = slope;
+    l.width = stations.n_elem ? stations(stations.n_elem - 1) - stations(0) : 0;
+    l.area = site.profile_area(stations, depths);
+    l.perimeter = site.profile_length(stations, depths);
+    l.radius = l.perimeter > 0 ? l.area / l.perimeter : 0;
+    l.mean_depth = l.width > 0 ? l.area / l.width : 0;
+    l.max_depth = depths.n_elem ? depths.max() : 0;
+    l.velocity = l.area > 0 ? Q / l.area : 0;
+    l.froude = l.mean_depth > 0 ? l.velocity / std::sqrt(gravity * l.mean_depth) : 0;
+    l.q_run_formula = site.discharge(stations, depths, n, slope);
+    l.q_manning = site.manning_discharge(stations, depths, n, slope);
+    std::string verdict;
+    const auto add = [&](const std::string& what) { verdict += (verdict.empty() ? "" : "; ") + what; };
+    char text[160];
+    if (!(slope > 0))
+        add("the water-surface slope is not positive");
+    if (l.max_depth > l.width / 2) {
+        std::snprintf(text, sizeof text, "depth %.2f m is more than half the width %.2f m", l.max_depth, l.width);
+        add(text);
+    }
+    if (l.velocity > 6) {
+        std::snprintf(text, sizeof text, "mean velocity %.2f m/s is above 6 m/s", l.velocity);
+        add(text);
+    }
+    if (l.froude > 1) {
+        std::snprintf(text, sizeof text, "Froude number %.2f is above 1 (supercritical)", l.froude);
+        add(text);
+    }
+    l.verdict = verdict.empty() ? "ok" : verdict;
+    return l;
+}
+
+// Distances along a line of points, from its first.
+arma::vec stations_of(const arma::mat& points)
+{
+    arma::vec s(points.n_rows, arma::fill::zeros);
+    for (arma::uword i = 1; i < points.n_rows; ++i)
+        s(i) = s(i - 1) + std::hypot(points(i, 0) - points(i - 1, 0), points(i, 1) - points(i - 1, 1));
+    return s;
+}
+} // namespace
+
+std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
+{
+    std::vector<hydraulic_line> lines;
+    const arma::uword sections = std::min<arma::uword>(in.xs_table.n_rows, in.xs_profiles.n_slices);
+    if (sections == 0 || in.xs_table.n_cols < 10)
+        return lines;
+    // The fill block's layout: for each pair, each joined row's b points in turn.
+    const arma::uword rows = static_cast<arma::uword>(std::max(in.points_in_xs, 0));
+    const arma::uword joined = in.site_type == site_kind::resampled_curved_fill ? rows + 1 : rows;
+    const arma::uword b = static_cast<arma::uword>(std::max(in.points_between, 0));
+    const arma::uword per_section = in.site_type == site_kind::profiles_straight_fill ? rows : rows + 1;
+    const bool fill_readable =
+        b > 0 && joined > 1 && in.site_points.n_rows == (sections - 1) * b * joined + sections * per_section;
+
+    double distance = 0;
+    for (arma::uword k = 0; k < sections; ++k) {
+        if (k > 0)
+            distance += in.xs_table(k, 7);
+        // A type 1 RUN leaves its profiles holding the bed's elevation; the others, depths.
+        const arma::mat& profile = in.xs_profiles.slice(k);
+        arma::vec depths = in.site_type == site_kind::profiles_straight_fill ? arma::vec(in.xs_table(k, 8) - profile.col(2))
+                                                                             : arma::vec(profile.col(2));
+        depths.transform([](double d) { return d > 0 ? d : 0.0; });
+        lines.push_back(measure("XS " + std::to_string(k + 1), distance, in.xs_table(k, 8), in.xs_table(k, 9),
+                                profile.col(3), depths, in.Q, in.n));
+        if (!fill_readable || k + 1 == sections)
+            continue;
+        for (arma::uword i = 0; i < b; ++i) {
+            const double t = double(i + 1) / double(b + 1);
+            const double level = (1 - t) * in.xs_table(k, 8) + t * in.xs_table(k + 1, 8);
+            const double slope = (1 - t) * in.xs_table(k, 9) + t * in.xs_table(k + 1, 9);
+            arma::mat points(joined, 3);
+            for (arma::uword j = 0; j < joined; ++j)
+                points.row(j) = in.site_points.row(k * b * joined + j * b + i);
+            arma::vec depths = level - points.col(2);
+            depths.transform([](double d) { return d > 0 ? d : 0.0; });
+            lines.push_back(measure("fill " + std::to_string(k + 1) + "-" + std::to_string(k + 2) + " (" +
+                                        std::to_string(i + 1) + " of " + std::to_string(b) + ")",
+                                    distance + t * in.xs_table(k + 1, 7), level, slope, stations_of(points), depths,
+                                    in.Q, in.n));
+        }
+    }
+    return lines;
+}
+
+std::string hydraulic_report_csv(const std::vector<hydraulic_line>& lines)
+{
+    std::string csv = "line,distance_m,water_level_m,width_m,area_m2,wetted_perimeter_m,hydraulic_radius_m,slope,"
+                      "mean_depth_m,max_depth_m,mean_velocity_m_s,froude,q_run_formula_m3_s,q_manning_m3_s,verdict\n";
+    char text[512];
+    for (const hydraulic_line& l : lines) {
+        std::snprintf(text, sizeof text, "%s,%.3f,%.4f,%.3f,%.4f,%.4f,%.4f,%.6g,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,",
+                      l.name.c_str(), l.distance, l.water_level, l.width, l.area, l.perimeter, l.radius, l.slope,
+                      l.mean_depth, l.max_depth, l.velocity, l.froude, l.q_run_formula, l.q_manning);
+        csv += text;
+        csv += "\"" + l.verdict + "\"\n";
+    }
+    return csv;
+}
+
+std::vector<std::string> hydraulic_warnings(const std::vector<hydraulic_line>& lines)
+{
+    std::vector<std::string> warnings;
+    for (const hydraulic_line& l : lines)
+        // A cross-section without depth has its own warning, with the cause.
+        if (l.name.rfind("XS ", 0) == 0 && l.verdict != "ok" && l.max_depth > 0)
+            warnings.push_back("Warning: cross-section " + l.name.substr(3) + ": " + l.verdict +
+                               " (check Q and n).");
+    return warnings;
+}

@@ -2,6 +2,7 @@
 // merged points for models that take points.
 
 #include <cmath>
+#include <iostream>
 
 #include "cli/batch_command.h"
 #include "cli/options.h"
@@ -28,6 +29,9 @@ public:
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
         add_classes(app_, classes_);
+        app_->add_option("--align", align_, "centre (default: cells centred on a lattice terrain's points) or edge")
+            ->check(CLI::IsMember({"centre", "edge"}));
+        add_number(app_, taper_, "Transition beyond each end in metres (default: the end's width; 0: none)");
     }
 
     void execute(std::ostream& out) override
@@ -40,11 +44,16 @@ public:
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
-        for (const std::string* written : {&out_file_, &points_out_})
-            if (same_file(*written, xs_file) || same_file(*written, dmt_file_))
-                throw input_refused("--out and --points-out must name files other than --xs and --dmt.");
-        if (same_file(out_file_, points_out_))
-            throw input_refused("--out and --points-out must name different files.");
+        require_output_file(options_.report_file(), "--report");
+        work.dem_alignment = align_ == "edge" ? cell_alignment::edge : cell_alignment::centre;
+        if (!taper_.text.empty())
+            work.dem_taper = taper_.value();
+        const std::string& report = options_.report_file();
+        for (const std::string& written : {out_file_, points_out_, report})
+            if (same_file(written, xs_file) || same_file(written, dmt_file_))
+                throw input_refused("--out, --points-out and --report must name files other than --xs and --dmt.");
+        if (same_file(out_file_, points_out_) || same_file(out_file_, report) || same_file(points_out_, report))
+            throw input_refused("--out, --points-out and --report must name different files.");
         if (!crs_.empty() && crs_wkt_of(crs_, "--crs").empty())
             throw input_refused("--crs: \"" + crs_ + "\" is blank; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
 
@@ -56,7 +65,10 @@ public:
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
-        out << work.run(options_.q(), options_.n()).log;
+        const run_result ran = work.run(options_.q(), options_.n());
+        out << ran.log;
+        for (const std::string& warning : ran.warnings)
+            std::cerr << warning << "\n";
         const project::dem_made made = work.make_dem(cell, crs_);
         out << made.log;
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff);
@@ -66,6 +78,7 @@ public:
             save_site(merged, points_out_, site_format::xyz);
             out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
         }
+        options_.write_report(work, out);
     }
 
 private:
@@ -77,6 +90,8 @@ private:
     std::string format_ = "GTiff";
     std::string points_out_;
     std::string classes_;
+    std::string align_ = "centre";
+    number_option taper_{"--taper", &rules::non_negative, 0, {}};
 };
 } // namespace
 

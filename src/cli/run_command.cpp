@@ -39,9 +39,11 @@ public:
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(table_out_file_, "--table-out");
+        require_output_file(options_.report_file(), "--report");
         if (same_file(out_file_, xs_file) || same_file(table_out_file_, xs_file) ||
-            same_file(table_out_file_, out_file_))
-            throw input_refused("--out and --table-out must name files other than --xs and each other.");
+            same_file(table_out_file_, out_file_) || same_file(options_.report_file(), xs_file) ||
+            same_file(options_.report_file(), out_file_) || same_file(options_.report_file(), table_out_file_))
+            throw input_refused("--out, --table-out and --report must name files other than --xs and each other.");
         work.load_cross_sections(xs_file);
 
         const run_result result = work.run(options_.q(), options_.n());
@@ -53,6 +55,7 @@ public:
         out << "Site written to " << out_file_ << " (" << work.site_points.n_rows << " points)\n";
         if (!table_out_file_.empty())
             out << "Cross-section table written to " << table_out_file_ << "\n";
+        options_.write_report(work, out);
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "cli/run_options.h"
 
 #include "core/io/las_reader.h"
+#include "core/io/project_files.h"
+#include "core/model/hydraulics.h"
 
 void run_options::add_to(CLI::App* app)
 {
@@ -12,6 +14,18 @@ void run_options::add_to(CLI::App* app)
     add_number(app, points_between_xs_, "Points between cross-sections (default 20)");
     add_number(app, depth_step_, "Depth iteration step (default 0.01)");
     add_params(app, params_);
+    app->add_option("--formula", formula_,
+                    "Discharge: root, A (R S)^(1/2) / n (default), or manning, A R^(2/3) S^(1/2) / n")
+        ->check(CLI::IsMember({"root", "manning"}));
+    app->add_option("--report", report_file_, "Also write the hydraulic report (CSV) of every cross-section and fill line");
+}
+
+void run_options::write_report(const project& work, std::ostream& out) const
+{
+    if (report_file_.empty())
+        return;
+    write_text_file(hydraulic_report_csv(work.hydraulic_report()), report_file_);
+    out << "Hydraulic report written to " << report_file_ << "\n";
 }
 
 void run_options::apply_settings(project& work) const
@@ -21,6 +35,7 @@ void run_options::apply_settings(project& work) const
     work.settings.n_points_in_xs = points_in_xs_.count();
     work.settings.n_points_between_xs = points_between_xs_.count();
     work.settings.depth_step = depth_step_.value();
+    work.settings.formula = formula_ == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
     // Q and n are read here too, for their refusal to come before any file is read.
     static_cast<void>(q());
     static_cast<void>(n());

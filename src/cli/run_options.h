@@ -2,6 +2,7 @@
 // The options of a RUN, shared by the commands that build a site (run, dem): the
 // cross-section file, Q, n and the settings, applied to a project.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ public:
     double q() const { return q_.value(); }
     double n() const { return n_.value(); }
     const std::string& xs_file() const { return xs_file_; }
+    // --report FILE.csv: the hydraulic report of the RUN, or empty.
+    const std::string& report_file() const { return report_file_; }
+    // Writes the report of `work`'s last RUN when one was asked for.
+    void write_report(const project& work, std::ostream& out) const;
 
 private:
     std::string xs_file_;
@@ -31,6 +36,8 @@ private:
                                      defaults::n_points_between_xs, {}};
     number_option depth_step_{"--depth-step", &rules::depth_step, defaults::depth_step, {}};
     std::vector<std::string> params_;
+    std::string formula_ = "root";
+    std::string report_file_;
 };
 
 // --classes LIST: the LAS classes a terrain is read with.

@@ -194,7 +194,7 @@ if os.path.exists("/usr/bin/gdalinfo"):
     import json
     info = json.loads(subprocess.run(["gdalinfo", "-json", dem], capture_output=True, text=True).stdout or "{}")
     band = (info.get("bands") or [{}])[0]
-    if info.get("size") != [21, 8] or "32633" not in json.dumps(info.get("coordinateSystem")) \
+    if info.get("size") != [21, 7] or "32633" not in json.dumps(info.get("coordinateSystem")) \
             or band.get("type") != "Float32" or band.get("noDataValue") != -9999:
         failed += 1
         print("FAIL gdalinfo of the DEM: %r" % {k: info.get(k) for k in ("size", "bands")})

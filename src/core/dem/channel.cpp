@@ -106,6 +106,26 @@ arma::mat relative_to(const arma::mat& points, double x0, double y0)
     return local;
 }
 
+using cell_spans = std::vector<std::vector<std::pair<int, int>>>;
+
+bool in_channel(const cell_spans& spans, int r, int c)
+{
+    if (r < 0 || r >= static_cast<int>(spans.size()))
+        return false;
+    for (const auto& [first, last] : spans[static_cast<std::size_t>(r)])
+        if (c >= first && c <= last)
+            return true;
+    return false;
+}
+
+// The sides of a channel cell that touch cells outside the channel: bits 1 left, 2 right,
+// 4 up, 8 down.
+unsigned outside_sides(const cell_spans& spans, int r, int c)
+{
+    return (in_channel(spans, r, c - 1) ? 0u : 1u) | (in_channel(spans, r, c + 1) ? 0u : 2u) |
+           (in_channel(spans, r - 1, c) ? 0u : 4u) | (in_channel(spans, r + 1, c) ? 0u : 8u);
+}
+
 struct grid_context_free
 {
     void operator()(GDALGridContext* c) const { GDALGridContextFree(c); }
@@ -222,11 +242,14 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
                                        GDT_Float64, values.data(), nullptr, nullptr) != CE_None)
                 throw QuendalError("Cannot interpolate the bed into the DEM: GDAL's gridding failed.");
             for (int c = first; c <= last; ++c) {
+                float& cell = dem.at(r, c);
+                summary.outside_terrain += cell == dem.no_data;
                 const double bed_z = values[static_cast<std::size_t>(c - first)];
                 if (std::isnan(bed_z))
                     continue;
-                float& cell = dem.at(r, c);
                 const float lowered = static_cast<float>(bed_z);
+                if (const unsigned sides = outside_sides(spans, r, c))
+                    summary.bank_cells.push_back({r, c, sides});
                 if (cell == dem.no_data || lowered < cell) {
                     cell = lowered;
                     ++summary.bed_cells;

@@ -2,6 +2,7 @@
 // The channel a RUN modelled, in plan: its outline, and the bed burned into a DEM.
 
 #include <armadillo>
+#include <optional>
 #include <vector>
 
 #include "core/dem/dem_raster.h"
@@ -25,12 +26,32 @@ struct burn_summary
 {
     std::size_t channel_cells = 0; // cells whose centre is inside the outline
     std::size_t bed_cells = 0;     // of those, the cells the bed lowered or filled
+    std::size_t outside_terrain = 0; // of those, cells where the terrain has no data
+    struct bank_cell
+    {
+        int row, column;
+        unsigned outside; // sides next to cells outside: 1 left, 2 right, 4 up, 8 down
+    };
+    std::vector<bank_cell> bank_cells; // the channel's cells along its outline
 };
 
 // Sets each cell inside the outline to the bed interpolated linearly on a Delaunay
 // triangulation of the site's points (GDAL's linear gridding), never above the terrain's
 // cell there. Cells the triangulation does not reach keep the terrain.
 burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline);
+
+// Beyond the first and the last cross-section (away from their neighbours), each terrain
+// cell across the channel runs from the end section's bed, at the section, smoothly up to
+// its own terrain `length` metres on (none: the end section's width), and is never raised:
+// a transition, not a wall. `sections` are the finished sections (x, y, bed z, station).
+// Returns the cells lowered.
+std::size_t taper_channel_ends(dem_raster& dem, const arma::cube& sections, std::optional<double> length);
+
+// Along the outline, each channel cell next to cells outside the channel rises halfway to
+// the lowest of them where they are higher: the bank steps down in two halves rather than
+// one cut that follows the cells' staircase. Done after the ends' transitions, so at the
+// ends the neighbours are the transition's cells and the step there stays small.
+void soften_banks(dem_raster& dem, const std::vector<burn_summary::bank_cell>& bank_cells);
 
 // The terrain points outside the outline (those with finite x, y and z), then the site's
 // points: one cloud for models that take points.

@@ -114,7 +114,9 @@ raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double
         throw input_refused(field + ": cells of " + checks::num(cell) + " m over this terrain make " +
                             count_text(columns) + " x " + count_text(rows) +
                             " cells; a DEM has at most 250 million. Choose larger cells.");
-    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top >= max_y))
+    // Cells finer than a billionth of the coordinates have edges the coordinates cannot tell apart.
+    const double largest = std::max({std::fabs(min_x), std::fabs(max_x), std::fabs(min_y), std::fabs(max_y)});
+    if (!(columns >= 1 && rows >= 1 && g.left <= min_x && g.top >= max_y && cell >= 1e-9 * largest))
         throw input_refused(field + ": cells of " + checks::num(cell) + " m are too small for coordinates as large as " +
                             "this terrain's (x about " + checks::num(max_x) + "); choose larger cells.");
     require_memory_for(cells * dem_bytes_per_cell, "A DEM of " + count_text(columns) + " x " + count_text(rows) + " cells",

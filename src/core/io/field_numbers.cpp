@@ -22,6 +22,7 @@ const number_rule points_in_xs{2, false, 1e6, false, true,
 const number_rule points_between_xs{0, false, 1e6, false, true,
                                     "a whole number from 0 to 1000000 (more would not fit in memory)"};
 const number_rule any_finite{-inf, true, inf, true, false, "a finite number"};
+const number_rule non_negative{0, false, inf, true, false, "a finite number of at least 0"};
 } // namespace rules
 
 namespace

@@ -33,6 +33,7 @@ extern const number_rule depth_step;
 extern const number_rule points_in_xs;
 extern const number_rule points_between_xs;
 extern const number_rule any_finite;         // the shaping parameters
+extern const number_rule non_negative;       // a length that may be 0 (the DEM's taper)
 } // namespace rules
 
 // The text does not read as one number (exit 2 in the batch command).

@@ -262,6 +262,13 @@ void save_text_matrix(const arma::mat& matrix, const std::string& path)
     file.commit();
 }
 
+void write_text_file(const std::string& text, const std::string& path)
+{
+    file_replacement file(path);
+    std::fwrite(text.data(), 1, text.size(), file.stream());
+    file.commit();
+}
+
 std::string lower_extension(const std::string& path)
 {
     const auto dot = path.find_last_of('.');

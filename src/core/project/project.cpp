@@ -118,3 +118,11 @@ void project::save_cross_sections(const std::string& path)
     save_text_matrix(xs_points, path);
     cross_sections_unsaved_ = false;
 }
+
+std::vector<hydraulic_line> project::hydraulic_report() const
+{
+    if (!run_site_type)
+        return {};
+    return ::hydraulic_report({xs_table, xs_profiles, site_points, *run_site_type, run_points_between,
+                               settings.n_points_in_xs, run_q, run_n});
+}

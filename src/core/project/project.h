@@ -19,6 +19,7 @@
 #include "core/io/project_files.h"
 #include "core/io/terrain_reader.h"
 #include "core/io/whitespace_loader.h"
+#include "core/model/hydraulics.h"
 #include "core/model/run.h"
 #include "core/model/settings.h"
 #include "core/model/terrain_search.h"
@@ -107,6 +108,15 @@ public:
         std::string log; // lines for the log: the grid, the channel, the coordinate system
     };
     dem_made make_dem(double cell, const std::string& crs_text = {}) const;
+
+    // How a DEM's cells lie (centred on a lattice terrain's points by default) and the
+    // length of the transition beyond each end of the reach in which the burned depth goes
+    // to nothing (none given: the end cross-section's width; 0: the channel ends cut).
+    cell_alignment dem_alignment = cell_alignment::centre;
+    std::optional<double> dem_taper;
+
+    // The hydraulic report of the last RUN: each cross-section and fill line.
+    std::vector<hydraulic_line> hydraulic_report() const;
 
     // The terrain points outside the channel and the site's points, rows x, y, z.
     arma::mat merged_points() const;

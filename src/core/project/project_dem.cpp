@@ -42,7 +42,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text) co
     else if (cell == 0)
         throw input_refused("Cell size: the terrain is a cloud of points; give the DEM's cell size in metres.");
     else
-        grid = grid_over(dmt_points, cell, "Cell size");
+        grid = grid_over(dmt_points, cell, "Cell size", dem_alignment);
 
     // The coordinate system is checked before the long work. A file's own system that
     // cannot be read is reported, and one given by the user replaces it.
@@ -75,9 +75,25 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text) co
     made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points));
     made.dem.crs_wkt = std::move(wkt);
     const burn_summary burned = burn_bed(made.dem, site_points, outline_of(*this));
+    if (burned.channel_cells == burned.outside_terrain)
+        throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
+                            "Check that the cross-sections and the terrain are in the same coordinates.");
+    const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), dem_taper);
+    soften_banks(made.dem, burned.bank_cells);
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
+    made.log += dem_alignment == cell_alignment::centre && !dmt_grid && lattice_offset(dmt_points, grid.cell_width)
+                    ? "DEM: the terrain's points lie on a lattice; the cells are centred on them\n"
+                    : "DEM: cell edges at whole multiples of the cell size\n";
+    made.log += dem_taper && *dem_taper == 0
+                    ? "DEM: the channel ends at the first and the last cross-section (no transition)\n"
+                    : "DEM: transitions beyond the first and the last cross-section (" +
+                          (dem_taper ? checks::num(*dem_taper) + " m" : std::string("their widths")) + ") lowered " +
+                          std::to_string(tapered) + " cells\n";
+    if (burned.outside_terrain > 0)
+        made.log += "DEM: Warning: " + std::to_string(burned.outside_terrain) + " of the channel's cells lie where "
+                    "the terrain has no data (part of the channel is outside the terrain)\n";
     if (made.dem.no_data != dem_raster::default_no_data)
         made.log += "DEM: -9999 is an elevation here; cells without data hold " + checks::num(made.dem.no_data) + "\n";
     if (file_crs_broken)

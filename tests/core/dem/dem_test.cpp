@@ -61,11 +61,13 @@ void put_planar_site(project& p)
     p.run_points_between = 2;
 }
 
+// Ends cut at the first and last cross-section: these tests look at the channel itself.
 project tiny_project()
 {
     project p;
     p.dmt_points = valley_floor();
     put_planar_site(p);
+    p.dem_taper = 0.0;
     return p;
 }
 
@@ -133,8 +135,11 @@ TEST(Dem, TheBedInsideTheChannelTheTerrainOutsideNoDataWhereNothingIs)
     ASSERT_TRUE(dem.has_no_data);
     EXPECT_EQ(dem.no_data, -9999.0);
 
-    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{12.5, 10.5}, {17.5, 20.5}, {29.5, 15.5}, {21.5, 8.5}})
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{12.5, 10.5}, {17.5, 20.5}})
         EXPECT_NEAR(dem.at(x, y), bed_plane(x, y), 1e-4) << x << ", " << y;
+    // Cells along the outline step halfway down: the mean of the bed and the terrain.
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{29.5, 15.5}, {21.5, 8.5}})
+        EXPECT_NEAR(dem.at(x, y), (bed_plane(x, y) + 100) / 2, 1e-4) << x << ", " << y;
     EXPECT_EQ(dem.at(25.5, 15.5), 90.0f);                                   // the terrain is lower: it stays
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{5.5, 15.5}, {35.5, 25.5}, {20.5, 23.5}, {20.5, 6.5}})
         EXPECT_EQ(dem.at(x, y), 100.0f) << x << ", " << y;                  // outside the channel

@@ -1,0 +1,164 @@
+// A DEM a 2D flow model can trust: the same bed wherever the map's origin is, cells centred
+// on a lattice terrain's points, transitions instead of walls, and refusals of nonsense.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/dem/dem_raster.h"
+#include "core/model/diagnostics.h"
+#include "core/project/project.h"
+#include "support/test_support.h"
+
+namespace
+{
+struct quiet_model
+{
+    std::ostream nowhere{nullptr};
+    std::ostream& previous = set_diagnostic_sink(nowhere);
+    ~quiet_model() { set_diagnostic_sink(previous); }
+};
+
+// The example valley after a RUN, its terrain and cross-sections moved by (dx, dy).
+project example_valley(double dx = 0, double dy = 0, std::optional<double> taper = std::nullopt)
+{
+    const quiet_model quiet;
+    project p;
+    p.load_terrain(QUENDAL_EXAMPLES "/valley_dmt.xyz");
+    p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+    for (arma::mat* m : {&p.dmt_points, &p.xs_points}) {
+        m->col(0) += dx;
+        m->col(1) += dy;
+    }
+    p.run(40, 0.035);
+    p.dem_taper = taper;
+    return p;
+}
+
+// The largest step between cells 1 m apart along the line out of the reach through the
+// deepest bed point of each end section, from 3 m inside to 15 m beyond (where the valley's
+// own terrain has steps of its own).
+double largest_step_at_the_ends(const project& p, const dem_raster& dem)
+{
+    const arma::cube& sections = p.finished_sections();
+    double largest = 0;
+    for (const auto& [end, neighbour] : {std::pair<arma::uword, arma::uword>{0, 1}, {sections.n_slices - 1, sections.n_slices - 2}}) {
+        const arma::mat& s = sections.slice(end);
+        const arma::uword deepest = s.col(2).index_min();
+        const arma::uword last = s.n_rows - 1;
+        double nx = -(s(last, 1) - s(0, 1)), ny = s(last, 0) - s(0, 0);
+        const double length = std::hypot(nx, ny);
+        nx /= length, ny /= length;
+        const arma::mat& o = sections.slice(neighbour);
+        if (nx * (s(0, 0) - o(0, 0)) + ny * (s(0, 1) - o(0, 1)) < 0)
+            nx = -nx, ny = -ny;
+        double previous = NAN;
+        for (double d = -3; d <= 15; d += 1) {
+            const double x = s(deepest, 0) + nx * d, y = s(deepest, 1) + ny * d;
+            const int c = static_cast<int>(std::floor((x - dem.grid.left) / dem.grid.cell_width));
+            const int r = static_cast<int>(std::floor((dem.grid.top - y) / dem.grid.cell_height));
+            const double v = dem.at(r, c);
+            if (!std::isnan(previous))
+                largest = std::max(largest, std::fabs(v - previous));
+            previous = v;
+        }
+    }
+    return largest;
+}
+} // namespace
+
+TEST(DemTrust, TheBedDoesNotDependOnWhereTheOriginIs)
+{
+    const project here = example_valley();
+    const project far = example_valley(-350000, -5200000);
+    const project::dem_made a = here.make_dem(1.0), b = far.make_dem(1.0);
+    ASSERT_EQ(a.dem.grid.columns, b.dem.grid.columns);
+    ASSERT_EQ(a.dem.grid.rows, b.dem.grid.rows);
+    EXPECT_NEAR(a.dem.grid.left - 350000, b.dem.grid.left, 1e-6);
+    double largest = 0;
+    for (std::size_t k = 0; k < a.dem.cells.size(); ++k)
+        largest = std::max(largest, std::fabs(double(a.dem.cells[k]) - b.dem.cells[k]));
+    EXPECT_LE(largest, 1e-4); // float precision at 250 m is 1.5e-5
+    arma::mat moved = here.merged_points();
+    moved.col(0) -= 350000;
+    moved.col(1) -= 5200000;
+    EXPECT_TRUE(arma::approx_equal(moved, far.merged_points(), "absdiff", 1e-6));
+}
+
+TEST(DemTrust, CellsOfALatticeTerrainAreCentredOnItsPoints)
+{
+    arma::mat t(0, 3);
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 20; ++j)
+            t.insert_rows(t.n_rows, arma::rowvec{512000.0 + i, 1043000.0 + j, 200 + std::sin(i * 7.0 + j)});
+    const raster_geometry g = grid_over(t, 1.0, "cell");
+    EXPECT_EQ(g.left, 511999.5);
+    EXPECT_EQ(g.top, 1043019.5);
+    EXPECT_EQ(g.columns, 30); // no column or row without a point
+    EXPECT_EQ(g.rows, 20);
+    const dem_raster cells = terrain_cells(t, g);
+    for (arma::uword k = 0; k < t.n_rows; ++k) {
+        const int c = static_cast<int>(t(k, 0) - 512000), r = static_cast<int>(1043019 - t(k, 1));
+        EXPECT_EQ(cells.at(r, c), static_cast<float>(t(k, 2))) << k;
+    }
+    const raster_geometry edges = grid_over(t, 1.0, "cell", cell_alignment::edge);
+    EXPECT_EQ(edges.left, 512000.0);
+    EXPECT_EQ(edges.top, 1043019.0);
+}
+
+TEST(DemTrust, TransitionsInsteadOfWallsAtTheEnds)
+{
+    const project cut = example_valley(0, 0, 0.0), tapered = example_valley();
+    const double wall = largest_step_at_the_ends(cut, cut.make_dem(1.0).dem);
+    const double step = largest_step_at_the_ends(tapered, tapered.make_dem(1.0).dem);
+    std::printf("the largest step between cells 1 m apart out of the reach's ends: %.2f m cut, %.2f m with "
+                "transitions\n", wall, step);
+    EXPECT_GT(wall, 0.3);
+    EXPECT_LT(step, 0.1);
+}
+
+TEST(DemTrust, CrossSectionsOutsideTheTerrainAreRefused)
+{
+    project p = example_valley();
+    p.dmt_points.col(0) += 10000; // the terrain elsewhere
+    EXPECT_NE(refusal_of([&] { p.make_dem(1.0); }).find("the cross-sections lie outside it"), std::string::npos);
+}
+
+TEST(DemTrust, TheReportCarriesQAtEveryCrossSectionByTheRunsFormula)
+{
+    for (const discharge_formula formula : {discharge_formula::root_radius, discharge_formula::manning}) {
+        const quiet_model quiet;
+        project p;
+        p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+        p.settings.formula = formula;
+        p.run(40, 0.035);
+        const std::vector<hydraulic_line> lines = p.hydraulic_report();
+        int sections = 0;
+        for (const hydraulic_line& l : lines) {
+            if (l.name.rfind("XS ", 0) != 0)
+                continue;
+            ++sections;
+            const double q = formula == discharge_formula::manning ? l.q_manning : l.q_run_formula;
+            // The iteration stops one scaling of 1 % after crossing Q, and the discharge
+            // grows as about the depth to the power 5/3: two scalings' worth bound it.
+            EXPECT_GE(q, 40 / std::pow(1.01, 4)) << l.name;
+            EXPECT_LE(q, 40 * std::pow(1.01, 4)) << l.name;
+            EXPECT_NEAR(l.radius, l.area / l.perimeter, 1e-12);
+            EXPECT_NEAR(l.q_manning / l.q_run_formula, std::pow(l.radius, 2.0 / 3) / std::sqrt(l.radius), 1e-9);
+        }
+        EXPECT_EQ(sections, 9);
+        EXPECT_EQ(lines.size(), 9u + 8u * 20u); // and twenty fill lines between each pair
+    }
+}
+
+TEST(DemTrust, ARoughnessTenTimesTooLargeWarns)
+{
+    const quiet_model quiet;
+    project p;
+    p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+    const run_result r = p.run(40, 0.35);
+    ASSERT_FALSE(r.warnings.empty());
+    EXPECT_NE(r.warnings[0].find("more than half the width"), std::string::npos) << r.warnings[0];
+    EXPECT_NE(r.warnings[0].find("check Q and n"), std::string::npos);
+}

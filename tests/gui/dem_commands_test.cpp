@@ -68,7 +68,7 @@ TEST_F(DemCommands, SaveDemAsksTheCellAndTheCoordinateSystem)
                   ExpectText("The terrain carries no coordinate system", "EPSG:5514"),
                   ExpectMessage("The DEM was saved."));
     EXPECT_EQ(columns_of("dem.tif"), 61);
-    EXPECT_NE(log().find("DEM: 61 x 22 cells of 2 m; the channel covers"), std::string::npos) << log();
+    EXPECT_NE(log().find("DEM: 61 x 21 cells of 2 m; the channel covers"), std::string::npos) << log();
     EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\""), std::string::npos);
 
     // A wrong coordinate system: the old file stays.

@@ -212,8 +212,10 @@ TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
     // (5010, 7040): the lowest terrain within 1.5 m is at (5011, 7039): 100 - 1.1 + 14.
     EXPECT_NEAR(frame->xs_points(0, 2), 112.9, 1e-9);
 
+    // The made-up slope between the two clicks is steep: the flow is told to be supercritical.
     type_into(frame->TextCtrl4, "5");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
+    EXPECT_NE(log().find("Froude number"), std::string::npos) << log();
     EXPECT_EQ(frame->site_points.n_rows, 462u);
 
     bgi::queue_key(' ');
@@ -271,7 +273,7 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                   ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
     type_into(frame->TextCtrl4, "5");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
 
     bgi::queue_key(bgi::KEY_RIGHT);
     bgi::queue_key('q');

@@ -16,6 +16,7 @@
 #include "core/model/site_tarvel.h"
 #include "gui/app/load_progress_dialog.h"
 #include "gui/app/messages.h"
+#include "gui/dialogs/results_dlg.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/dialogs/profil.h"
 #include "gui/dialogs/sett_dlg.h"
@@ -278,6 +279,7 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
     sett_dlg dialog(this, wxID_ANY);
     dialog.show_values(state.settings);
     dialog.show_terrain_values(state.crs, state.las_classes);
+    dialog.show_dem_values(state.dem_alignment, state.dem_taper);
     dialog.ShowModal();
     if (!dialog.accepted)
         return; // Cancel and the close box keep the project's settings
@@ -288,6 +290,9 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
     site_type = dialog.site_type;
     n_points_in_xs = dialog.n_points_in_xs;
     n_points_between_xs = dialog.n_points_between_xs;
+    state.settings.formula = dialog.formula;
+    state.dem_alignment = dialog.alignment;
+    state.dem_taper = dialog.taper;
 
     // The message compares with this reference row, not with the start values.
     const double reference[4] = {0.09199, 0.74212, 0.28462, 1.3};
@@ -318,6 +323,16 @@ void QuendalFrame::OnShowXsProfiles(wxCommandEvent&)
         return;
     }
     show_section_profiles(xs_table, state.finished_sections(), dmt_points, state.run_q);
+}
+
+void QuendalFrame::OnResults(wxCommandEvent&)
+{
+    if (!state.run_site_type || xs_table.n_rows == 0) {
+        show_message("Press RUN first!!");
+        return;
+    }
+    results_dlg results(this, state.hydraulic_report());
+    results.ShowModal();
 }
 
 void QuendalFrame::OnAbout(wxCommandEvent&)

@@ -42,6 +42,7 @@ const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
 const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_SHOW_XS_PROFILES = wxNewId();
+const long QuendalFrame::ID_MENU_RESULTS = wxNewId();
 
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
@@ -173,6 +174,10 @@ void QuendalFrame::create_menus()
     MenuItemShowXsProfiles = new wxMenuItem(MenuMore, ID_MENU_SHOW_XS_PROFILES, "Show XS profiles",
                                             "Plot each cross-section of the last RUN", wxITEM_NORMAL);
     MenuMore->Append(MenuItemShowXsProfiles);
+    MenuItemResults = new wxMenuItem(MenuMore, ID_MENU_RESULTS, "Results",
+                                     "The hydraulic report of the last RUN: every cross-section and fill line",
+                                     wxITEM_NORMAL);
+    MenuMore->Append(MenuItemResults);
     bar->Append(MenuMore, "More");
 
     auto* help = new wxMenu();
@@ -201,6 +206,7 @@ void QuendalFrame::connect_handlers()
     Bind(wxEVT_CLOSE_WINDOW, &QuendalFrame::OnClose, this);
     Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
+    Connect(ID_MENU_RESULTS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnResults));
 }
 
 void QuendalFrame::log(const wxString& text)

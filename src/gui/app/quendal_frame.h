@@ -37,6 +37,7 @@ public:
     static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
     static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED;
+    static const long ID_MENU_RESULTS;
     static const long ID_STATUSBAR1;
 
     wxButton* Button1; // Load DMT
@@ -64,6 +65,7 @@ public:
     wxMenuItem* MenuItemSettings;
     wxMenuItem* MenuItemCompareXS;
     wxMenuItem* MenuItemShowXsProfiles;
+    wxMenuItem* MenuItemResults;
     wxStatusBar* StatusBar1;
     wxFileDialog* FileDialog1; // open: Load DMT, Load XSs
     wxFileDialog* FileDialog2; // save: Save Site
@@ -112,6 +114,7 @@ public:
     void OnSettings(wxCommandEvent& event);
     void OnCompareXs(wxCommandEvent& event);
     void OnShowXsProfiles(wxCommandEvent& event);
+    void OnResults(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 

@@ -42,6 +42,12 @@ const long sett_dlg::ID_STATICTEXT17 = wxNewId();
 const long sett_dlg::ID_STATICTEXT18 = wxNewId();
 const long sett_dlg::ID_TEXTCTRL8 = wxNewId();
 const long sett_dlg::ID_TEXTCTRL9 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL10 = wxNewId();
+const long sett_dlg::ID_CHOICE2 = wxNewId();
+const long sett_dlg::ID_CHOICE3 = wxNewId();
+const long sett_dlg::ID_STATICTEXT19 = wxNewId();
+const long sett_dlg::ID_STATICTEXT20 = wxNewId();
+const long sett_dlg::ID_STATICTEXT21 = wxNewId();
 const long sett_dlg::ID_BUTTON1 = wxNewId();
 const long sett_dlg::ID_BUTTON2 = wxNewId();
 const long sett_dlg::ID_BUTTON3 = wxNewId();
@@ -142,9 +148,25 @@ void sett_dlg::create_controls()
     TextCtrl9 = field(ID_TEXTCTRL9, "", wxPoint(660, 265), wxSize(200, 24), "ID_TEXTCTRL9");
     TextCtrl9->SetToolTip("The classes a LAS terrain is read with, such as 2,9. Empty: ground (2) and "
                           "water (9), or every point when the file has neither.");
-    Button1 = button(ID_BUTTON1, "OK", wxPoint(530, 370), wxDefaultSize, "ID_BUTTON1");
-    Button2 = button(ID_BUTTON2, "Cancel", wxPoint(650, 370), wxDefaultSize, "ID_BUTTON2");
-    Button3 = button(ID_BUTTON3, "Default", wxPoint(770, 370), wxDefaultSize, "ID_BUTTON3");
+    label(ID_STATICTEXT19, "Discharge formula :", 500, 210, "ID_STATICTEXT19");
+    Choice2 = new wxChoice(this, ID_CHOICE2, wxPoint(660, 205), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
+                           "ID_CHOICE2");
+    Choice2->Append("A (R S)^1/2 / n");
+    Choice2->Append("Manning: A R^2/3 S^1/2 / n");
+    Choice2->SetSelection(0);
+    label(ID_STATICTEXT20, "DEM cells :", 500, 300, "ID_STATICTEXT20");
+    Choice3 = new wxChoice(this, ID_CHOICE3, wxPoint(660, 295), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
+                           "ID_CHOICE3");
+    Choice3->Append("centred on lattice points");
+    Choice3->Append("edges on whole multiples");
+    Choice3->SetSelection(0);
+    label(ID_STATICTEXT21, "DEM transition (m) :", 500, 330, "ID_STATICTEXT21");
+    TextCtrl10 = field(ID_TEXTCTRL10, "", wxPoint(660, 325), wxSize(200, 24), "ID_TEXTCTRL10");
+    TextCtrl10->SetToolTip("How far beyond the first and last cross-section the burned bed rises back to the "
+                           "terrain. Empty: the end cross-section's width; 0: the channel ends cut.");
+    Button1 = button(ID_BUTTON1, "OK", wxPoint(530, 390), wxDefaultSize, "ID_BUTTON1");
+    Button2 = button(ID_BUTTON2, "Cancel", wxPoint(650, 390), wxDefaultSize, "ID_BUTTON2");
+    Button3 = button(ID_BUTTON3, "Default", wxPoint(770, 390), wxDefaultSize, "ID_BUTTON3");
 }
 
 // Clears the seven fields, then writes the texts, in the order intercept, a, b, ST,
@@ -175,6 +197,16 @@ void sett_dlg::show_values(const run_settings& settings)
     depth_step = settings.depth_step;
     site_type = settings.site_type;
     Choice1->SetSelection(static_cast<int>(site_type));
+    formula = settings.formula;
+    Choice2->SetSelection(formula == discharge_formula::manning ? 1 : 0);
+}
+
+void sett_dlg::show_dem_values(cell_alignment cells, std::optional<double> transition)
+{
+    alignment = cells;
+    taper = transition;
+    Choice3->SetSelection(cells == cell_alignment::edge ? 1 : 0);
+    TextCtrl10->ChangeValue(transition ? field_text(*transition) : wxString());
 }
 
 void sett_dlg::show_terrain_values(const std::string& crs_text, const std::vector<int>& classes)
@@ -264,8 +296,22 @@ void sett_dlg::OnOk(wxCommandEvent&)
         show_message(e.what());
         return;
     }
+    std::optional<double> transition;
+    const std::string transition_text = TextCtrl10->GetValue().utf8_string();
+    if (transition_text.find_first_not_of(" \t") != std::string::npos) {
+        try {
+            transition = read_number("DEM transition", transition_text, rules::non_negative);
+        } catch (const input_refused& e) {
+            TextCtrl10->SetFocus();
+            show_message(e.what());
+            return;
+        }
+    }
     crs = crs_text;
     las_classes = classes;
+    formula = Choice2->GetSelection() == 1 ? discharge_formula::manning : discharge_formula::root_radius;
+    alignment = Choice3->GetSelection() == 1 ? cell_alignment::edge : cell_alignment::centre;
+    taper = transition;
     params.set_size(1, 4);
     for (int k = 0; k < 4; ++k)
         params(0, k) = values[k];
@@ -298,6 +344,9 @@ void sett_dlg::restore_defaults()
     Choice1->SetSelection(static_cast<int>(site_type));
     TextCtrl8->ChangeValue("");
     TextCtrl9->ChangeValue("");
+    Choice2->SetSelection(0);
+    Choice3->SetSelection(0);
+    TextCtrl10->ChangeValue("");
 }
 
 void sett_dlg::OnShowComparison(wxCommandEvent&)

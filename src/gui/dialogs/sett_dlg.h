@@ -3,6 +3,9 @@
 // depth iteration step; it can open the comparison dialog and take its parameters over.
 
 #include <armadillo>
+
+#include "core/dem/dem_raster.h"
+#include <optional>
 #include <string>
 #include <vector>
 #include <wx/dialog.h>
@@ -25,14 +28,18 @@ public:
     // The terrain and DEM fields: the coordinate system a DEM gets when the terrain has
     // none, and the classes a LAS terrain is read with; OK reads them into the members.
     void show_terrain_values(const std::string& crs, const std::vector<int>& las_classes);
+    // The DEM's cells (centred on a lattice terrain's points, or edges on whole multiples)
+    // and the length of its transitions beyond the reach's ends (none: the end's width).
+    void show_dem_values(cell_alignment alignment, std::optional<double> taper);
 
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
         ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7, ID_STATICTEXT8, ID_STATICTEXT9,
         ID_STATICTEXT10, ID_STATICTEXT11, ID_STATICTEXT12, ID_STATICTEXT13, ID_STATICTEXT14,
-        ID_STATICTEXT15, ID_STATICTEXT16, ID_STATICTEXT17, ID_STATICTEXT18;
+        ID_STATICTEXT15, ID_STATICTEXT16, ID_STATICTEXT17, ID_STATICTEXT18, ID_STATICTEXT19,
+        ID_STATICTEXT20, ID_STATICTEXT21;
     static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5,
-        ID_TEXTCTRL6, ID_TEXTCTRL7, ID_TEXTCTRL8, ID_TEXTCTRL9;
-    static const long ID_CHOICE1;
+        ID_TEXTCTRL6, ID_TEXTCTRL7, ID_TEXTCTRL8, ID_TEXTCTRL9, ID_TEXTCTRL10;
+    static const long ID_CHOICE1, ID_CHOICE2, ID_CHOICE3;
     static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_BUTTON4, ID_BUTTON5;
 
     arma::mat params;
@@ -43,6 +50,9 @@ public:
     double depth_step = defaults::depth_step;
     std::string crs;
     std::vector<int> las_classes;
+    discharge_formula formula = discharge_formula::root_radius;
+    cell_alignment alignment = cell_alignment::centre;
+    std::optional<double> taper;
     bool accepted = false; // OK closed the dialog: the caller takes the values over
 
     wxTextCtrl* TextCtrl1; // intercept
@@ -55,6 +65,9 @@ public:
     wxTextCtrl* TextCtrl8; // coordinate system (EPSG code or WKT)
     wxTextCtrl* TextCtrl9; // LAS classes
     wxChoice* Choice1;
+    wxChoice* Choice2;      // discharge formula
+    wxChoice* Choice3;      // the DEM's cells
+    wxTextCtrl* TextCtrl10; // the DEM's transition length (empty: the end's width)
     wxButton* Button1; // OK
     wxButton* Button2; // Cancel
     wxButton* Button3; // Default

@@ -1,0 +1,151 @@
+#include "gui/dialogs/results_dlg.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include <wx/button.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+
+#include "core/io/project_files.h"
+#include "core/quendal_error.h"
+#include "gui/app/messages.h"
+
+const long results_dlg::ID_LISTCTRL1 = wxNewId();
+const long results_dlg::ID_BUTTON1 = wxNewId();
+const long results_dlg::ID_BUTTON2 = wxNewId();
+const long results_dlg::ID_BUTTON3 = wxNewId();
+
+namespace
+{
+struct column
+{
+    const char* title;
+    const char* format; // for the number, or nullptr for the name and the verdict
+    std::function<double(const hydraulic_line&)> value;
+};
+
+const std::array<column, 15>& columns()
+{
+    static const std::array<column, 15> c{{
+        {"Line", nullptr, nullptr},
+        {"Distance (m)", "%.1f", [](const hydraulic_line& l) { return l.distance; }},
+        {"Water level (m)", "%.3f", [](const hydraulic_line& l) { return l.water_level; }},
+        {"Width (m)", "%.2f", [](const hydraulic_line& l) { return l.width; }},
+        {"Area (m2)", "%.3f", [](const hydraulic_line& l) { return l.area; }},
+        {"Wetted perimeter (m)", "%.3f", [](const hydraulic_line& l) { return l.perimeter; }},
+        {"Hydraulic radius (m)", "%.3f", [](const hydraulic_line& l) { return l.radius; }},
+        {"Slope", "%.5f", [](const hydraulic_line& l) { return l.slope; }},
+        {"Mean depth (m)", "%.3f", [](const hydraulic_line& l) { return l.mean_depth; }},
+        {"Max depth (m)", "%.3f", [](const hydraulic_line& l) { return l.max_depth; }},
+        {"Velocity (m/s)", "%.3f", [](const hydraulic_line& l) { return l.velocity; }},
+        {"Froude", "%.3f", [](const hydraulic_line& l) { return l.froude; }},
+        {"Q, A (R S)^1/2 / n (m3/s)", "%.3f", [](const hydraulic_line& l) { return l.q_run_formula; }},
+        {"Q, Manning (m3/s)", "%.3f", [](const hydraulic_line& l) { return l.q_manning; }},
+        {"Verdict", nullptr, nullptr},
+    }};
+    return c;
+}
+
+wxString cell_text(const hydraulic_line& l, std::size_t k)
+{
+    if (k == 0)
+        return wxString::FromUTF8(l.name);
+    if (k == columns().size() - 1)
+        return wxString::FromUTF8(l.verdict);
+    return wxString::Format(columns()[k].format, columns()[k].value(l));
+}
+} // namespace
+
+results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines)
+    : wxDialog(parent, wxID_ANY, "Results: the hydraulic report of the last RUN", wxDefaultPosition, wxSize(1100, 560),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "results_dlg"),
+      lines_(std::move(lines))
+{
+    ListCtrl1 = new wxListCtrl(this, ID_LISTCTRL1, wxPoint(10, 10), wxSize(1080, 470), wxLC_REPORT, wxDefaultValidator,
+                               "ID_LISTCTRL1");
+    for (std::size_t k = 0; k < columns().size(); ++k)
+        ListCtrl1->AppendColumn(columns()[k].title, k == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT,
+                                k == 0 ? 130 : k + 1 == columns().size() ? 320 : 95);
+    Button1 = new wxButton(this, ID_BUTTON1, "Copy", wxPoint(10, 490), wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
+    Button2 = new wxButton(this, ID_BUTTON2, "Export CSV...", wxPoint(120, 490), wxDefaultSize, 0, wxDefaultValidator,
+                           "ID_BUTTON2");
+    Button3 = new wxButton(this, wxID_CANCEL, "Close", wxPoint(990, 490), wxDefaultSize, 0, wxDefaultValidator,
+                           "ID_BUTTON3");
+    ListCtrl1->Bind(wxEVT_LIST_COL_CLICK, &results_dlg::OnColumnClick, this);
+    Button1->Bind(wxEVT_BUTTON, &results_dlg::OnCopy, this);
+    Button2->Bind(wxEVT_BUTTON, &results_dlg::OnExport, this);
+    fill();
+}
+
+void results_dlg::fill()
+{
+    ListCtrl1->DeleteAllItems();
+    for (std::size_t r = 0; r < lines_.size(); ++r) {
+        const long item = ListCtrl1->InsertItem(static_cast<long>(r), cell_text(lines_[r], 0));
+        for (std::size_t k = 1; k < columns().size(); ++k)
+            ListCtrl1->SetItem(item, static_cast<int>(k), cell_text(lines_[r], k));
+    }
+}
+
+void results_dlg::sort_by(int column, bool ascending)
+{
+    const auto key = columns()[static_cast<std::size_t>(column)].value;
+    std::stable_sort(lines_.begin(), lines_.end(), [&](const hydraulic_line& a, const hydraulic_line& b) {
+        if (!key) // the name and the verdict: the reach's order is the distance's
+            return ascending ? (column == 0 ? a.distance < b.distance : a.verdict < b.verdict)
+                             : (column == 0 ? a.distance > b.distance : a.verdict > b.verdict);
+        return ascending ? key(a) < key(b) : key(a) > key(b);
+    });
+    sorted_column_ = column;
+    ascending_ = ascending;
+    fill();
+}
+
+void results_dlg::OnColumnClick(wxListEvent& event)
+{
+    const int column = event.GetColumn();
+    if (column >= 0)
+        sort_by(column, column == sorted_column_ ? !ascending_ : true);
+}
+
+wxString results_dlg::rows_as_text() const
+{
+    wxString text;
+    for (std::size_t k = 0; k < columns().size(); ++k)
+        text += wxString(k ? "\t" : "") + columns()[k].title;
+    text += "\n";
+    const bool any_selected = ListCtrl1->GetSelectedItemCount() > 0;
+    for (std::size_t r = 0; r < lines_.size(); ++r) {
+        if (any_selected && !(ListCtrl1->GetItemState(static_cast<long>(r), wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
+            continue;
+        for (std::size_t k = 0; k < columns().size(); ++k)
+            text += (k ? "\t" : "") + cell_text(lines_[r], k);
+        text += "\n";
+    }
+    return text;
+}
+
+void results_dlg::OnCopy(wxCommandEvent&)
+{
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxTextDataObject(rows_as_text()));
+        wxTheClipboard->Close();
+    }
+}
+
+void results_dlg::OnExport(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Export the hydraulic report", wxEmptyString, "report.csv", "CSV (*.csv)|*.csv",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    try {
+        write_text_file(hydraulic_report_csv(lines_), narrow_path(dialog.GetPath()));
+    } catch (const QuendalError& e) {
+        show_error(this, "The report could not be exported.", e.what());
+    }
+}

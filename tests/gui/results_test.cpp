@@ -1,0 +1,77 @@
+// More, Results after a RUN, and the Settings that change what RUN and Save DEM do.
+
+#include <gtest/gtest.h>
+
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include "gui/app/quendal_frame.h"
+#include "gui/dialogs/results_dlg.h"
+#include "gui/dialogs/sett_dlg.h"
+#include "gui_support.h"
+
+namespace
+{
+class Results : public WithMainWindow
+{
+protected:
+    void run_example()
+    {
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                      ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
+        frame->TextCtrl4->SetValue("40");
+        frame->TextCtrl5->SetValue("0.035");
+        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    }
+};
+} // namespace
+
+TEST_F(Results, NeedARunFirst)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_RESULTS), ExpectMessage("Press RUN first!!"));
+}
+
+TEST_F(Results, ATableOfEveryCrossSectionAndFillLineThatSortsAndCopies)
+{
+    run_example();
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_RESULTS), ExpectDialog<results_dlg>([](results_dlg& d) {
+                      ASSERT_EQ(d.ListCtrl1->GetItemCount(), 9 + 8 * 20);
+                      EXPECT_EQ(d.ListCtrl1->GetItemText(0, 0), "XS 1");
+                      EXPECT_EQ(d.ListCtrl1->GetItemText(1, 0), "fill 1-2 (1 of 20)");
+                      EXPECT_EQ(d.ListCtrl1->GetColumnCount(), 15);
+                      // Froude, largest first: a second click on a title turns the order.
+                      d.sort_by(11, true);
+                      d.sort_by(11, false);
+                      for (std::size_t k = 1; k < d.shown().size(); ++k)
+                          ASSERT_GE(d.shown()[k - 1].froude, d.shown()[k].froude);
+                      d.ListCtrl1->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                      const wxString copied = d.rows_as_text();
+                      EXPECT_TRUE(copied.StartsWith("Line\tDistance (m)\t")) << copied;
+                      EXPECT_EQ(copied.Freq('\n'), 2u); // the titles and the selected row
+                  }));
+}
+
+TEST_F(Results, SettingsChooseTheFormulaTheCellsAndTheTransition)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      d.Choice2->SetSelection(1);
+                      d.Choice3->SetSelection(1);
+                      type_into(d.TextCtrl10, "12.5");
+                      click(d.Button1);
+                  }));
+    EXPECT_EQ(frame->state.settings.formula, discharge_formula::manning);
+    EXPECT_EQ(frame->state.dem_alignment, cell_alignment::edge);
+    ASSERT_TRUE(frame->state.dem_taper.has_value());
+    EXPECT_EQ(*frame->state.dem_taper, 12.5);
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      EXPECT_EQ(d.Choice2->GetSelection(), 1); // the project's values come back
+                      type_into(d.TextCtrl10, "-3");
+                      wxTEST_DIALOG(click(d.Button1),
+                                    ExpectMessage("DEM transition: \"-3\" is out of range; it must be a finite "
+                                                  "number of at least 0."));
+                      click(d.Button2);
+                  }));
+    EXPECT_EQ(*frame->state.dem_taper, 12.5);
+}

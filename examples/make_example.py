@@ -78,25 +78,24 @@ def main():
                 9 if abs(j - centre_y(i)) <= CHANNEL / 2 else 2)
                for i in range(LENGTH) for j in range(WIDTH)])
 
-    # Bank points 1.5 m outside the water's edge, across the channel, snapped to terrain
-    # points so that they lie on the terrain; bank point 1 on the left (north) bank.
+    # Bank points at the water's edge, as a click there with the lowest-point search gives
+    # them: the outermost terrain point across the channel that still sees the water
+    # surface, so that the water level (the lower bank) is the scanned water surface.
+    # Bank point 1 on the left (north) bank.
     with open(os.path.join(folder, "valley_xs.txt"), "w") as f:
         for x in SECTIONS:
             slope = centre_slope(x)
             norm = math.hypot(1.0, slope)
             nx, ny = -slope / norm, 1.0 / norm
-            reach = CHANNEL / 2 + 1.5
             for side in (1, -1):
-                i = round(x + side * reach * nx)
-                j = round(centre_y(x) + side * reach * ny)
+                reach = CHANNEL / 2 + 1.0
+                while True:
+                    i = round(x + side * reach * nx)
+                    j = round(centre_y(x) + side * reach * ny)
+                    if abs(j - centre_y(i)) <= CHANNEL / 2:
+                        break
+                    reach -= 0.25
                 f.write("%.2f %.2f %.2f\n" % (X0 + i, Y0 + j, z[i, j]))
-
-    # The same points as a LiDAR point cloud: ground (class 2), and water (class 9) where
-    # the scan sees the water surface.
-    write_las(os.path.join(folder, "valley_dmt.las"),
-              [(100 * i, 100 * j, round(100 * z[i, j]),
-                9 if abs(j - centre_y(i)) <= CHANNEL / 2 else 2)
-               for i in range(LENGTH) for j in range(WIDTH)])
 
     # A measured cross-section: distance across and depth, a little deeper near the left bank.
     with open(os.path.join(folder, "measured_xs.txt"), "w") as f:

@@ -114,7 +114,11 @@ ENTRIES = {
         name="walkthrough", cwd=EXAMPLES_WORK, prints=["LAS: 100000 of 100000 points, of classes 2, 9"],
         after=exists(f"{EXAMPLES_WORK}/out/merged.xyz")),
     "gdalinfo out/valley_dem.tif": dict(
-        name="walkthrough", cwd=EXAMPLES_WORK, prints=["Size is 500, 201", "Float32", "UTM zone 33N"]),
+        name="walkthrough", cwd=EXAMPLES_WORK, prints=["Size is 500, 200", "Float32", "UTM zone 33N"]),
+    "build/quendal-batch run --xs examples/valley_xs.txt --q 40 --n 0.035 --out out/site.txt --report "
+    "out/report.csv": dict(
+        name="walkthrough", cwd=EXAMPLES_WORK, prints=["Hydraulic report written to out/report.csv"],
+        after=lambda: check_lines(f"{EXAMPLES_WORK}/out/report.csv", 1 + 9 + 8 * 20)),
 }
 
 

@@ -114,8 +114,11 @@ TEST(DemTrust, TransitionsInsteadOfWallsAtTheEnds)
     const double step = largest_step_at_the_ends(tapered, tapered.make_dem(1.0).dem);
     std::printf("the largest step between cells 1 m apart out of the reach's ends: %.2f m cut, %.2f m with "
                 "transitions\n", wall, step);
-    EXPECT_GT(wall, 0.3);
-    EXPECT_LT(step, 0.1);
+    // Cut, the bed ends in a wall of most of its depth; the transition over the end's width
+    // (about 15 m) rises at most 1.5 times depth / width a metre, less than the bed's own
+    // slope across the channel.
+    EXPECT_GT(wall, 0.5);
+    EXPECT_LT(step, wall / 3);
 }
 
 TEST(DemTrust, CrossSectionsOutsideTheTerrainAreRefused)

@@ -46,8 +46,8 @@ TEST_F(Frame, StartsWithTheDefaults)
 
     click(frame->Button4);
     EXPECT_EQ(log(), "intercept:...1.065400\na:...-0.081520\nb:...0.110970\nST:...1.470000\n"
-                     "Site type:...2\nDepth iteration step:...0.010000\n"
-                     "Number of points in XS:...20\nNumber of points between XS:...20\n");
+                     "Site type:...3\nDepth iteration step:...0.010000\n"
+                     "Number of points in XS:...20\nNumber of points between XS:...20\nQ:...---\nn:...0.03\n");
 }
 
 TEST_F(Frame, MenusCarryTheirAcceleratorsAndHelp)
@@ -196,6 +196,32 @@ TEST_F(Frame, SaveSiteInThreeForms)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
                   CancelFile());
     EXPECT_TRUE(frame->FileDialog2->HasFlag(wxFD_OVERWRITE_PROMPT));
+}
+
+TEST_F(Frame, SavesAddTheDefaultExtensionAndAskBeforeReplacingThatFile)
+{
+    load_xs(files.write("xs.txt", two_cross_sections));
+    type_into(frame->TextCtrl4, "25");
+    run_expecting("The calculation was successfully performed");
+    const wxString chosen = files.path("bed");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
+                  ExpectMessage("The site was saved."));
+    EXPECT_EQ(files.read("bed.txt").substr(0, 18), "ARMA_MAT_TXT_FN008");
+    // The dialog asked about "bed"; "bed.txt" now exists, and "no" keeps it.
+    files.write("bed.txt", "kept\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
+                  wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(files.read("bed.txt"), "kept\n");
+}
+
+TEST_F(Frame, TheStatusBoxShowsTheStateAndTheWindowHasATitle)
+{
+    EXPECT_EQ(frame->GetTitle(), "Quendal");
+    frame->CheckBox1->SetValue(true); // as a click would, before the handler runs
+    wxCommandEvent clicked(wxEVT_CHECKBOX, QuendalFrame::ID_CHECKBOX1);
+    clicked.SetEventObject(frame->CheckBox1);
+    frame->CheckBox1->ProcessWindowEvent(clicked);
+    EXPECT_FALSE(frame->CheckBox1->GetValue()); // no terrain is loaded
 }
 
 TEST_F(Frame, AFailedSaveSaysWhy)

@@ -191,7 +191,12 @@ namespace
 void put_number(std::FILE* out, double value)
 {
     char text[40];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+    // The shortest text that reads back to the same double: 244.68, not 244.68000000000001;
+    // coordinates in plain decimals (5200000, not 5.2e+06), tiny and huge values with exponents.
+    const double size = std::fabs(value);
+    const bool plain = value == 0 || (size >= 1e-5 && size < 1e16);
+    const auto end = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                           : std::to_chars(text, text + sizeof text, value);
     std::fwrite(text, 1, static_cast<std::size_t>(end.ptr - text), out);
 }
 

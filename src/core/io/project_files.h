@@ -13,8 +13,8 @@
 enum class site_format
 {
     arma, // Armadillo's text format: "ARMA_MAT_TXT_FN008", "rows cols", one row per line
-    xyz,  // "x y z" lines, 17 significant digits
-    csv,  // a header line "x,y,z", then "x,y,z" lines, 17 significant digits
+    xyz,  // "x y z" lines, the shortest digits that read back exactly
+    csv,  // a header line "x,y,z", then "x,y,z" lines, the shortest digits that read back exactly
 };
 
 // Loads a matrix from whitespace-separated text (reading stops at the first empty line),
@@ -31,7 +31,7 @@ arma::mat load_matrix(const std::string& path, const load_progress& progress = {
 // is completely written, so a failed save never leaves a half-written file behind.
 void save_site(const arma::mat& site, const std::string& path, site_format format);
 
-// Writes any matrix as whitespace-separated text, 17 significant digits, one row per line;
+// Writes any matrix as whitespace-separated text, the shortest digits that read back exactly, one row per line;
 // `load_matrix` reads it back exactly. Replaces an existing file only once complete.
 void save_text_matrix(const arma::mat& matrix, const std::string& path);
 

@@ -31,7 +31,9 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
         return;
     if (FileDialog4->ShowModal() != wxID_OK)
         return;
-    const std::string path = narrow_path(FileDialog4->GetPath());
+    const std::string path = save_path_with_extension(this, FileDialog4->GetPath(), ".tif");
+    if (path.empty())
+        return;
     const dem_format format = FileDialog4->GetFilterIndex() == 1 ? dem_format::cog : dem_format::gtiff;
 
     // A raster terrain may keep its own cells: an empty answer says so.
@@ -89,7 +91,10 @@ void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
     try {
         wxBusyCursor busy;
         const arma::mat merged = state.merged_points();
-        save_site(merged, narrow_path(FileDialog5->GetPath()), site_format::xyz);
+        const std::string path = save_path_with_extension(this, FileDialog5->GetPath(), ".xyz");
+        if (path.empty())
+            return;
+        save_site(merged, path, site_format::xyz);
         log(wxString::Format("%llu merged points: the terrain outside the channel and the site\n",
                              static_cast<unsigned long long>(merged.n_rows)));
     } catch (const QuendalError& e) {

@@ -108,10 +108,15 @@ bool QuendalFrame::save_site_asking_where()
 {
     if (FileDialog2->ShowModal() != wxID_OK)
         return false;
-    const std::string path = narrow_path(FileDialog2->GetPath());
-    // The file's extension decides the form; without a known one, the chosen filter does.
+    // The file's extension decides the form; without a known one, the chosen filter does,
+    // and a name without any extension gets the filter's.
     const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
+    const char* extensions[] = {".txt", ".xyz", ".csv"};
     const int index = FileDialog2->GetFilterIndex();
+    const std::string path =
+        save_path_with_extension(this, FileDialog2->GetPath(), extensions[index >= 0 && index < 3 ? index : 0]);
+    if (path.empty())
+        return false;
     const site_format format =
         site_format_of(path).value_or(index >= 0 && index < 3 ? by_filter[index] : site_format::arma);
     try {
@@ -138,7 +143,10 @@ bool QuendalFrame::save_cross_sections_asking_where()
     if (FileDialog3->ShowModal() != wxID_OK)
         return false;
     try {
-        state.save_cross_sections(narrow_path(FileDialog3->GetPath()));
+        const std::string path = save_path_with_extension(this, FileDialog3->GetPath(), ".txt");
+        if (path.empty())
+            return false;
+        state.save_cross_sections(path);
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section points could not be saved.", e.what());
         return false;
@@ -216,10 +224,13 @@ void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
         {"a:...", format_double(params(0, 1))},
         {"b:...", format_double(params(0, 2))},
         {"ST:...", format_double(params(0, 3))},
-        {"Site type:...", format_int(static_cast<int>(site_type))},
+        // The site type as users number it (1, 2, 3), as RUN's "SITE: type k" line does.
+        {"Site type:...", format_int(site_type_number(site_type))},
         {"Depth iteration step:...", format_double(depth_step)},
         {"Number of points in XS:...", format_int(n_points_in_xs)},
         {"Number of points between XS:...", format_int(n_points_between_xs)},
+        {"Q:...", TextCtrl4->GetValue()},
+        {"n:...", TextCtrl5->GetValue()},
     };
     for (const auto& [label, value] : lines) {
         log(label);

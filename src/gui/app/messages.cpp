@@ -1,5 +1,6 @@
 #include "gui/app/messages.h"
 
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 void show_message(const wxString& text)
@@ -18,4 +19,20 @@ std::string narrow_path(const wxString& path)
 {
     const wxCharBuffer bytes = path.fn_str();
     return bytes.data() ? std::string(bytes.data()) : std::string();
+}
+
+std::string save_path_with_extension(wxWindow* parent, const wxString& chosen, const char* extension)
+{
+    const wxFileName name(chosen);
+    if (name.HasExt())
+        return narrow_path(chosen);
+    const wxString longer = chosen + extension;
+    // The dialog asked about the name as typed, not about the one the save now writes.
+    if (wxFileName::Exists(longer)) {
+        wxMessageDialog ask(parent, wxFileName(longer).GetFullName() + " already exists. Replace it?", "Quendal",
+                            wxYES_NO | wxICON_QUESTION | wxCENTRE);
+        if (ask.ShowModal() != wxID_YES)
+            return {};
+    }
+    return narrow_path(longer);
 }

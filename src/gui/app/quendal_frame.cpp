@@ -49,7 +49,8 @@ wxEND_EVENT_TABLE()
 
 QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
 {
-    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id");
+    // A title, so that the window can be told apart in the taskbar and by the window manager.
+    Create(parent, id, "Quendal", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id");
     SetClientSize(wxSize(790, 480));
     create_controls();
     create_menus();
@@ -204,6 +205,8 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));
     Bind(wxEVT_CLOSE_WINDOW, &QuendalFrame::OnClose, this);
+    // "DMT is loaded" shows the state; a click does not change it.
+    CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { CheckBox1->SetValue(!state.dmt_points.is_empty()); });
     Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
     Connect(ID_MENU_RESULTS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnResults));

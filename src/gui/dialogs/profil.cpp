@@ -62,7 +62,7 @@ int pixel(double value)
 profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     : canvas_(panel_size)
 {
-    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
+    Create(parent, id, "Compare XS", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
     SetClientSize(wxSize(1560, 765));
     Move(pos);
     create_controls();

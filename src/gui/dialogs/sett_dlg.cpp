@@ -73,7 +73,7 @@ wxString text_for(double value, double default_value, const wxString& default_te
 
 sett_dlg::sett_dlg(wxWindow* parent, wxWindowID id, const wxPoint& pos)
 {
-    Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
+    Create(parent, id, "Settings", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
     SetClientSize(wxSize(1000, 450));
     Move(pos);
     create_controls();

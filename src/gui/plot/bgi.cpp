@@ -144,7 +144,7 @@ class graphics_window : public wxFrame
 {
 public:
     graphics_window(wxPoint at, wxSize size)
-        : wxFrame(nullptr, wxID_ANY, wxEmptyString, at, wxDefaultSize,
+        : wxFrame(nullptr, wxID_ANY, "Quendal plot", at, wxDefaultSize,
                   wxBORDER_SIMPLE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP)
     {
         SetClientSize(size);

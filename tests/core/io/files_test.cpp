@@ -194,12 +194,12 @@ TEST_F(Files, SiteInTheLibrarysTextFormat)
     EXPECT_EQ(read(file), "ARMA_MAT_TXT_FN008\n0 0\n");
 }
 
-TEST_F(Files, SiteAsXyzAndCsvKeepsFullPrecision)
+TEST_F(Files, SiteAsXyzAndCsvKeepsFullPrecisionInTheShortestForm)
 {
-    const arma::mat site{{0.1, 712345.12345678912, -245.25}, {1e-300, 2, 3}};
+    const arma::mat site{{0.1, 712345.12345678912, -245.25}, {1e-300, 2, 244.68}, {0.1 + 0.2, 1.0 / 3, 5e6}};
     save_site(site, path("site.xyz"), site_format::xyz);
-    EXPECT_EQ(read(path("site.xyz")),
-              "0.10000000000000001 712345.12345678906 -245.25\n1e-300 2 3\n");
+    EXPECT_EQ(read(path("site.xyz")), "0.1 712345.1234567891 -245.25\n1e-300 2 244.68\n"
+                                      "0.30000000000000004 0.3333333333333333 5000000\n");
     EXPECT_TRUE(identical(load_matrix(path("site.xyz")), site));
 
     save_site(site, path("site.csv"), site_format::csv);

@@ -126,3 +126,53 @@ std::vector<hydraulic_line> project::hydraulic_report() const
     return ::hydraulic_report({xs_table, xs_profiles, site_points, *run_site_type, run_points_between,
                                settings.n_points_in_xs, run_q, run_n});
 }
+
+project_file project::as_project_file(const std::string& q, const std::string& n) const
+{
+    project_file f;
+    f.terrain = dmt_path;
+    f.las_classes = las_classes;
+    f.crs = crs;
+    f.xs_points = xs_points.n_cols >= 3 ? arma::mat(xs_points.cols(0, 2)) : arma::mat(0, 3);
+    f.q = q;
+    f.n = n;
+    f.settings = settings;
+    f.comparison_params = comparison_params;
+    f.alignment = dem_alignment;
+    f.taper = dem_taper;
+    return f;
+}
+
+std::vector<std::string> project::take_project_file(const project_file& f, const load_progress& progress)
+{
+    std::vector<std::string> notes = f.notes;
+    las_classes = f.las_classes;
+    crs = f.crs;
+    settings = f.settings;
+    comparison_params = f.comparison_params;
+    dem_alignment = f.alignment;
+    dem_taper = f.taper;
+    xs_points = f.xs_points;
+    xs_path.clear();
+    cross_sections_unsaved_ = false; // they are in the project file
+    site_points.reset();
+    xs_table.reset();
+    shape_terms.reset();
+    xs_profiles.reset();
+    xs_resampled.reset();
+    run_site_type.reset();
+    site_unsaved_ = false;
+    take_terrain(terrain_file{});
+    dmt_path.clear();
+    dmt_stamp.clear();
+    if (!f.terrain.empty()) {
+        try {
+            load_terrain(f.terrain, progress);
+        } catch (const load_cancelled&) {
+            throw;
+        } catch (const QuendalError& e) {
+            notes.push_back(std::string("The project's terrain was not loaded: ") + e.what());
+        }
+    }
+    return notes;
+}

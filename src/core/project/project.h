@@ -23,6 +23,7 @@
 #include "core/model/run.h"
 #include "core/model/settings.h"
 #include "core/model/terrain_search.h"
+#include "core/project/project_file.h"
 
 class project
 {
@@ -114,6 +115,17 @@ public:
     // to nothing (none given: the end cross-section's width; 0: the channel ends cut).
     cell_alignment dem_alignment = cell_alignment::centre;
     std::optional<double> dem_taper;
+
+    // The parameters a comparison (or its fit) handed back, for Settings to take over.
+    std::optional<arma::rowvec> comparison_params;
+
+    // What a project file keeps of this project, with Q and n as typed.
+    project_file as_project_file(const std::string& q, const std::string& n) const;
+
+    // Takes a project file's content: the settings, the cross-section points (saved, as in
+    // their file) and the terrain, read again. A terrain file that cannot be read leaves the
+    // terrain empty and is reported among the returned notes, with the file's own notes.
+    std::vector<std::string> take_project_file(const project_file& f, const load_progress& progress = {});
 
     // The hydraulic report of the last RUN: each cross-section and fill line.
     std::vector<hydraulic_line> hydraulic_report() const;

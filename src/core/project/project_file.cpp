@@ -1,0 +1,244 @@
+#include "core/project/project_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/io/field_numbers.h"
+#include "core/io/las_reader.h"
+#include "core/io/open_file.h"
+#include "core/io/project_files.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+std::string shortest(double value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
+}
+
+std::string list_of(const arma::rowvec& values)
+{
+    std::string text;
+    for (arma::uword k = 0; k < values.n_elem; ++k)
+        text += (k ? "," : "") + shortest(values(k));
+    return text;
+}
+
+std::string relative_where_below(const std::string& file, const std::string& project_path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::absolute(project_path, error).parent_path();
+    const fs::path target = fs::absolute(file, error);
+    const fs::path relative = target.lexically_relative(folder);
+    if (relative.empty() || relative.begin()->string() == "..")
+        return target.lexically_normal().string();
+    return relative.string();
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+class reader
+{
+public:
+    reader(std::string path, unsigned line) : path_(std::move(path)), line_(line) {}
+
+    [[noreturn]] void fail(const std::string& why) const
+    {
+        throw QuendalError("Cannot open the project \"" + path_ + "\": line " + std::to_string(line_) + ": " + why +
+                           ".");
+    }
+
+    double number(const std::string& key, const std::string& text, const number_rule& rule) const
+    {
+        try {
+            return read_number(key, text, rule);
+        } catch (const input_refused& e) {
+            fail(e.what());
+        }
+    }
+
+    arma::rowvec numbers(const std::string& key, const std::string& text, arma::uword count) const
+    {
+        std::vector<double> values;
+        std::stringstream items(text);
+        std::string item;
+        while (std::getline(items, item, ','))
+            values.push_back(number(key, item, rules::any_finite));
+        if (values.size() != count)
+            fail(key + " needs " + std::to_string(count) + " numbers separated by commas");
+        return arma::rowvec(values);
+    }
+
+private:
+    std::string path_;
+    unsigned line_;
+};
+
+void take_key(project_file& p, const std::string& section, const std::string& key, const std::string& value,
+              const reader& r, const std::string& project_path)
+{
+    const std::string where = section + "." + key;
+    if (where == "terrain.file") {
+        const std::filesystem::path file(value);
+        p.terrain = file.is_absolute() || value.empty()
+                        ? value
+                        : (std::filesystem::absolute(project_path).parent_path() / file).lexically_normal().string();
+    } else if (where == "terrain.las_classes") {
+        try {
+            p.las_classes = read_las_classes(value, "las_classes");
+        } catch (const input_refused& e) {
+            r.fail(e.what());
+        }
+    } else if (where == "terrain.crs") {
+        p.crs = value;
+    } else if (where == "run.q") {
+        p.q = value;
+    } else if (where == "run.n") {
+        p.n = value;
+    } else if (where == "run.site_type") {
+        const auto kind = site_kind_numbered(static_cast<int>(r.number(key, value, rules::count_of_sections)));
+        if (!kind)
+            r.fail("site_type must be 1, 2 or 3");
+        p.settings.site_type = *kind;
+    } else if (where == "run.points_in_xs") {
+        p.settings.n_points_in_xs = static_cast<int>(r.number(key, value, rules::points_in_xs));
+    } else if (where == "run.points_between_xs") {
+        p.settings.n_points_between_xs = static_cast<int>(r.number(key, value, rules::points_between_xs));
+    } else if (where == "run.depth_step") {
+        p.settings.depth_step = r.number(key, value, rules::depth_step);
+    } else if (where == "run.params") {
+        p.settings.params = arma::mat(r.numbers(key, value, 4));
+    } else if (where == "run.formula") {
+        if (value != "root" && value != "manning")
+            r.fail("formula must be root or manning");
+        p.settings.formula = value == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
+    } else if (where == "comparison.params") {
+        p.comparison_params = r.numbers(key, value, 4);
+    } else if (where == "dem.cells") {
+        if (value != "centre" && value != "edge")
+            r.fail("cells must be centre or edge");
+        p.alignment = value == "edge" ? cell_alignment::edge : cell_alignment::centre;
+    } else if (where == "dem.taper") {
+        p.taper = r.number(key, value, rules::non_negative);
+    } else {
+        p.notes.push_back("The project's key \"" + where + "\" is not one this version knows; it was left out.");
+    }
+}
+} // namespace
+
+bool is_project_path(const std::string& path)
+{
+    return lower_extension(path) == "quendal";
+}
+
+void save_project_file(const project_file& p, const std::string& path)
+{
+    write_text_file(project_file_text(p, path), path);
+}
+
+std::string project_file_text(const project_file& p, const std::string& path)
+{
+    std::string text = "# Quendal project\nversion = " + std::to_string(project_file_version) + "\n";
+    text += "[terrain]\n";
+    if (!p.terrain.empty())
+        text += "file = " + relative_where_below(p.terrain, path) + "\n";
+    if (!p.las_classes.empty()) {
+        text += "las_classes = ";
+        for (std::size_t k = 0; k < p.las_classes.size(); ++k)
+            text += (k ? "," : "") + std::to_string(p.las_classes[k]);
+        text += "\n";
+    }
+    if (!p.crs.empty())
+        text += "crs = " + p.crs + "\n";
+    text += "[cross_sections]\n";
+    for (arma::uword r = 0; r < p.xs_points.n_rows; ++r)
+        text += shortest(p.xs_points(r, 0)) + " " + shortest(p.xs_points(r, 1)) + " " + shortest(p.xs_points(r, 2)) +
+                "\n";
+    text += "[run]\n";
+    if (!p.q.empty())
+        text += "q = " + p.q + "\n";
+    if (!p.n.empty())
+        text += "n = " + p.n + "\n";
+    text += "site_type = " + std::to_string(site_type_number(p.settings.site_type)) + "\n";
+    text += "points_in_xs = " + std::to_string(p.settings.n_points_in_xs) + "\n";
+    text += "points_between_xs = " + std::to_string(p.settings.n_points_between_xs) + "\n";
+    text += "depth_step = " + shortest(p.settings.depth_step) + "\n";
+    text += "params = " + list_of(arma::rowvec(p.settings.params.as_row())) + "\n";
+    text += std::string("formula = ") +
+            (p.settings.formula == discharge_formula::manning ? "manning" : "root") + "\n";
+    if (p.comparison_params)
+        text += "[comparison]\nparams = " + list_of(*p.comparison_params) + "\n";
+    text += std::string("[dem]\ncells = ") + (p.alignment == cell_alignment::edge ? "edge" : "centre") + "\n";
+    if (p.taper)
+        text += "taper = " + shortest(*p.taper) + "\n";
+    return text;
+}
+
+project_file read_project_file(const std::string& path)
+{
+    if (const std::string why = not_a_regular_file(path); !why.empty())
+        throw QuendalError("Cannot open the project \"" + path + "\": " + why + ".");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw QuendalError("Cannot open the project \"" + path + "\": it cannot be read.");
+    project_file p;
+    std::string line, section;
+    unsigned number = 0;
+    bool versioned = false;
+    std::vector<double> xs;
+    while (std::getline(in, line)) {
+        ++number;
+        const reader r(path, number);
+        if (number > 10'000'000 || line.size() > 1'000'000)
+            r.fail("the file is too large to be a project");
+        line = trimmed(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        if (section == "cross_sections") {
+            std::istringstream values(line);
+            std::string word;
+            int count = 0;
+            while (values >> word) {
+                xs.push_back(r.number("cross-section point", word, rules::any_finite));
+                ++count;
+            }
+            if (count != 3)
+                r.fail("a cross-section point is x y z; this line holds " + std::to_string(count) + " values");
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            r.fail("\"" + line + "\" is not a \"key = value\" line");
+        const std::string key = trimmed(line.substr(0, equals)), value = trimmed(line.substr(equals + 1));
+        if (section.empty() && key == "version") {
+            const double v = r.number("version", value, rules::count_of_sections);
+            if (v > project_file_version)
+                p.notes.push_back("The project was written by a later version of Quendal (file version " + value +
+                                  "); what this version does not know was left out.");
+            versioned = true;
+            continue;
+        }
+        take_key(p, section, key, value, r, path);
+    }
+    if (!versioned)
+        throw QuendalError("Cannot open the project \"" + path + "\": it has no \"version = \" line; is it a Quendal "
+                           "project?");
+    p.xs_points = arma::reshape(arma::mat(xs), 3, xs.size() / 3).t();
+    return p;
+}

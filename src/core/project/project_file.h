@@ -1,0 +1,69 @@
+#pragma once
+// A saved working session, `.quendal`: a small versioned text file of sections and
+// `key = value` lines that a person can read and a diff can show.
+//
+//   # Quendal project
+//   version = 1
+//   [terrain]
+//   file = valley_dmt.las        (relative to the project file where it lies below it)
+//   las_classes = 2,9
+//   crs = 32633
+//   [cross_sections]             (the points themselves: a project is whole)
+//   512037 1043136 244.85
+//   ...
+//   [run]
+//   q = 40
+//   n = 0.035
+//   site_type = 3
+//   points_in_xs = 20
+//   points_between_xs = 20
+//   depth_step = 0.01
+//   params = 1.0654,-0.08152,0.11097,1.47
+//   formula = root | manning
+//   [comparison]
+//   params = ...                 (the parameters a comparison or fit handed back)
+//   [dem]
+//   cells = centre | edge
+//   taper = 20                   (absent: the end's width)
+//
+// Numbers are written in the shortest form that reads back to the same double, so a project
+// saved and opened again gives the same site bit for bit. Keys this version does not know
+// are kept out of the project and reported; a later version's file opens with a note.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <armadillo>
+
+#include "core/dem/dem_raster.h"
+#include "core/model/settings.h"
+
+inline constexpr int project_file_version = 1;
+
+struct project_file
+{
+    std::string terrain;         // the terrain file's path (absolute once read), or empty
+    std::vector<int> las_classes;
+    std::string crs;
+    arma::mat xs_points{0, 3};
+    std::string q, n;            // as typed: "40", or empty when not given
+    run_settings settings;
+    std::optional<arma::rowvec> comparison_params;
+    cell_alignment alignment = cell_alignment::centre;
+    std::optional<double> taper;
+    std::vector<std::string> notes; // what reading it had to say (unknown keys, a newer version)
+};
+
+// Writes the project, replacing the file only once complete. Paths below the project's
+// folder are written relative to it.
+void save_project_file(const project_file& p, const std::string& path);
+
+// The text save_project_file writes for `path`.
+std::string project_file_text(const project_file& p, const std::string& path);
+
+// Reads a project; throws QuendalError naming the file, the line and what is wrong.
+project_file read_project_file(const std::string& path);
+
+// Whether `path` names a project file (by its extension, .quendal).
+bool is_project_path(const std::string& path);

@@ -1,0 +1,108 @@
+// Project files: a session saved and opened again gives the same site, bit for bit; a file
+// that is not one is refused naming the line; what this version does not know is reported.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/model/diagnostics.h"
+#include "core/project/project.h"
+#include "core/project/project_file.h"
+#include "support/matrices.h"
+#include "support/temp_folder.h"
+#include "support/test_support.h"
+
+namespace
+{
+struct quiet_model
+{
+    std::ostream nowhere{nullptr};
+    std::ostream& previous = set_diagnostic_sink(nowhere);
+    ~quiet_model() { set_diagnostic_sink(previous); }
+};
+
+std::string error_of(const std::string& path)
+{
+    return refusal_of([&] { read_project_file(path); });
+}
+} // namespace
+
+TEST(ProjectFile, ASavedProjectOpensToTheSameSiteBitForBit)
+{
+    const quiet_model quiet;
+    TempFolder folder;
+    std::filesystem::copy_file(QUENDAL_EXAMPLES "/valley_dmt.las", folder.path("valley_dmt.las"));
+    project first;
+    first.load_terrain(folder.path("valley_dmt.las"));
+    first.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+    first.xs_points(3, 1) += 0.1 + 0.2; // a value whose shortest text is long
+    first.settings.site_type = site_kind::resampled_straight_fill;
+    first.settings.params = arma::mat{{1.2, -0.08152, 0.11097, 1.6}};
+    first.settings.formula = discharge_formula::manning;
+    first.las_classes = {2, 9};
+    first.crs = "32633";
+    first.comparison_params = arma::rowvec{1.296355, -0.08152, 0.11097, 1.380777};
+    first.dem_alignment = cell_alignment::edge;
+    first.dem_taper = 7.5;
+    first.run(40, 0.035);
+    save_project_file(first.as_project_file("40", "0.035"), folder.path("reach.quendal"));
+    EXPECT_NE(folder.read("reach.quendal").find("file = valley_dmt.las\n"), std::string::npos); // relative
+
+    project second;
+    const project_file f = read_project_file(folder.path("reach.quendal"));
+    EXPECT_TRUE(second.take_project_file(f).empty());
+    EXPECT_EQ(f.q, "40");
+    EXPECT_EQ(f.n, "0.035");
+    second.run(std::stod(f.q), std::stod(f.n));
+    EXPECT_TRUE(identical(second.site_points, first.site_points));
+    EXPECT_TRUE(identical(second.dmt_points, first.dmt_points));
+    EXPECT_EQ(second.las_classes, first.las_classes);
+    EXPECT_EQ(second.crs, "32633");
+    EXPECT_EQ(second.dem_alignment, cell_alignment::edge);
+    EXPECT_EQ(second.dem_taper, std::optional<double>(7.5));
+    ASSERT_TRUE(second.comparison_params.has_value());
+    EXPECT_TRUE(arma::all(*second.comparison_params == *first.comparison_params));
+    EXPECT_FALSE(second.cross_sections_unsaved());
+}
+
+TEST(ProjectFile, ATerrainThatIsGoneLeavesTheRestOpen)
+{
+    TempFolder folder;
+    project_file f;
+    f.terrain = folder.path("gone.xyz");
+    f.xs_points = arma::mat{{0, 10, 101}, {2, -10, 100.5}};
+    f.q = "25";
+    save_project_file(f, folder.path("p.quendal"));
+    project p;
+    const auto notes = p.take_project_file(read_project_file(folder.path("p.quendal")));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("The project's terrain was not loaded"), std::string::npos) << notes[0];
+    EXPECT_EQ(p.xs_points.n_rows, 2u);
+    EXPECT_TRUE(p.dmt_points.is_empty());
+}
+
+TEST(ProjectFile, RefusalsNameTheLineAndUnknownKeysAreReported)
+{
+    TempFolder folder;
+    const struct
+    {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"[run]\nq = 40\n", "it has no \"version = \" line"},
+        {"version = 1\n[cross_sections]\n1 2\n", "line 3: a cross-section point is x y z; this line holds 2 values"},
+        {"version = 1\n[run]\nsite_type = 7\n", "line 3: site_type must be 1, 2 or 3"},
+        {"version = 1\n[run]\nparams = 1,2,3\n", "line 3: params needs 4 numbers"},
+        {"version = 1\n[run]\ndepth_step = 1.5\n", "line 3: depth_step: \"1.5\" is out of range"},
+        {"version = 1\nnonsense\n", "line 2: \"nonsense\" is not a \"key = value\" line"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(error_of(folder.write("bad.quendal", c.text)).find(c.says), std::string::npos)
+            << error_of(folder.write("bad.quendal", c.text));
+
+    const project_file later = read_project_file(folder.write("later.quendal", "version = 2\n[run]\nq = 5\n[future]\nx = 1\n"));
+    ASSERT_EQ(later.notes.size(), 2u);
+    EXPECT_NE(later.notes[0].find("later version"), std::string::npos);
+    EXPECT_NE(later.notes[1].find("\"future.x\""), std::string::npos);
+    EXPECT_EQ(later.q, "5");
+}

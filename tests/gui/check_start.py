@@ -8,13 +8,14 @@ usage: check_start.py QUENDAL EXAMPLES_DIR   (under Xvfb: DISPLAY must be set)
 
 import os
 import subprocess
+import tempfile
 import sys
 import threading
 import time
 
 from Xlib import X, display, protocol
 
-QUENDAL, EXAMPLES = sys.argv[1], sys.argv[2]
+QUENDAL, EXAMPLES = sys.argv[1], os.path.abspath(sys.argv[2])
 DMT = os.path.join(EXAMPLES, "valley_dmt.xyz")
 XS = os.path.join(EXAMPLES, "valley_xs.txt")
 failures = []  # the cases that failed
@@ -81,13 +82,20 @@ def run_window_case(case, args, expected_log):
     for text in expected_log:
         if text not in log:
             fail(case, f"the log lacks {text!r}; it was:\n{log}")
-    print(f"ok {case}")
+    if case not in failures:
+        print(f"ok {case}")
 
 
 run_window_case("the README's arguments",
                 ["--dmt", DMT, "--xs", XS, "--q", "40", "--n", "0.035"],
                 ["valley_dmt.xyz\nDMT has been imported", "valley_xs.txt\nXS points has been imported"])
 run_window_case("a bare terrain file", [DMT], ["valley_dmt.xyz\nDMT has been imported"])
+project_dir = tempfile.mkdtemp()
+project = os.path.join(project_dir, "reach.quendal")
+with open(project, "w") as f:
+    f.write("version = 1\n[terrain]\nfile = %s\n[cross_sections]\n%s[run]\nq = 40\nn = 0.035\n"
+            % (DMT, open(XS).read()))
+run_window_case("a project file", [project], ["reach.quendal\nThe project has been opened", "valley_dmt.xyz\nDMT has been imported"])
 run_window_case("an unknown option", ["--bogus", DMT],
                 ['the option "--bogus" is unknown and was ignored', "DMT has been imported"])
 

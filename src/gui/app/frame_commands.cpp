@@ -89,6 +89,16 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
 
 void QuendalFrame::OnLoadXs(wxCommandEvent&)
 {
+    // Clicked cross-sections that were never saved are not replaced without a question.
+    if (state.cross_sections_unsaved() && !xs_points.is_empty()) {
+        wxMessageDialog question(this, "Loading cross-sections replaces the ones defined by clicking, which have not "
+                                       "been saved. Save them first?",
+                                 "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+        question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
+        const int answer = question.ShowModal();
+        if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
+            return;
+    }
     if (FileDialog1->ShowModal() != wxID_OK)
         return;
     load_cross_sections(FileDialog1->GetPath());
@@ -375,6 +385,15 @@ bool QuendalFrame::may_close()
 {
     const bool site = state.site_unsaved() && !site_points.is_empty();
     const bool sections = state.cross_sections_unsaved() && !xs_points.is_empty();
+    // An open project with changes is saved as the project: that keeps all of it.
+    if (!project_path.empty() && project_changed()) {
+        wxMessageDialog question(this, "The project " + wxFileName(project_path).GetFullName() +
+                                           " has changes that have not been saved.\nSave before closing?",
+                                 "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+        question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
+        const int answer = question.ShowModal();
+        return answer == wxID_NO || (answer == wxID_YES && save_project_to(project_path));
+    }
     if (!site && !sections)
         return true;
     wxString what;

@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "core/project/project_file.h"
 #include "gui/app/messages.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/app/start_options.h"
@@ -45,7 +46,10 @@ bool QuendalApp::OnInit()
 void apply_start_options(QuendalFrame& frame, const wxString& dmt, const wxString& xs,
                          const wxString& q, const wxString& n)
 {
-    if (!dmt.empty())
+    // A project file opens as the project (as File, Open project does); anything else is a terrain.
+    if (!dmt.empty() && is_project_path(narrow_path(dmt)))
+        frame.open_project(dmt);
+    else if (!dmt.empty())
         frame.load_terrain(dmt);
     if (!xs.empty())
         frame.load_cross_sections(xs);

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 
+#include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/config.h>
+#include <wx/filehistory.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -43,6 +46,11 @@ const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_SHOW_XS_PROFILES = wxNewId();
 const long QuendalFrame::ID_MENU_RESULTS = wxNewId();
+const long QuendalFrame::ID_MENU_NEW_PROJECT = wxNewId();
+const long QuendalFrame::ID_MENU_OPEN_PROJECT = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_PROJECT = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_PROJECT_AS = wxNewId();
+const long QuendalFrame::ID_KEY_RUN = wxNewId();
 
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
@@ -103,9 +111,14 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     TextCtrl3->AppendText("10");
     TextCtrl4->AppendText("---");
     TextCtrl5->AppendText("0.03");
+    saved_project_text_ = current_project_text(); // a fresh session has nothing to save
 }
 
-QuendalFrame::~QuendalFrame() = default;
+QuendalFrame::~QuendalFrame()
+{
+    RecentProjects->Save(*wxConfig::Get());
+    delete RecentProjects;
+}
 
 void QuendalFrame::create_controls()
 {
@@ -165,6 +178,18 @@ void QuendalFrame::create_menus()
                                         "Save the terrain points outside the channel and the site's points",
                                         wxITEM_NORMAL);
     file->Append(MenuItemSaveMerged);
+    // Projects: the whole session in one file.
+    file->AppendSeparator();
+    file->Append(ID_MENU_NEW_PROJECT, "New project\tCtrl-N", "Start again: no terrain, no cross-sections, defaults");
+    file->Append(ID_MENU_OPEN_PROJECT, "Open project...\tCtrl-O", "Open a .quendal project");
+    file->Append(ID_MENU_SAVE_PROJECT, "Save project\tCtrl-S", "Save the session as a .quendal project");
+    file->Append(ID_MENU_SAVE_PROJECT_AS, "Save project as...\tCtrl-Shift-S", "Save the session under another name");
+    auto* recent = new wxMenu();
+    file->AppendSubMenu(recent, "Recent projects");
+    RecentProjects = new wxFileHistory(8);
+    RecentProjects->UseMenu(recent);
+    RecentProjects->Load(*wxConfig::Get());
+    RecentProjects->AddFilesToMenu();
     bar->Append(file, "&File");
 
     MenuMore = new wxMenu();
@@ -210,6 +235,21 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
     Connect(ID_MENU_RESULTS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnResults));
+    Connect(ID_MENU_NEW_PROJECT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnNewProject));
+    Connect(ID_MENU_OPEN_PROJECT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnOpenProject));
+    Connect(ID_MENU_SAVE_PROJECT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveProject));
+    Connect(ID_MENU_SAVE_PROJECT_AS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveProjectAs));
+    Bind(wxEVT_MENU, &QuendalFrame::OnRecentProject, this, wxID_FILE1, wxID_FILE9);
+    // F5 runs, as the RUN button does.
+    Connect(ID_KEY_RUN, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnRun));
+    wxAcceleratorEntry keys[1];
+    keys[0].Set(wxACCEL_NORMAL, WXK_F5, static_cast<int>(ID_KEY_RUN));
+    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    // The title follows the project's saved state.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        show_project_title();
+        event.Skip();
+    });
 }
 
 void QuendalFrame::log(const wxString& text)

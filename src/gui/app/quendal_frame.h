@@ -14,6 +14,7 @@
 class wxButton;
 class wxCheckBox;
 class wxFileDialog;
+class wxFileHistory;
 class wxMenu;
 class wxMenuItem;
 class wxStaticText;
@@ -38,6 +39,8 @@ public:
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
     static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED;
     static const long ID_MENU_RESULTS;
+    static const long ID_MENU_NEW_PROJECT, ID_MENU_OPEN_PROJECT, ID_MENU_SAVE_PROJECT, ID_MENU_SAVE_PROJECT_AS,
+        ID_KEY_RUN;
     static const long ID_STATUSBAR1;
 
     wxButton* Button1; // Load DMT
@@ -117,6 +120,19 @@ public:
     void OnResults(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnNewProject(wxCommandEvent& event);
+    void OnOpenProject(wxCommandEvent& event);
+    void OnSaveProject(wxCommandEvent& event);
+    void OnSaveProjectAs(wxCommandEvent& event);
+    void OnRecentProject(wxCommandEvent& event);
+
+    // Projects: what the window holds saved as one `.quendal` file. The title shows the
+    // project's name and a "*" while what it would save differs from what was saved.
+    bool open_project(const wxString& path);
+    bool save_project_to(const wxString& path);
+    bool project_changed() const;
+    wxString project_path;
+    wxFileHistory* RecentProjects;
 
 private:
     void create_controls();
@@ -125,6 +141,13 @@ private:
     bool save_site_asking_where();
     bool save_cross_sections_asking_where();
     bool may_close();
+    // Asks before work would be replaced (New, Open, Load XSs over clicked cross-sections);
+    // true when the command may go on.
+    bool may_replace(const wxString& what_replaces);
+    bool unsaved_project_work() const;
+    std::string current_project_text() const;
+    void show_project_title();
+    std::string saved_project_text_;
 
     wxDECLARE_EVENT_TABLE();
 };

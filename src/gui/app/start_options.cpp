@@ -40,7 +40,7 @@ start_options parse_start_options(const std::vector<std::string>& args)
 const char* start_usage()
 {
     return "Usage: quendal [FILE] [--dmt FILE] [--xs FILE] [--q Q] [--n N]\n"
-           "  FILE, --dmt FILE  load this terrain file, as Load DMT does\n"
+           "  FILE, --dmt FILE  load this terrain file, as Load DMT does (a .quendal project opens as the project)\n"
            "  --xs FILE         load these cross-section points, as Load XSs does\n"
            "  --q Q             the flow rate Q in m3/s\n"
            "  --n N             Manning's roughness coefficient n\n";

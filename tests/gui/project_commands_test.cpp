@@ -1,0 +1,104 @@
+// Projects in the window: Save As, the title's "*", Open in a new window to the same site,
+// and the questions before unsaved work is replaced or closed.
+
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include "gui/app/quendal_frame.h"
+#include "gui_support.h"
+#include "support/matrices.h"
+
+namespace
+{
+class Projects : public WithMainWindow
+{
+protected:
+    void run_example()
+    {
+        wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
+        frame->TextCtrl4->SetValue("40");
+        frame->TextCtrl5->SetValue("0.035");
+        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    }
+    wxString title()
+    {
+        wxIdleEvent idle;
+        frame->ProcessWindowEvent(idle);
+        return frame->GetTitle();
+    }
+};
+
+class Answer : public wxExpectModal<wxMessageDialog>
+{
+public:
+    Answer(int answer, const wxString& part) : wxExpectModal<wxMessageDialog>(answer), answer_(answer), part_(part) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_NE(dialog->GetMessage().find(part_), wxString::npos) << dialog->GetMessage().utf8_string();
+        return answer_;
+    }
+
+private:
+    int answer_;
+    wxString part_;
+};
+} // namespace
+
+TEST_F(Projects, SavedAndOpenedInANewWindowGivesTheSameSite)
+{
+    run_example();
+    EXPECT_EQ(title(), "Quendal");
+    const wxString path = files.path("reach.quendal");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_PROJECT), ExpectFile(path),
+                  ExpectMessage("The project was saved."));
+    EXPECT_EQ(title(), "Quendal - reach");
+    frame->TextCtrl4->SetValue("41");
+    EXPECT_EQ(title(), "Quendal - reach*");
+    frame->TextCtrl4->SetValue("40");
+    EXPECT_EQ(title(), "Quendal - reach");
+
+    auto* second = new QuendalFrame(nullptr);
+    second->Show();
+    wxTEST_DIALOG(choose_menu(second, QuendalFrame::ID_MENU_OPEN_PROJECT), ExpectFile(path));
+    EXPECT_TRUE(identical(second->xs_points, frame->xs_points));
+    EXPECT_EQ(second->TextCtrl4->GetValue(), "40");
+    EXPECT_EQ(second->TextCtrl5->GetValue(), "0.035");
+    EXPECT_TRUE(second->CheckBox1->GetValue());
+    wxTEST_DIALOG(click(second->Button6), ExpectMessage("The calculation was successfully performed"));
+    EXPECT_TRUE(identical(second->site_points, frame->site_points));
+    second->state.site_points.reset(); // nothing unsaved: it closes without a question
+    second->Destroy();
+    wxYield();
+}
+
+TEST_F(Projects, ChangesToAnOpenProjectAreNotClosedOrReplacedWithoutAQuestion)
+{
+    run_example();
+    const wxString path = files.path("reach.quendal");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_PROJECT), ExpectFile(path),
+                  ExpectMessage("The project was saved."));
+    frame->TextCtrl5->SetValue("0.04");
+    wxTEST_DIALOG(EXPECT_FALSE(frame->Close()), Answer(wxID_CANCEL, "has changes that have not been saved"));
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT), Answer(wxID_CANCEL, "A new project replaces"));
+    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.04");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT), Answer(wxID_YES, "A new project replaces"));
+    EXPECT_TRUE(frame->xs_points.is_empty());
+    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.03");
+    EXPECT_NE(files.read("reach.quendal").find("n = 0.04\n"), std::string::npos); // saved before
+}
+
+TEST_F(Projects, LoadXsAsksBeforeReplacingClickedCrossSections)
+{
+    frame->state.set_cross_sections(arma::mat{{0, 10, 101}, {2, -10, 100.5}});
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), Answer(wxID_CANCEL, "defined by clicking"));
+    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), Answer(wxID_NO, "defined by clicking"),
+                  ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
+    EXPECT_EQ(frame->xs_points.n_rows, 18u);
+}

@@ -16,6 +16,8 @@ public:
     bool chosen() const { return app_->parsed(); }
     const std::string& name() const { return app_->get_name(); }
 
+    // Usage the parser cannot check alone (a choice between options): throws a CLI error.
+    virtual void check_usage() const {}
     virtual void execute(std::ostream& out) = 0;
 
 protected:
@@ -28,3 +30,4 @@ std::unique_ptr<batch_command> make_elevations_command(CLI::App& parent);
 std::unique_ptr<batch_command> make_compare_command(CLI::App& parent);
 std::unique_ptr<batch_command> make_info_command(CLI::App& parent);
 std::unique_ptr<batch_command> make_dem_command(CLI::App& parent);
+std::unique_ptr<batch_command> make_project_command(CLI::App& parent);

@@ -20,7 +20,7 @@ public:
     explicit dem_command(CLI::App& parent)
         : batch_command(parent.add_subcommand("dem", "Build the site and burn it into the terrain as a GeoTIFF DEM"))
     {
-        app_->add_option("--dmt", dmt_file_, "Terrain: points x y z, a LAS file or a raster")->required();
+        app_->add_option("--dmt", dmt_file_, "Terrain: points x y z, a LAS file or a raster (default: the project's)");
         options_.add_to(app_);
         add_number(app_, cell_, "Cell size in metres (default: a raster terrain's own cells)");
         app_->add_option("--out", out_file_, "Where to write the DEM (GeoTIFF)")->required();
@@ -29,9 +29,16 @@ public:
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
         add_classes(app_, classes_);
-        app_->add_option("--align", align_, "centre (default: cells centred on a lattice terrain's points) or edge")
+        align_option_ = app_->add_option("--align", align_, "centre (default: cells centred on a lattice terrain's points) or edge")
             ->check(CLI::IsMember({"centre", "edge"}));
         add_number(app_, taper_, "Transition beyond each end in metres (default: the end's width; 0: none)");
+    }
+
+    void check_usage() const override
+    {
+        options_.check_usage();
+        if (dmt_file_.empty() && options_.project_terrain().empty())
+            throw CLI::RequiredError("--dmt (or a --project with a terrain)");
     }
 
     void execute(std::ostream& out) override
@@ -39,13 +46,17 @@ public:
         // Everything typed is checked before any file is read.
         project work;
         options_.apply_settings(work);
+        if (dmt_file_.empty())
+            dmt_file_ = options_.project_terrain();
         const double cell = cell_.value();
-        work.las_classes = read_las_classes(classes_, "--classes");
+        if (!classes_.empty() || options_.project_terrain().empty())
+            work.las_classes = read_las_classes(classes_, "--classes");
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
         require_output_file(options_.report_file(), "--report");
-        work.dem_alignment = align_ == "edge" ? cell_alignment::edge : cell_alignment::centre;
+        if (align_option_->count())
+            work.dem_alignment = align_ == "edge" ? cell_alignment::edge : cell_alignment::centre;
         if (!taper_.text.empty())
             work.dem_taper = taper_.value();
         const std::string& report = options_.report_file();
@@ -61,7 +72,7 @@ public:
         // are read: a tiny file must not make a long load before its refusal.
         if (const auto extent = las_header_extent(dmt_file_); extent && cell > 0)
             grid_for_extent((*extent)[0], (*extent)[1], (*extent)[2], (*extent)[3], cell, "--cell");
-        work.load_cross_sections(xs_file);
+        options_.load_cross_sections(work);
         work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
@@ -91,6 +102,7 @@ private:
     std::string points_out_;
     std::string classes_;
     std::string align_ = "centre";
+    CLI::Option* align_option_ = nullptr;
     number_option taper_{"--taper", &rules::non_negative, 0, {}};
 };
 } // namespace

@@ -21,9 +21,13 @@ int main(int argc, char** argv)
     commands.push_back(make_compare_command(app));
     commands.push_back(make_info_command(app));
     commands.push_back(make_dem_command(app));
+    commands.push_back(make_project_command(app));
 
     try {
         app.parse(argc, argv);
+        for (const auto& command : commands)
+            if (command->chosen())
+                command->check_usage();
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

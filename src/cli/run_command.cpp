@@ -31,6 +31,8 @@ public:
                          "Also write the cross-section table (10 columns) here");
     }
 
+    void check_usage() const override { options_.check_usage(); }
+
     void execute(std::ostream& out) override
     {
         // Every number is checked before any file is read.
@@ -44,7 +46,7 @@ public:
             same_file(table_out_file_, out_file_) || same_file(options_.report_file(), xs_file) ||
             same_file(options_.report_file(), out_file_) || same_file(options_.report_file(), table_out_file_))
             throw input_refused("--out, --table-out and --report must name files other than --xs and each other.");
-        work.load_cross_sections(xs_file);
+        options_.load_cross_sections(work);
 
         const run_result result = work.run(options_.q(), options_.n());
         out << result.log;

@@ -6,15 +6,18 @@
 
 void run_options::add_to(CLI::App* app)
 {
-    app->add_option("--xs", xs_file_, "Cross-section points: x y z, two lines per cross-section")->required();
-    add_number(app, q_, "Flow rate Q in m3/s")->required();
-    add_number(app, n_, "Manning's roughness coefficient n")->required();
-    app->add_option("--site-type", site_type_, "Site type 1, 2 or 3 (default 3)")->check(CLI::IsMember({1, 2, 3}));
+    app->add_option("--project", project_file_,
+                    "A .quendal project: its cross-sections, Q, n and settings, unless given here");
+    app->add_option("--xs", xs_file_, "Cross-section points: x y z, two lines per cross-section");
+    add_number(app, q_, "Flow rate Q in m3/s");
+    add_number(app, n_, "Manning's roughness coefficient n");
+    site_type_option_ =
+        app->add_option("--site-type", site_type_, "Site type 1, 2 or 3 (default 3)")->check(CLI::IsMember({1, 2, 3}));
     add_number(app, points_in_xs_, "Points in a cross-section (default 20)");
     add_number(app, points_between_xs_, "Points between cross-sections (default 20)");
     add_number(app, depth_step_, "Depth iteration step (default 0.01)");
     add_params(app, params_);
-    app->add_option("--formula", formula_,
+    formula_option_ = app->add_option("--formula", formula_,
                     "Discharge: root, A (R S)^(1/2) / n (default), or manning, A R^(2/3) S^(1/2) / n")
         ->check(CLI::IsMember({"root", "manning"}));
     app->add_option("--report", report_file_, "Also write the hydraulic report (CSV) of every cross-section and fill line");
@@ -28,17 +31,92 @@ void run_options::write_report(const project& work, std::ostream& out) const
     out << "Hydraulic report written to " << report_file_ << "\n";
 }
 
+void run_options::check_usage() const
+{
+    // Without a project, the cross-sections, Q and n must be given here.
+    if (project_file_.empty())
+        for (const auto& [given, name] : {std::pair{!xs_file_.empty(), "--xs"}, std::pair{!q_.text.empty(), "--q"},
+                                          std::pair{!n_.text.empty(), "--n"}})
+            if (!given)
+                throw CLI::RequiredError(std::string(name) + " (or --project)");
+}
+
+const project_file* run_options::project_read() const
+{
+    if (project_file_.empty())
+        return nullptr;
+    if (!project_)
+        project_ = read_project_file(project_file_);
+    return &*project_;
+}
+
 void run_options::apply_settings(project& work) const
 {
-    work.settings.params = params_row(params_);
-    work.settings.site_type = *site_kind_numbered(site_type_); // checked by the option
-    work.settings.n_points_in_xs = points_in_xs_.count();
-    work.settings.n_points_between_xs = points_between_xs_.count();
-    work.settings.depth_step = depth_step_.value();
-    work.settings.formula = formula_ == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
+    // The project's values, then what the command line gives over them.
+    if (const project_file* p = project_read()) {
+        work.settings = p->settings;
+        work.las_classes = p->las_classes;
+        work.crs = p->crs;
+        work.dem_alignment = p->alignment;
+        work.dem_taper = p->taper;
+    }
+    if (!params_.empty() || !project_read())
+        work.settings.params = params_row(params_);
+    if (site_type_option_->count() || !project_read())
+        work.settings.site_type = *site_kind_numbered(site_type_); // checked by the option
+    if (!points_in_xs_.text.empty() || !project_read())
+        work.settings.n_points_in_xs = points_in_xs_.count();
+    if (!points_between_xs_.text.empty() || !project_read())
+        work.settings.n_points_between_xs = points_between_xs_.count();
+    if (!depth_step_.text.empty() || !project_read())
+        work.settings.depth_step = depth_step_.value();
+    if (formula_option_->count() || !project_read())
+        work.settings.formula = formula_ == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
     // Q and n are read here too, for their refusal to come before any file is read.
     static_cast<void>(q());
     static_cast<void>(n());
+}
+
+double run_options::q() const
+{
+    const project_file* p = project_read();
+    if (q_.text.empty() && p)
+        return read_number("the project's q", p->q, rules::flow_input);
+    return q_.value();
+}
+
+double run_options::n() const
+{
+    const project_file* p = project_read();
+    if (n_.text.empty() && p)
+        return read_number("the project's n", p->n, rules::flow_input);
+    return n_.value();
+}
+
+void run_options::load_cross_sections(project& work) const
+{
+    if (!xs_file_.empty())
+        work.load_cross_sections(xs_file_);
+    else if (const project_file* p = project_read())
+        work.set_cross_sections(p->xs_points);
+}
+
+std::string run_options::project_terrain() const
+{
+    const project_file* p = project_read();
+    return p ? p->terrain : std::string();
+}
+
+std::string run_options::q_text() const
+{
+    const project_file* p = project_read();
+    return !q_.text.empty() || !p ? q_.text : p->q;
+}
+
+std::string run_options::n_text() const
+{
+    const project_file* p = project_read();
+    return !n_.text.empty() || !p ? n_.text : p->n;
 }
 
 CLI::Option* add_classes(CLI::App* app, std::string& text)

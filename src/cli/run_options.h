@@ -2,6 +2,7 @@
 // The options of a RUN, shared by the commands that build a site (run, dem): the
 // cross-section file, Q, n and the settings, applied to a project.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,10 +17,20 @@ class run_options
 public:
     void add_to(CLI::App* app);
 
-    // Puts the settings into `work` (every number checked before any file is read).
+    // A usage error (exit 2) when neither a project nor --xs, --q and --n are given.
+    void check_usage() const;
+    // Puts the settings into `work`: the project's, then those given here (every number
+    // checked before any file is read).
     void apply_settings(project& work) const;
-    double q() const { return q_.value(); }
-    double n() const { return n_.value(); }
+    double q() const;
+    double n() const;
+    // The cross-sections: --xs, else the project's.
+    void load_cross_sections(project& work) const;
+    // The project's terrain file, or empty.
+    std::string project_terrain() const;
+    // Q and n as typed here, else as the project has them (empty when neither gives them).
+    std::string q_text() const;
+    std::string n_text() const;
     const std::string& xs_file() const { return xs_file_; }
     // --report FILE.csv: the hydraulic report of the RUN, or empty.
     const std::string& report_file() const { return report_file_; }
@@ -27,6 +38,10 @@ public:
     void write_report(const project& work, std::ostream& out) const;
 
 private:
+    const project_file* project_read() const;
+
+    std::string project_file_;
+    mutable std::optional<project_file> project_;
     std::string xs_file_;
     number_option q_{"--q", &rules::flow_input, 0, {}};
     number_option n_{"--n", &rules::flow_input, 0, {}};
@@ -37,6 +52,8 @@ private:
     number_option depth_step_{"--depth-step", &rules::depth_step, defaults::depth_step, {}};
     std::vector<std::string> params_;
     std::string formula_ = "root";
+    CLI::Option* site_type_option_ = nullptr;
+    CLI::Option* formula_option_ = nullptr;
     std::string report_file_;
 };
 

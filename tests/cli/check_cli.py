@@ -169,6 +169,36 @@ if done.returncode != 1 or "File too large" not in done.stderr or left:
 else:
     passed += 1
 
+# A project written from options runs to the same site as the options themselves; options
+# given beside --project override its values; without either, a usage error.
+project = os.path.join(work, "reach.quendal")
+from_options = os.path.join(work, "from_options.xyz")
+from_project = os.path.join(work, "from_project.xyz")
+steps = [
+    ([batch, "project", "--dmt", terrain, "--xs", xs, "--q", "25", "--n", "0.03", "--site-type", "1", "--out", project], 0),
+    ([batch, "run", "--xs", xs, "--q", "25", "--n", "0.03", "--site-type", "1", "--format", "xyz", "--out",
+      from_options], 0),
+    ([batch, "run", "--project", project, "--format", "xyz", "--out", from_project], 0),
+    ([batch, "dem", "--project", project, "--cell", "5", "--out", os.path.join(work, "project_dem.tif")], 0),
+    ([batch, "run", "--out", site], 2),
+    ([batch, "dem", "--xs", xs, "--q", "25", "--n", "0.03", "--cell", "5", "--out", dem], 2),
+]
+for command, status in steps:
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != status:
+        failed += 1
+        print("FAIL %s: exit %d, %r" % (" ".join(command[1:3]), done.returncode, done.stderr))
+    else:
+        passed += 1
+same = open(from_options).read() == open(from_project).read()
+overridden = subprocess.run([batch, "run", "--project", project, "--q", "30", "--format", "xyz", "--out", from_project],
+                            capture_output=True, text=True)
+if not same or overridden.returncode != 0 or open(from_options).read() == open(from_project).read():
+    failed += 1
+    print("FAIL --project: the same site %s; --q beside it overrides: exit %d" % (same, overridden.returncode))
+else:
+    passed += 1
+
 # The elevations output feeds a run: the lowest terrain within 6 m of each click.
 with open(elev) as f:
     rows = [[float(v) for v in line.split()] for line in f]

@@ -176,3 +176,42 @@ std::vector<std::string> project::take_project_file(const project_file& f, const
     }
     return notes;
 }
+
+edit_snapshot project::snapshot() const
+{
+    return {xs_points, settings, las_classes, crs, dem_alignment, dem_taper, comparison_params};
+}
+
+void project::restore(edit_snapshot s)
+{
+    if (!arma::approx_equal(s.xs_points, xs_points, "absdiff", 0) || s.xs_points.n_rows != xs_points.n_rows)
+        cross_sections_unsaved_ = true;
+    xs_points = std::move(s.xs_points);
+    settings = std::move(s.settings);
+    las_classes = std::move(s.las_classes);
+    crs = std::move(s.crs);
+    dem_alignment = s.dem_alignment;
+    dem_taper = s.dem_taper;
+    comparison_params = std::move(s.comparison_params);
+}
+
+void project::remember_for_undo()
+{
+    history_.remember(snapshot());
+}
+
+bool project::undo()
+{
+    if (!history_.can_undo())
+        return false;
+    restore(history_.undo(snapshot()));
+    return true;
+}
+
+bool project::redo()
+{
+    if (!history_.can_redo())
+        return false;
+    restore(history_.redo(snapshot()));
+    return true;
+}

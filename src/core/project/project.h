@@ -23,6 +23,7 @@
 #include "core/model/run.h"
 #include "core/model/settings.h"
 #include "core/model/terrain_search.h"
+#include "core/project/cross_section_edits.h"
 #include "core/project/project_file.h"
 
 class project
@@ -116,6 +117,14 @@ public:
     cell_alignment dem_alignment = cell_alignment::centre;
     std::optional<double> dem_taper;
 
+    // Undo and redo of the changes to the cross-sections and the settings: call
+    // remember_for_undo() before such a change; undo() and redo() say whether they did one.
+    void remember_for_undo();
+    bool undo();
+    bool redo();
+    bool can_undo() const { return history_.can_undo(); }
+    bool can_redo() const { return history_.can_redo(); }
+
     // The parameters a comparison (or its fit) handed back, for Settings to take over.
     std::optional<arma::rowvec> comparison_params;
 
@@ -140,6 +149,10 @@ public:
 private:
     void take_terrain(terrain_file terrain);
 
+    edit_snapshot snapshot() const;
+    void restore(edit_snapshot s);
+
+    edit_history history_;
     std::shared_ptr<const terrain_index> terrain_index_; // over dmt_points, once built
     bool site_unsaved_ = false;
     bool cross_sections_unsaved_ = false;

@@ -346,3 +346,53 @@ TEST_F(Plots, WithTheRunsTableTheSiteIsColouredByDepth)
     EXPECT_GT(shallow.Green() + shallow.Blue(), deep.Green() + deep.Blue() + 200); // lighter when shallow
     EXPECT_TRUE(row_band_has(10, 26, bgi::rgb(bgi::WHITE)));                      // "bed depth"
 }
+
+// Edit XSs: select a bank and move it, reverse a section, delete one, insert one; then undo
+// each change in turn and redo them all.
+TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
+    type_into(frame->TextCtrl3, "1.5");
+    const arma::mat start = frame->xs_points;
+
+    click_at(5010, 7040); // select XS 1, bank 1 ...
+    click_at(5020, 7044); // ... and move it: the lowest terrain within 1.5 m of the click
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    const arma::mat moved = frame->xs_points;
+    EXPECT_NEAR(moved(0, 0), 5021, 1.01);
+    EXPECT_NEAR(moved(0, 2), 100 - 2.1 + 18, 0.21); // the terrain's lowest point near (5020, 7044)
+    EXPECT_TRUE(arma::approx_equal(moved.rows(1, 3), start.rows(1, 3), "absdiff", 0));
+
+    click_at(5080, 7045);
+    bgi::queue_key('r'); // reverse XS 2
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    const arma::mat reversed = frame->xs_points;
+    EXPECT_TRUE(arma::approx_equal(reversed.row(2), moved.row(3), "absdiff", 0));
+
+    bgi::queue_key('i'); // a new one after the last
+    click_at(5050, 7040);
+    click_at(5052, 7012);
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    const arma::mat inserted = frame->xs_points;
+    ASSERT_EQ(inserted.n_rows, 6u);
+    EXPECT_TRUE(arma::is_finite(inserted));
+
+    click_at(5010 + 10, 7044); // select the moved bank, delete its cross-section
+    bgi::queue_key('d');
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    EXPECT_EQ(frame->xs_points.n_rows, 4u);
+
+    for (const arma::mat* before : {&inserted, &reversed, &moved, &start}) {
+        choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
+        EXPECT_TRUE(arma::approx_equal(frame->xs_points, *before, "absdiff", 0));
+    }
+    for (int k = 0; k < 4; ++k)
+        choose_menu(frame, QuendalFrame::ID_MENU_REDO);
+    EXPECT_EQ(frame->xs_points.n_rows, 4u);
+    EXPECT_TRUE(arma::approx_equal(frame->xs_points.rows(0, 1), reversed.rows(2, 3), "absdiff", 0));
+}

@@ -200,6 +200,11 @@ void project::remember_for_undo()
     history_.remember(snapshot());
 }
 
+void project::remember_for_undo(edit_snapshot before)
+{
+    history_.remember(std::move(before));
+}
+
 bool project::undo()
 {
     if (!history_.can_undo())

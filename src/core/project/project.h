@@ -120,6 +120,8 @@ public:
     // Undo and redo of the changes to the cross-sections and the settings: call
     // remember_for_undo() before such a change; undo() and redo() say whether they did one.
     void remember_for_undo();
+    void remember_for_undo(edit_snapshot before); // a state taken before a change that may fail
+    edit_snapshot snapshot() const;
     bool undo();
     bool redo();
     bool can_undo() const { return history_.can_undo(); }
@@ -149,7 +151,6 @@ public:
 private:
     void take_terrain(terrain_file terrain);
 
-    edit_snapshot snapshot() const;
     void restore(edit_snapshot s);
 
     edit_history history_;

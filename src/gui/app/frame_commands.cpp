@@ -65,12 +65,14 @@ bool QuendalFrame::load_terrain(const wxString& path)
 bool QuendalFrame::load_cross_sections(const wxString& path)
 {
     const std::string narrow = narrow_path(path);
+    edit_snapshot before = state.snapshot();
     try {
         state.load_cross_sections(narrow);
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section points could not be loaded.", e.what());
         return false;
     }
+    state.remember_for_undo(std::move(before));
     log(wxFileName(path).GetFullName());
     log("\nXS points has been imported\n");
     if (xs_points.n_rows % 2 != 0)
@@ -219,7 +221,9 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
         return;
     }
     try {
+        edit_snapshot before = state.snapshot();
         state.set_cross_sections(state.lowest_terrain_points(*clicked, radius));
+        state.remember_for_undo(std::move(before));
     } catch (const QuendalError& e) {
         show_message(e.what()); // the defined points stay as they were
         return;
@@ -306,6 +310,7 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
         return; // Cancel and the close box keep the project's settings
 
     log("I'm going to settings\n");
+    state.remember_for_undo();
     params = dialog.params;
     depth_step = dialog.depth_step;
     site_type = dialog.site_type;
@@ -354,6 +359,61 @@ void QuendalFrame::OnResults(wxCommandEvent&)
     }
     results_dlg results(this, state.hydraulic_report());
     results.ShowModal();
+}
+
+void QuendalFrame::OnEditXs(wxCommandEvent&)
+{
+    if (dmt_points.is_empty()) {
+        show_message("Load DMT!!");
+        return;
+    }
+    if (xs_points.n_rows < 2) {
+        show_message("Define XS!!");
+        return;
+    }
+    double radius = 0;
+    try {
+        radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
+    } catch (const input_refused& e) {
+        show_message(e.what());
+        return;
+    }
+    GRAF plot;
+    std::optional<arma::mat> edited = plot.edit_cross_sections(dmt_points, xs_points);
+    if (!edited) {
+        log("The editing of cross-sections was cancelled\n");
+        return;
+    }
+    // Moved and new points take the lowest terrain within the search radius, as clicks do.
+    try {
+        const arma::uvec fresh = arma::find_nonfinite(edited->col(2));
+        if (fresh.n_elem) {
+            const arma::mat found = state.lowest_terrain_points(edited->submat(fresh, arma::uvec{0, 1}), radius);
+            for (arma::uword k = 0; k < fresh.n_elem; ++k)
+                (*edited)(fresh(k), 2) = found(k, 2);
+        }
+    } catch (const QuendalError& e) {
+        show_message(e.what()); // the cross-sections stay as they were
+        return;
+    }
+    if (edited->n_rows == xs_points.n_rows && arma::approx_equal(*edited, xs_points, "absdiff", 0))
+        return;
+    state.remember_for_undo();
+    state.set_cross_sections(*edited);
+    n_xs = static_cast<int>(xs_points.n_rows / 2);
+    log(wxString::Format("The cross-sections were edited: there are %d\n", n_xs));
+}
+
+void QuendalFrame::OnUndo(wxCommandEvent&)
+{
+    if (state.undo())
+        log("Undone: the cross-sections and settings are as before the last change\n");
+}
+
+void QuendalFrame::OnRedo(wxCommandEvent&)
+{
+    if (state.redo())
+        log("Redone\n");
 }
 
 void QuendalFrame::OnAbout(wxCommandEvent&)

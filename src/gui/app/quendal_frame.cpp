@@ -51,6 +51,10 @@ const long QuendalFrame::ID_MENU_OPEN_PROJECT = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_PROJECT = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_PROJECT_AS = wxNewId();
 const long QuendalFrame::ID_KEY_RUN = wxNewId();
+const long QuendalFrame::ID_MENU_UNDO = wxNewId();
+const long QuendalFrame::ID_MENU_REDO = wxNewId();
+const long QuendalFrame::ID_KEY_REDO = wxNewId();
+const long QuendalFrame::ID_MENU_EDIT_XS = wxNewId();
 
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
@@ -204,6 +208,11 @@ void QuendalFrame::create_menus()
                                      "The hydraulic report of the last RUN: every cross-section and fill line",
                                      wxITEM_NORMAL);
     MenuMore->Append(MenuItemResults);
+    // Editing the cross-sections, and undo and redo of the changes to them and the settings.
+    MenuMore->AppendSeparator();
+    MenuMore->Append(ID_MENU_EDIT_XS, "Edit XSs", "Select, move, delete, insert and reverse cross-sections on the terrain");
+    MenuMore->Append(ID_MENU_UNDO, "Undo\tCtrl-Z", "Take back the last change to the cross-sections or settings");
+    MenuMore->Append(ID_MENU_REDO, "Redo\tCtrl-Y", "Make the change taken back again");
     bar->Append(MenuMore, "More");
 
     auto* help = new wxMenu();
@@ -242,9 +251,14 @@ void QuendalFrame::connect_handlers()
     Bind(wxEVT_MENU, &QuendalFrame::OnRecentProject, this, wxID_FILE1, wxID_FILE9);
     // F5 runs, as the RUN button does.
     Connect(ID_KEY_RUN, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnRun));
-    wxAcceleratorEntry keys[1];
+    Connect(ID_MENU_UNDO, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnUndo));
+    Connect(ID_MENU_REDO, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnRedo));
+    Connect(ID_KEY_REDO, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnRedo));
+    Connect(ID_MENU_EDIT_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnEditXs));
+    wxAcceleratorEntry keys[2];
     keys[0].Set(wxACCEL_NORMAL, WXK_F5, static_cast<int>(ID_KEY_RUN));
-    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    keys[1].Set(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', static_cast<int>(ID_KEY_REDO));
+    SetAcceleratorTable(wxAcceleratorTable(2, keys));
     // The title follows the project's saved state.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         show_project_title();

@@ -420,6 +420,18 @@ int getclick(int& x, int& y)
     return KEY_CLOSED;
 }
 
+int getinput(int& x, int& y)
+{
+    if (const std::optional<input_event> e = next_input()) {
+        if (!e->is_click)
+            return e->key;
+        x = e->x;
+        y = e->y;
+        return 0;
+    }
+    return KEY_CLOSED;
+}
+
 void delay(int milliseconds)
 {
     // Shows what was drawn, then pauses: a click marked on screen stays visible a moment.

@@ -28,6 +28,8 @@ constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_LEFT = WXK_LEFT;
 constexpr int KEY_RIGHT = WXK_RIGHT;
+constexpr int KEY_PAGE_UP = WXK_PAGEUP;
+constexpr int KEY_PAGE_DOWN = WXK_PAGEDOWN;
 
 // Opens the window at (left, top) with a drawing area of width x height, cleared to black,
 // colour WHITE, fill solid white. The window has no caption, and closing it only ever ends
@@ -58,6 +60,9 @@ void delay(int milliseconds);
 // interrupted the wait: KEY_ESCAPE, KEY_BACKSPACE, or KEY_CLOSED when the window was closed.
 // Other keys are ignored while waiting.
 int getclick(int& x, int& y);
+// Waits for a left click or any key: 0 and the click's pixel, or the key (KEY_CLOSED when
+// the window was closed).
+int getinput(int& x, int& y);
 
 // Moving about the picture: the mouse wheel (zoom at the cursor), a drag with the right or
 // middle button (pan), Home (the whole picture again), and the cursor's moves. A plot that

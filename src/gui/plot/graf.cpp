@@ -8,6 +8,8 @@
 
 #include <wx/msgdlg.h>
 
+#include "core/project/cross_section_edits.h"
+#include "core/quendal_error.h"
 #include "core/view/plan_view.h"
 #include "core/view/site_depths.h"
 #include "core/view/terrain_image.h"
@@ -114,6 +116,8 @@ void draw_scale_and_north(const plan_view& view)
 class plan_scene
 {
 public:
+    int px(double x) const { return to_pixel(view_.screen_x(x)); }
+    int py(double y) const { return to_pixel(view_.screen_y(y)); }
     explicit plan_scene(const arma::mat& terrain)
         : terrain_(terrain), home_(plan_view::of_terrain(terrain, width, height)), view_(home_),
           stretch_(elevation_stretch::of_terrain(terrain))
@@ -221,8 +225,6 @@ private:
         bgi::setcolor(bgi::WHITE);
         bgi::outtextxy(4, 1, text.c_str());
     }
-    int px(double x) const { return to_pixel(view_.screen_x(x)); }
-    int py(double y) const { return to_pixel(view_.screen_y(y)); }
 
     const arma::mat& terrain_;
     plan_view home_, view_;
@@ -313,4 +315,78 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
         clicked(i, 1) = scene.clicks[i].second;
     }
     return clicked;
+}
+
+std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, const arma::mat& xs)
+{
+    plan_scene scene(terrain);
+    arma::mat edited = xs;
+    scene.existing = &edited;
+    bgi::initwindow(width, height, 10, 10);
+    bgi::set_view_handler([&scene](const bgi::view_event& e) { scene.handle(e); });
+    struct
+    {
+        bool on = false;
+        arma::uword k = 0; // the cross-section
+        int bank = 0;
+    } sel;
+    int inserting = 0; // banks still to click for a new cross-section
+    for (;;) {
+        const std::string which =
+            sel.on ? "cross-section " + std::to_string(sel.k + 1) + ", bank " + std::to_string(sel.bank + 1)
+                   : std::string("nothing");
+        scene.bottom_text = inserting ? "new cross-section: click bank " + std::to_string(3 - inserting)
+                                      : "selected: " + which + "   click a bank to select it, click again to move it; "
+                                        "D delete, R reverse, I insert after, U/PgUp earlier, PgDn later; Enter: done";
+        scene.redraw();
+        int x = 0, y = 0;
+        const int got = bgi::getinput(x, y);
+        if (got == bgi::KEY_CLOSED || got == bgi::KEY_ESCAPE) {
+            bgi::closegraph(bgi::ALL_WINDOWS);
+            return std::nullopt;
+        }
+        const double tx = scene.view().terrain_x(x), ty = scene.view().terrain_y(y);
+        try {
+            if (got == 0 && inserting) {
+                if (inserting == 2) {
+                    const arma::uword k = sel.on ? sel.k + 1 : edited.n_rows / 2;
+                    edited = xs_edit::inserted(edited, k, {tx, ty, NAN}, {tx, ty, NAN});
+                    sel = {true, k, 1};
+                } else {
+                    edited = xs_edit::moved(edited, sel.k, 1, {tx, ty, NAN});
+                }
+                --inserting;
+            } else if (got == 0) {
+                // A click near a bank point (within 12 pixels) selects it; elsewhere it moves
+                // the selected one there.
+                const auto near = xs_edit::nearest_bank(edited, tx, ty);
+                const bool on_point = near && std::hypot(scene.px(edited(2 * near->first + near->second, 0)) - x,
+                                                         scene.py(edited(2 * near->first + near->second, 1)) - y) <= 12;
+                if (near && (on_point || !sel.on))
+                    sel = {true, near->first, near->second};
+                else if (sel.on)
+                    edited = xs_edit::moved(edited, sel.k, sel.bank, {tx, ty, NAN});
+            } else if ((got == 'd' || got == 'D') && sel.on) {
+                edited = xs_edit::removed(edited, sel.k);
+                sel.on = false;
+            } else if ((got == 'r' || got == 'R') && sel.on) {
+                edited = xs_edit::reversed(edited, sel.k);
+                sel.bank = 1 - sel.bank;
+            } else if (got == 'i' || got == 'I') {
+                inserting = 2;
+            } else if ((got == 'u' || got == 'U' || got == bgi::KEY_PAGE_UP) && sel.on && sel.k > 0) {
+                edited = xs_edit::renumbered(edited, sel.k, sel.k - 1);
+                --sel.k;
+            } else if (got == bgi::KEY_PAGE_DOWN && sel.on && sel.k + 1 < edited.n_rows / 2) {
+                edited = xs_edit::renumbered(edited, sel.k, sel.k + 1);
+                ++sel.k;
+            } else if (got != 0) {
+                break; // Enter or any other key: done
+            }
+        } catch (const input_refused&) {
+            sel.on = false; // nothing there to edit
+        }
+    }
+    bgi::closegraph(bgi::ALL_WINDOWS);
+    return edited;
 }

@@ -29,4 +29,12 @@ public:
     // the window cancels: no result.
     std::optional<arma::mat> define_cross_sections(const arma::mat& terrain, int count,
                                                    const arma::mat& existing = arma::mat());
+
+    // Edits the cross-sections `xs` (x, y, z) on the terrain: a click on a bank point selects
+    // it, the next click moves it there; D deletes the selected cross-section, R reverses its
+    // banks, I inserts a new one after it (its two banks clicked next), U and Page Up / Page
+    // Down renumber it one place earlier or later. A key not named, or Enter, finishes;
+    // Escape or closing the window cancels: no result. Points that were moved or added have
+    // z = NaN, for the caller's lowest-point search.
+    std::optional<arma::mat> edit_cross_sections(const arma::mat& terrain, const arma::mat& xs);
 };

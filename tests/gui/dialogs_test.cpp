@@ -209,6 +209,31 @@ TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
     EXPECT_NEAR(frame->params(0, 3), 1.380777, 1e-6);
 }
 
+// A fit made from More, Compare XS is kept: Settings' "Use comparison parameters" takes it.
+TEST_F(Dialogs, AFitFromCompareXsIsKeptForTheSettings)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
+                  ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
+                      wxTEST_DIALOG(click(p.Button1), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
+                      click(p.Button4);
+                      click(p.Button3);
+                  }));
+    ASSERT_TRUE(frame->state.comparison_params.has_value());
+    settings([](sett_dlg& d) {
+        EXPECT_TRUE(d.Button5->IsEnabled());
+        click(d.Button5);
+        click(d.Button1);
+    });
+    EXPECT_NEAR(frame->params(0, 0), 1.296355, 1e-6);
+    EXPECT_NEAR(frame->params(0, 3), 1.380777, 1e-6);
+    // The comparison opens again with them.
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
+                  ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
+                      EXPECT_NEAR(std::stod(p.TextCtrl1->GetValue().utf8_string()), 1.296355, 1e-6);
+                      click(p.Button3);
+                  }));
+}
+
 TEST_F(Dialogs, ASurveyedLineIsComparedAsItsWettedSection)
 {
     comparison_dialog dialog(frame, wxID_ANY);

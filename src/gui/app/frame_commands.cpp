@@ -305,6 +305,8 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
     dialog.show_values(state.settings);
     dialog.show_terrain_values(state.crs, state.las_classes);
     dialog.show_dem_values(state.dem_alignment, state.dem_taper);
+    if (state.comparison_params)
+        dialog.offer_comparison_parameters(*state.comparison_params);
     dialog.ShowModal();
     if (!dialog.accepted)
         return; // Cancel and the close box keep the project's settings
@@ -317,6 +319,8 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
     n_points_in_xs = dialog.n_points_in_xs;
     n_points_between_xs = dialog.n_points_between_xs;
     state.settings.formula = dialog.formula;
+    if (dialog.cmp_params.n_elem >= 4)
+        state.comparison_params = arma::rowvec(dialog.cmp_params.as_row());
     state.dem_alignment = dialog.alignment;
     state.dem_taper = dialog.taper;
 
@@ -339,7 +343,15 @@ void QuendalFrame::OnSettings(wxCommandEvent&)
 void QuendalFrame::OnCompareXs(wxCommandEvent&)
 {
     comparison_dialog dialog(this, wxID_ANY);
+    if (state.comparison_params)
+        dialog.show_parameters(*state.comparison_params);
     dialog.ShowModal();
+    // What a fit found is kept, for Settings' "Use comparison parameters" and the project.
+    if (dialog.fitted && dialog.params.n_elem >= 4) {
+        state.remember_for_undo();
+        state.comparison_params = arma::rowvec(dialog.params.as_row());
+        log("The comparison's fitted parameters are kept: Settings, Use comparison parameters takes them\n");
+    }
 }
 
 void QuendalFrame::OnShowXsProfiles(wxCommandEvent&)

@@ -105,7 +105,7 @@ void profil::create_controls()
         new wxStaticText(this, id, text, wxPoint(1350, y), wxDefaultSize, 0, name);
     };
     const auto field = [this](long id, const char* text, int y, const char* name) {
-        return new wxTextCtrl(this, id, text, wxPoint(1430, y), wxDefaultSize, 0, wxDefaultValidator, name);
+        return new wxTextCtrl(this, id, text, wxPoint(1430, y), wxSize(130, -1), 0, wxDefaultValidator, name);
     };
     label(ID_STATICTEXT1, "Intercept =", 150, "ID_STATICTEXT1");
     TextCtrl1 = field(ID_TEXTCTRL1, defaults::param_texts[0], 145, "ID_TEXTCTRL1");
@@ -145,6 +145,14 @@ arma::mat profil::read_parameter_fields() const
     for (int k = 0; k < 4; ++k)
         row(0, k) = leading_double(fields[k]->GetValue().utf8_string());
     return row;
+}
+
+void profil::show_parameters(const arma::rowvec& values)
+{
+    wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    for (arma::uword k = 0; k < 4 && k < values.n_elem; ++k)
+        fields[k]->SetValue(field_text(values(k)));
+    params = read_parameter_fields();
 }
 
 void profil::OnParameterChanged(wxCommandEvent&)
@@ -308,6 +316,7 @@ void profil::OnFit(wxCommandEvent&)
     }
     TextCtrl1->SetValue(field_text(fit.params(0)));
     TextCtrl4->SetValue(field_text(fit.params(3)));
+    fitted = true;
     show_comparison(read_parameter_fields());
 }
 

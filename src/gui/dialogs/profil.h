@@ -30,6 +30,10 @@ public:
     static const long ID_CHOICE1, ID_STATICTEXT8, ID_STATICTEXT9, ID_TEXTCTRL6, ID_BUTTON4;
 
     arma::mat params;      // intercept, a, b, ST as last read from the fields
+    bool fitted = false;   // Fit found parameters in this dialog
+
+    // Puts parameters (intercept, a, b, ST) into the fields, as a comparison kept them.
+    void show_parameters(const arma::rowvec& values);
     arma::mat xs_measured; // distance across, depth (further columns carried along)
 
     wxPanel* Panel1;

@@ -114,10 +114,12 @@ void sett_dlg::create_controls()
     label(ID_STATICTEXT4, "a =", 32, 150, "ID_STATICTEXT4");
     label(ID_STATICTEXT5, "b =", 32, 180, "ID_STATICTEXT5");
     label(ID_STATICTEXT6, "ST =", 32, 210, "ID_STATICTEXT6");
-    TextCtrl1 = field(ID_TEXTCTRL1, default_texts[0], wxPoint(110, 115), wxDefaultSize, "ID_TEXTCTRL1");
-    TextCtrl2 = field(ID_TEXTCTRL2, default_texts[1], wxPoint(110, 145), wxDefaultSize, "ID_TEXTCTRL2");
-    TextCtrl3 = field(ID_TEXTCTRL3, default_texts[2], wxPoint(110, 175), wxDefaultSize, "ID_TEXTCTRL3");
-    TextCtrl4 = field(ID_TEXTCTRL4, default_texts[3], wxPoint(110, 205), wxDefaultSize, "ID_TEXTCTRL4");
+    // Wide enough for a fitted value with all its digits (1.2963551234).
+    const wxSize wide(150, -1);
+    TextCtrl1 = field(ID_TEXTCTRL1, default_texts[0], wxPoint(110, 115), wide, "ID_TEXTCTRL1");
+    TextCtrl2 = field(ID_TEXTCTRL2, default_texts[1], wxPoint(110, 145), wide, "ID_TEXTCTRL2");
+    TextCtrl3 = field(ID_TEXTCTRL3, default_texts[2], wxPoint(110, 175), wide, "ID_TEXTCTRL3");
+    TextCtrl4 = field(ID_TEXTCTRL4, default_texts[3], wxPoint(110, 205), wide, "ID_TEXTCTRL4");
     label(ID_STATICTEXT7, "Range :", 300, 90, "ID_STATICTEXT7");
     label(ID_STATICTEXT8, "(  1.00896 ;  1.19303 )", 264, 120, "ID_STATICTEXT8");
     label(ID_STATICTEXT9, "( -0.17584 ; -0.01348 )", 264, 150, "ID_STATICTEXT9");
@@ -199,6 +201,12 @@ void sett_dlg::show_values(const run_settings& settings)
     Choice1->SetSelection(static_cast<int>(site_type));
     formula = settings.formula;
     Choice2->SetSelection(formula == discharge_formula::manning ? 1 : 0);
+}
+
+void sett_dlg::offer_comparison_parameters(const arma::rowvec& values)
+{
+    cmp_params = arma::mat(values);
+    Button5->Enable(cmp_params.n_elem >= 4);
 }
 
 void sett_dlg::show_dem_values(cell_alignment cells, std::optional<double> transition)

@@ -31,6 +31,8 @@ public:
     // The DEM's cells (centred on a lattice terrain's points, or edges on whole multiples)
     // and the length of its transitions beyond the reach's ends (none: the end's width).
     void show_dem_values(cell_alignment alignment, std::optional<double> taper);
+    // Parameters a comparison handed back earlier: "Use comparison parameters" takes them.
+    void offer_comparison_parameters(const arma::rowvec& values);
 
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
         ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7, ID_STATICTEXT8, ID_STATICTEXT9,

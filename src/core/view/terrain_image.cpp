@@ -71,7 +71,9 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
         return;
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<float> lowest(cells, std::numeric_limits<float>::quiet_NaN());
-    const int cover = std::max(1, static_cast<int>(std::lround(point_spacing(terrain, view) * view.scale)));
+    // Each point covers a square of the point spacing, rounded up: rounded to nearest, squares
+    // 2.4 pixels apart would be 2 wide and leave lines of pixels without a point between them.
+    const int cover = std::max(1, static_cast<int>(std::ceil(point_spacing(terrain, view) * view.scale - 1e-9)));
     const double* x = terrain.colptr(0);
     const double* y = terrain.colptr(1);
     const double* z = terrain.colptr(2);
@@ -80,10 +82,13 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
     const double left = view.left, top = view.top, scale = view.scale, min_x = view.min_x, max_y = view.max_y;
     for (arma::uword i = 0; i < terrain.n_rows; ++i) {
         const double sx = left + (x[i] - min_x) * scale, sy = top + (max_y - y[i]) * scale;
-        if (!(sx > -cover && sy > -cover && sx < width && sy < height) || std::isnan(z[i]))
+        // A point just past the picture's edge still covers the pixels half a square inside it.
+        if (!(sx > -cover && sy > -cover && sx < width + cover && sy < height + cover) || std::isnan(z[i]))
             continue; // off the picture, a coordinate or the elevation not a number
         const float zi = static_cast<float>(z[i]);
         if (cover == 1) {
+            if (!(sx < width && sy < height))
+                continue;
             float& cell = lowest[static_cast<std::size_t>(static_cast<int>(sy)) * static_cast<std::size_t>(width) +
                                  static_cast<std::size_t>(static_cast<int>(sx))];
             if (!(cell <= zi))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/view/terrain_image.h"
@@ -81,4 +82,31 @@ TEST(TerrainImage, ThePlanViewsShadingLightsSlopesFacingNorthWest)
     draw_terrain_image(away, view, same, b.rgb.data(), b.width, b.height);
     const auto lit = a.at(20, 20, view), dark = b.at(20, 20, view);
     EXPECT_GT(lit[0] + lit[1] + lit[2], dark[0] + dark[1] + dark[2] + 60);
+}
+
+// Zoomed in 4 and 8 wheel steps (1.25 each), and at odd scales between, a 1 m lattice leaves
+// no pixel inside it without a colour: no black lines that are not in the data.
+TEST(TerrainImage, ALatticeStaysContinuousAtEveryZoom)
+{
+    arma::mat t(0, 3);
+    for (int x = 0; x < 200; ++x)
+        for (int y = 0; y < 100; ++y)
+            t.insert_rows(t.n_rows, arma::rowvec{512000.0 + x, 1043000.0 + y, 200 + 0.01 * x});
+    const elevation_stretch stretch = elevation_stretch::of_terrain(t);
+    for (const double zoom : {std::pow(1.25, 3), std::pow(1.25, 4), std::pow(1.25, 8), 2.4 / 6.6, 3.3}) {
+        plan_view v = plan_view::of_terrain(t, 320, 180);
+        v.zoom_at(160, 90, zoom);
+        picture p;
+        draw_terrain_image(t, v, stretch, p.rgb.data(), p.width, p.height);
+        int black = 0;
+        for (int j = 0; j < p.height; ++j)
+            for (int k = 0; k < p.width; ++k) {
+                const double x = v.terrain_x(k + 0.5), y = v.terrain_y(j + 0.5);
+                if (x < 512000.5 || x > 512198.5 || y < 1043000.5 || y > 1043098.5)
+                    continue; // only inside the lattice
+                const std::size_t i = (std::size_t(j) * p.width + std::size_t(k)) * 3;
+                black += p.rgb[i] == 0 && p.rgb[i + 1] == 0 && p.rgb[i + 2] == 0;
+            }
+        EXPECT_EQ(black, 0) << "zoomed " << zoom;
+    }
 }

@@ -396,3 +396,14 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     EXPECT_EQ(frame->xs_points.n_rows, 4u);
     EXPECT_TRUE(arma::approx_equal(frame->xs_points.rows(0, 1), reversed.rows(2, 3), "absdiff", 0));
 }
+
+// The graphics window fits the display: shown smaller when the work area (at a desktop
+// scale of 2, half the pixels) cannot hold 1320 x 720, and never larger than it.
+TEST(GraphicsWindow, FitsTheDisplaysWorkArea)
+{
+    EXPECT_EQ(bgi::fit_scale(wxSize(1320, 720), wxSize(1920, 1040)), 1.0);
+    const double half = bgi::fit_scale(wxSize(1320, 720), wxSize(960, 540));
+    EXPECT_LE(1320 * half + 16, 960.0 + 1e-9);
+    EXPECT_LE(720 * half + 48, 540.0 + 1e-9);
+    EXPECT_GT(half, 0.6);
+}

@@ -102,3 +102,45 @@ TEST_F(Projects, LoadXsAsksBeforeReplacingClickedCrossSections)
                   ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
     EXPECT_EQ(frame->xs_points.n_rows, 18u);
 }
+
+TEST_F(Projects, LoadDmtAsksBeforeReplacingTheTerrainOfAnUnsavedSite)
+{
+    run_example();
+    const arma::uword points = frame->dmt_points.n_rows;
+    wxTEST_DIALOG(click(frame->Button1), Answer(wxID_CANCEL, "the unsaved site was built on"));
+    EXPECT_EQ(frame->dmt_points.n_rows, points);
+    wxTEST_DIALOG(click(frame->Button1), Answer(wxID_NO, "the unsaved site was built on"),
+                  ExpectFile(files.write("small.xyz", "1 2 3\n4 5 6\n")));
+    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+}
+
+TEST_F(Projects, QuickHelpNamesTheKeysAndAboutTheVersion)
+{
+    class ExpectHelp : public wxExpectModal<wxMessageDialog>
+    {
+    public:
+        ExpectHelp() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetTitle(), "Quick help");
+            EXPECT_NE(dialog->GetExtendedMessage().find("Ctrl+Z undo"), wxString::npos);
+            return wxID_OK;
+        }
+    };
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_QUICK_HELP), ExpectHelp());
+    class ExpectVersion : public wxExpectModal<wxMessageDialog>
+    {
+    public:
+        ExpectVersion() : wxExpectModal<wxMessageDialog>(wxID_OK) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_TRUE(dialog->GetMessage().Contains("Version 0.")) << dialog->GetMessage().utf8_string();
+            return wxID_OK;
+        }
+    };
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_ABOUT), ExpectVersion());
+}

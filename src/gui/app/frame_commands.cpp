@@ -84,6 +84,17 @@ bool QuendalFrame::load_cross_sections(const wxString& path)
 
 void QuendalFrame::OnLoadDmt(wxCommandEvent&)
 {
+    // A DEM and merged points are made of the terrain and the site: an unsaved site gets a
+    // question before its terrain is replaced.
+    if (state.site_unsaved() && !site_points.is_empty() && !dmt_points.is_empty()) {
+        wxMessageDialog question(this, "Loading a terrain replaces the one the unsaved site was built on. Save the "
+                                       "site first?",
+                                 "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+        question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
+        const int answer = question.ShowModal();
+        if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
+            return;
+    }
     if (FileDialog1->ShowModal() != wxID_OK)
         return; // cancelled: nothing changes
     load_terrain(FileDialog1->GetPath());
@@ -433,8 +444,24 @@ void QuendalFrame::OnAbout(wxCommandEvent&)
     wxMessageBox("Quendal is a software tool for creating a river channel bathymetry model. "
                  "It was developed within a research project on modelling river channel "
                  "bathymetry from terrain models. For more information or technical problems, "
-                 "see the README, which says whom to contact.",
+                 "see the README, which says whom to contact.\n\nVersion " QUENDAL_VERSION,
                  "Welcome to Quendal model", wxOK | wxCENTRE);
+}
+
+void QuendalFrame::OnQuickHelp(wxCommandEvent&)
+{
+    wxMessageDialog help(this,
+                         "Load DMT reads the terrain; Define XS (or File, Load XSs) gives the cross-sections, two "
+                         "banks each, upstream first; type Q and n, then RUN (F5). File, Save Site, Save DEM and "
+                         "Save merged points write the results; More, Results shows what the channel carries.",
+                         "Quick help", wxOK | wxCENTRE);
+    help.SetExtendedMessage(
+        "Projects: Ctrl+N new, Ctrl+O open, Ctrl+S save, Ctrl+Shift+S save as.\n"
+        "Cross-sections: More, Edit XSs (click a bank to select it, click again to move it; D delete, R reverse, "
+        "I insert, U / Page Down renumber); Ctrl+Z undo, Ctrl+Y or Ctrl+Shift+Z redo.\n"
+        "Plots: the wheel zooms, a right drag pans, Home shows everything.\n"
+        "F1 about, Ctrl+Q or Alt+F4 quit. The README has the rest.");
+    help.ShowModal();
 }
 
 void QuendalFrame::OnQuit(wxCommandEvent&)

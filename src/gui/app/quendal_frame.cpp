@@ -55,6 +55,7 @@ const long QuendalFrame::ID_MENU_UNDO = wxNewId();
 const long QuendalFrame::ID_MENU_REDO = wxNewId();
 const long QuendalFrame::ID_KEY_REDO = wxNewId();
 const long QuendalFrame::ID_MENU_EDIT_XS = wxNewId();
+const long QuendalFrame::ID_MENU_QUICK_HELP = wxNewId();
 
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
@@ -217,6 +218,7 @@ void QuendalFrame::create_menus()
 
     auto* help = new wxMenu();
     help->Append(new wxMenuItem(help, ID_MENU_ABOUT, "About\tF1", "Show info about this application", wxITEM_NORMAL));
+    help->Append(ID_MENU_QUICK_HELP, "Quick help\tCtrl-H", "The commands and keys in short");
     bar->Append(help, "Help");
     SetMenuBar(bar);
 }
@@ -255,10 +257,12 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_REDO, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnRedo));
     Connect(ID_KEY_REDO, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnRedo));
     Connect(ID_MENU_EDIT_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnEditXs));
-    wxAcceleratorEntry keys[2];
+    Connect(ID_MENU_QUICK_HELP, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnQuickHelp));
+    wxAcceleratorEntry keys[3];
     keys[0].Set(wxACCEL_NORMAL, WXK_F5, static_cast<int>(ID_KEY_RUN));
     keys[1].Set(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', static_cast<int>(ID_KEY_REDO));
-    SetAcceleratorTable(wxAcceleratorTable(2, keys));
+    keys[2].Set(wxACCEL_CTRL, 'Q', static_cast<int>(ID_MENU_QUIT));
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
     // The title follows the project's saved state.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         show_project_title();

@@ -40,7 +40,7 @@ public:
     static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED;
     static const long ID_MENU_RESULTS;
     static const long ID_MENU_NEW_PROJECT, ID_MENU_OPEN_PROJECT, ID_MENU_SAVE_PROJECT, ID_MENU_SAVE_PROJECT_AS,
-        ID_KEY_RUN, ID_MENU_UNDO, ID_MENU_REDO, ID_KEY_REDO, ID_MENU_EDIT_XS;
+        ID_KEY_RUN, ID_MENU_UNDO, ID_MENU_REDO, ID_KEY_REDO, ID_MENU_EDIT_XS, ID_MENU_QUICK_HELP;
     static const long ID_STATUSBAR1;
 
     wxButton* Button1; // Load DMT
@@ -128,6 +128,7 @@ public:
     void OnUndo(wxCommandEvent& event);
     void OnRedo(wxCommandEvent& event);
     void OnEditXs(wxCommandEvent& event);
+    void OnQuickHelp(wxCommandEvent& event);
 
     // Projects: what the window holds saved as one `.quendal` file. The title shows the
     // project's name and a "*" while what it would save differs from what was saved.

@@ -9,6 +9,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/utils.h>
@@ -52,6 +53,7 @@ struct graphics_state
     std::function<void(const view_event&)> view_handler;
     bool dragging = false;
     wxPoint drag_from;
+    double shown = 1; // the picture's size on screen: below 1 when the display is smaller
 };
 
 graphics_state& state()
@@ -89,8 +91,17 @@ private:
     void on_paint(wxPaintEvent&)
     {
         wxPaintDC dc(this);
-        dc.DrawBitmap(wxBitmap(state().picture), 0, 0);
+        const graphics_state& s = state();
+        if (s.shown < 1)
+            dc.DrawBitmap(wxBitmap(s.picture.Scale(std::max(1, static_cast<int>(s.width * s.shown)),
+                                                   std::max(1, static_cast<int>(s.height * s.shown)),
+                                                   wxIMAGE_QUALITY_BILINEAR)),
+                          0, 0);
+        else
+            dc.DrawBitmap(wxBitmap(s.picture), 0, 0);
     }
+    // A position on screen as a pixel of the picture, which may be shown smaller.
+    static int in_picture(int on_screen) { return static_cast<int>(on_screen / state().shown); }
     void on_key(wxKeyEvent& event)
     {
         const int unicode = event.GetUnicodeKey();
@@ -105,7 +116,8 @@ private:
     void on_wheel(wxMouseEvent& event)
     {
         if (state().view_handler && event.GetWheelRotation() != 0)
-            state().view_handler({view_event::zoom, event.GetX(), event.GetY(), event.GetWheelRotation() > 0 ? 1.25 : 0.8});
+            state().view_handler({view_event::zoom, in_picture(event.GetX()), in_picture(event.GetY()),
+                                  event.GetWheelRotation() > 0 ? 1.25 : 0.8});
     }
     void on_drag_start(wxMouseEvent& event)
     {
@@ -126,15 +138,15 @@ private:
         if (s.dragging && (event.RightIsDown() || event.MiddleIsDown())) {
             const wxPoint by = event.GetPosition() - s.drag_from;
             s.drag_from = event.GetPosition();
-            s.view_handler({view_event::pan, by.x, by.y});
+            s.view_handler({view_event::pan, in_picture(by.x), in_picture(by.y)});
         } else {
             s.dragging = false;
-            s.view_handler({view_event::move, event.GetX(), event.GetY()});
+            s.view_handler({view_event::move, in_picture(event.GetX()), in_picture(event.GetY())});
         }
     }
     void on_click(wxMouseEvent& event)
     {
-        state().input.push_back({true, 0, event.GetX(), event.GetY()});
+        state().input.push_back({true, 0, in_picture(event.GetX()), in_picture(event.GetY())});
         wake();
         event.Skip();
     }
@@ -218,9 +230,24 @@ int initwindow(int width, int height, int left, int top)
     s.color = WHITE;
     s.fill_color = WHITE;
     s.closed = false;
-    s.window = new graphics_window(wxPoint(left, top), wxSize(width, height));
+    // Never larger than the display's work area (a desktop scale of 2 doubles every size):
+    // the picture is shown smaller, and clicks are taken back to its own pixels.
+    const int display = wxDisplay::GetFromPoint(wxPoint(left, top));
+    const wxRect work = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    s.shown = fit_scale(wxSize(width, height), work.GetSize());
+    const wxPoint at(std::clamp(left, work.GetLeft(), std::max(work.GetLeft(), work.GetRight() - int(width * s.shown))),
+                     std::clamp(top, work.GetTop(), std::max(work.GetTop(), work.GetBottom() - int(height * s.shown))));
+    s.window = new graphics_window(at, wxSize(static_cast<int>(width * s.shown), static_cast<int>(height * s.shown)));
     s.window->Show();
     return 0;
+}
+
+double fit_scale(wxSize picture, wxSize work_area)
+{
+    // A margin for the window's border and title.
+    const double wide = (work_area.GetWidth() - 16.0) / picture.GetWidth();
+    const double high = (work_area.GetHeight() - 48.0) / picture.GetHeight();
+    return std::clamp(std::min(wide, high), 0.1, 1.0);
 }
 
 void closegraph(int)

@@ -34,7 +34,12 @@ constexpr int KEY_PAGE_DOWN = WXK_PAGEDOWN;
 // Opens the window at (left, top) with a drawing area of width x height, cleared to black,
 // colour WHITE, fill solid white. The window has no caption, and closing it only ever ends
 // the plot (a wait then returns KEY_CLOSED), never the program.
+// The window shows the picture smaller when the display's work area cannot hold it (see
+// fit_scale); the picture itself, and the pixels clicks and drawing use, keep their size.
 int initwindow(int width, int height, int left = 0, int top = 0);
+// How much smaller a picture is shown to fit a work area with room for the window's frame:
+// 1 when it fits, never below 0.1.
+double fit_scale(wxSize picture, wxSize work_area);
 void closegraph(int window = ALL_WINDOWS);
 
 void cleardevice(); // the whole picture back to black

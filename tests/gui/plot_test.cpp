@@ -347,7 +347,7 @@ TEST_F(Plots, WithTheRunsTableTheSiteIsColouredByDepth)
     EXPECT_TRUE(row_band_has(10, 26, bgi::rgb(bgi::WHITE)));                      // "bed depth"
 }
 
-// Edit XSs: select a bank and move it, reverse a section, delete one, insert one; then undo
+// Edit XSs: drag a bank, reverse a section, delete one, insert one; then undo
 // each change in turn and redo them all.
 TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
 {
@@ -356,8 +356,10 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     type_into(frame->TextCtrl3, "1.5");
     const arma::mat start = frame->xs_points;
 
-    click_at(5010, 7040); // select XS 1, bank 1 ...
-    click_at(5020, 7044); // ... and move it: the lowest terrain within 1.5 m of the click
+    // Drag XS 1's bank 1: it goes where the button is let go, to the lowest terrain within 1.5 m.
+    click_at(5010, 7040);
+    const plan_view v = plan_view::of_terrain(grid_terrain());
+    bgi::queue_release(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7044)));
     bgi::queue_key('\r');
     choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
     const arma::mat moved = frame->xs_points;

@@ -79,6 +79,7 @@ public:
         Bind(wxEVT_PAINT, &canvas::on_paint, this);
         Bind(wxEVT_CHAR_HOOK, &canvas::on_key, this);
         Bind(wxEVT_LEFT_DOWN, &canvas::on_click, this);
+        Bind(wxEVT_LEFT_UP, &canvas::on_release, this);
         Bind(wxEVT_MOUSEWHEEL, &canvas::on_wheel, this);
         Bind(wxEVT_RIGHT_DOWN, &canvas::on_drag_start, this);
         Bind(wxEVT_MIDDLE_DOWN, &canvas::on_drag_start, this);
@@ -143,6 +144,12 @@ private:
             s.dragging = false;
             s.view_handler({view_event::move, in_picture(event.GetX()), in_picture(event.GetY())});
         }
+    }
+    void on_release(wxMouseEvent& event)
+    {
+        state().input.push_back({true, KEY_RELEASE, in_picture(event.GetX()), in_picture(event.GetY())});
+        wake();
+        event.Skip();
     }
     void on_click(wxMouseEvent& event)
     {
@@ -436,7 +443,7 @@ int getclick(int& x, int& y)
 {
     // Keys other than Escape and Backspace are passed over.
     while (const std::optional<input_event> e = next_input()) {
-        if (e->is_click) {
+        if (e->is_click && e->key != KEY_RELEASE) {
             x = e->x;
             y = e->y;
             return 0;
@@ -454,7 +461,7 @@ int getinput(int& x, int& y)
             return e->key;
         x = e->x;
         y = e->y;
-        return 0;
+        return e->key == KEY_RELEASE ? KEY_RELEASE : 0;
     }
     return KEY_CLOSED;
 }
@@ -487,6 +494,8 @@ wxColour rgb(int color)
 void queue_key(int key) { state().input.push_back({false, key, 0, 0}); }
 
 void queue_click(int x, int y) { state().input.push_back({true, 0, x, y}); }
+
+void queue_release(int x, int y) { state().input.push_back({true, KEY_RELEASE, x, y}); }
 
 void clear_queued_input() { state().input.clear(); }
 

@@ -26,6 +26,7 @@ constexpr int ALL_WINDOWS = -2;
 constexpr int KEY_CLOSED = -1;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_RELEASE = -2; // getinput: the left button let go (the end of a drag)
 constexpr int KEY_LEFT = WXK_LEFT;
 constexpr int KEY_RIGHT = WXK_RIGHT;
 constexpr int KEY_PAGE_UP = WXK_PAGEUP;
@@ -65,8 +66,8 @@ void delay(int milliseconds);
 // interrupted the wait: KEY_ESCAPE, KEY_BACKSPACE, or KEY_CLOSED when the window was closed.
 // Other keys are ignored while waiting.
 int getclick(int& x, int& y);
-// Waits for a left click or any key: 0 and the click's pixel, or the key (KEY_CLOSED when
-// the window was closed).
+// Waits for a left click or any key: 0 and the click's pixel, KEY_RELEASE and the pixel
+// where the left button was let go, or the key (KEY_CLOSED when the window was closed).
 int getinput(int& x, int& y);
 
 // Moving about the picture: the mouse wheel (zoom at the cursor), a drag with the right or
@@ -90,6 +91,7 @@ wxColour rgb(int color);
 // picture of the open window (or of the last one, once closed).
 void queue_key(int key);
 void queue_click(int x, int y);
+void queue_release(int x, int y); // the left button let go there
 void clear_queued_input();
 const wxImage& picture();
 bool window_is_open();

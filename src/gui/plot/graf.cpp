@@ -331,12 +331,14 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
         int bank = 0;
     } sel;
     int inserting = 0; // banks still to click for a new cross-section
+    bool pressed_on_bank = false; // a press selected a bank: a release elsewhere drags it there
+    int pressed_x = 0, pressed_y = 0;
     for (;;) {
         const std::string which =
             sel.on ? "cross-section " + std::to_string(sel.k + 1) + ", bank " + std::to_string(sel.bank + 1)
                    : std::string("nothing");
         scene.bottom_text = inserting ? "new cross-section: click bank " + std::to_string(3 - inserting)
-                                      : "selected: " + which + "   click a bank to select it, click again to move it; "
+                                      : "selected: " + which + "   drag a bank to move it, or click it and click where it goes; "
                                         "D delete, R reverse, I insert after, U/PgUp earlier, PgDn later; Enter: done";
         scene.redraw();
         int x = 0, y = 0;
@@ -347,7 +349,12 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
         }
         const double tx = scene.view().terrain_x(x), ty = scene.view().terrain_y(y);
         try {
-            if (got == 0 && inserting) {
+            if (got == bgi::KEY_RELEASE) {
+                // The end of a drag that began on a bank point: the point goes where it ends.
+                if (pressed_on_bank && sel.on && std::hypot(x - pressed_x, y - pressed_y) > 3)
+                    edited = xs_edit::moved(edited, sel.k, sel.bank, {tx, ty, NAN});
+                pressed_on_bank = false;
+            } else if (got == 0 && inserting) {
                 if (inserting == 2) {
                     const arma::uword k = sel.on ? sel.k + 1 : edited.n_rows / 2;
                     edited = xs_edit::inserted(edited, k, {tx, ty, NAN}, {tx, ty, NAN});
@@ -362,6 +369,9 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
                 const auto near = xs_edit::nearest_bank(edited, tx, ty);
                 const bool on_point = near && std::hypot(scene.px(edited(2 * near->first + near->second, 0)) - x,
                                                          scene.py(edited(2 * near->first + near->second, 1)) - y) <= 12;
+                pressed_on_bank = near && on_point;
+                pressed_x = x;
+                pressed_y = y;
                 if (near && (on_point || !sel.on))
                     sel = {true, near->first, near->second};
                 else if (sel.on)

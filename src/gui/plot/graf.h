@@ -30,8 +30,8 @@ public:
     std::optional<arma::mat> define_cross_sections(const arma::mat& terrain, int count,
                                                    const arma::mat& existing = arma::mat());
 
-    // Edits the cross-sections `xs` (x, y, z) on the terrain: a click on a bank point selects
-    // it, the next click moves it there; D deletes the selected cross-section, R reverses its
+    // Edits the cross-sections `xs` (x, y, z) on the terrain: a bank point dragged moves
+    // where it is let go; a click on one selects it, and the next click moves it there; D deletes the selected cross-section, R reverses its
     // banks, I inserts a new one after it (its two banks clicked next), U and Page Up / Page
     // Down renumber it one place earlier or later. A key not named, or Enter, finishes;
     // Escape or closing the window cancels: no result. Points that were moved or added have

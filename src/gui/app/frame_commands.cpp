@@ -87,11 +87,8 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
     // A DEM and merged points are made of the terrain and the site: an unsaved site gets a
     // question before its terrain is replaced.
     if (state.site_unsaved() && !site_points.is_empty() && !dmt_points.is_empty()) {
-        wxMessageDialog question(this, "Loading a terrain replaces the one the unsaved site was built on. Save the "
-                                       "site first?",
-                                 "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-        question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
-        const int answer = question.ShowModal();
+        const int answer = ask_save_discard_cancel(
+            this, "Loading a terrain replaces the one the unsaved site was built on. Save the site first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
             return;
     }
@@ -104,11 +101,9 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
 {
     // Clicked cross-sections that were never saved are not replaced without a question.
     if (state.cross_sections_unsaved() && !xs_points.is_empty()) {
-        wxMessageDialog question(this, "Loading cross-sections replaces the ones defined by clicking, which have not "
-                                       "been saved. Save them first?",
-                                 "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-        question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
-        const int answer = question.ShowModal();
+        const int answer = ask_save_discard_cancel(
+            this, "Loading cross-sections replaces the ones defined by clicking, which have not been saved. Save them "
+                  "first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
             return;
     }
@@ -384,61 +379,6 @@ void QuendalFrame::OnResults(wxCommandEvent&)
     results.ShowModal();
 }
 
-void QuendalFrame::OnEditXs(wxCommandEvent&)
-{
-    if (dmt_points.is_empty()) {
-        show_message("Load DMT!!");
-        return;
-    }
-    if (xs_points.n_rows < 2) {
-        show_message("Define XS!!");
-        return;
-    }
-    double radius = 0;
-    try {
-        radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
-    } catch (const input_refused& e) {
-        show_message(e.what());
-        return;
-    }
-    GRAF plot;
-    std::optional<arma::mat> edited = plot.edit_cross_sections(dmt_points, xs_points);
-    if (!edited) {
-        log("The editing of cross-sections was cancelled\n");
-        return;
-    }
-    // Moved and new points take the lowest terrain within the search radius, as clicks do.
-    try {
-        const arma::uvec fresh = arma::find_nonfinite(edited->col(2));
-        if (fresh.n_elem) {
-            const arma::mat found = state.lowest_terrain_points(edited->submat(fresh, arma::uvec{0, 1}), radius);
-            for (arma::uword k = 0; k < fresh.n_elem; ++k)
-                (*edited)(fresh(k), 2) = found(k, 2);
-        }
-    } catch (const QuendalError& e) {
-        show_message(e.what()); // the cross-sections stay as they were
-        return;
-    }
-    if (edited->n_rows == xs_points.n_rows && arma::approx_equal(*edited, xs_points, "absdiff", 0))
-        return;
-    state.remember_for_undo();
-    state.set_cross_sections(*edited);
-    n_xs = static_cast<int>(xs_points.n_rows / 2);
-    log(wxString::Format("The cross-sections were edited: there are %d\n", n_xs));
-}
-
-void QuendalFrame::OnUndo(wxCommandEvent&)
-{
-    if (state.undo())
-        log("Undone: the cross-sections and settings are as before the last change\n");
-}
-
-void QuendalFrame::OnRedo(wxCommandEvent&)
-{
-    if (state.redo())
-        log("Redone\n");
-}
-
 void QuendalFrame::OnAbout(wxCommandEvent&)
 {
     wxMessageBox("Quendal is a software tool for creating a river channel bathymetry model. "
@@ -486,11 +426,8 @@ bool QuendalFrame::may_close()
     const bool sections = state.cross_sections_unsaved() && !xs_points.is_empty();
     // An open project with changes is saved as the project: that keeps all of it.
     if (!project_path.empty() && project_changed()) {
-        wxMessageDialog question(this, "The project " + wxFileName(project_path).GetFullName() +
-                                           " has changes that have not been saved.\nSave before closing?",
-                                 "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-        question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
-        const int answer = question.ShowModal();
+        const int answer = ask_save_discard_cancel(this, "The project " + wxFileName(project_path).GetFullName() +
+                                                             " has changes that have not been saved.\nSave before closing?");
         return answer == wxID_NO || (answer == wxID_YES && save_project_to(project_path));
     }
     if (!site && !sections)
@@ -500,10 +437,7 @@ bool QuendalFrame::may_close()
         what += "The site built by the last RUN has not been saved.\n";
     if (sections)
         what += "The cross-sections defined by clicking have not been saved.\n";
-    wxMessageDialog question(this, what + "Save before closing?", "Quendal",
-                             wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-    question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
-    switch (question.ShowModal()) {
+    switch (ask_save_discard_cancel(this, what + "Save before closing?")) {
     case wxID_YES:
         return (!site || save_site_asking_where()) && (!sections || save_cross_sections_asking_where());
     case wxID_NO:

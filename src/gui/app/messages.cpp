@@ -36,3 +36,10 @@ std::string save_path_with_extension(wxWindow* parent, const wxString& chosen, c
     }
     return narrow_path(longer);
 }
+
+int ask_save_discard_cancel(wxWindow* parent, const wxString& text)
+{
+    wxMessageDialog question(parent, text, "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
+    question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
+    return question.ShowModal();
+}

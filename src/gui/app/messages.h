@@ -18,3 +18,6 @@ std::string narrow_path(const wxString& path);
 // that adds to the name and a file of the longer name exists, asks before it is replaced;
 // empty when the user says no.
 std::string save_path_with_extension(wxWindow* parent, const wxString& chosen, const char* extension);
+
+// Asks whether to save unsaved work first: wxID_YES (Save), wxID_NO (Discard) or wxID_CANCEL.
+int ask_save_discard_cancel(wxWindow* parent, const wxString& question);

@@ -44,10 +44,7 @@ bool QuendalFrame::unsaved_project_work() const
 
 bool QuendalFrame::may_replace(const wxString& what_replaces)
 {
-    wxMessageDialog question(this, what_replaces + " replaces work that has not been saved. Save it first?",
-                             "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);
-    question.SetYesNoCancelLabels("&Save", "&Discard", "&Cancel");
-    switch (question.ShowModal()) {
+    switch (ask_save_discard_cancel(this, what_replaces + " replaces work that has not been saved. Save it first?")) {
     case wxID_YES:
         if (!project_path.empty())
             return save_project_to(project_path);

@@ -1,0 +1,63 @@
+// More, Edit XSs, and Undo and Redo of the changes to the cross-sections and the settings.
+
+#include <wx/textctrl.h>
+
+#include "core/io/field_numbers.h"
+#include "gui/app/messages.h"
+#include "gui/app/quendal_frame.h"
+#include "gui/plot/graf.h"
+
+void QuendalFrame::OnEditXs(wxCommandEvent&)
+{
+    if (dmt_points.is_empty()) {
+        show_message("Load DMT!!");
+        return;
+    }
+    if (xs_points.n_rows < 2) {
+        show_message("Define XS!!");
+        return;
+    }
+    double radius = 0;
+    try {
+        radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
+    } catch (const input_refused& e) {
+        show_message(e.what());
+        return;
+    }
+    GRAF plot;
+    std::optional<arma::mat> edited = plot.edit_cross_sections(dmt_points, xs_points);
+    if (!edited) {
+        log("The editing of cross-sections was cancelled\n");
+        return;
+    }
+    // Moved and new points take the lowest terrain within the search radius, as clicks do.
+    try {
+        const arma::uvec fresh = arma::find_nonfinite(edited->col(2));
+        if (fresh.n_elem) {
+            const arma::mat found = state.lowest_terrain_points(edited->submat(fresh, arma::uvec{0, 1}), radius);
+            for (arma::uword k = 0; k < fresh.n_elem; ++k)
+                (*edited)(fresh(k), 2) = found(k, 2);
+        }
+    } catch (const QuendalError& e) {
+        show_message(e.what()); // the cross-sections stay as they were
+        return;
+    }
+    if (edited->n_rows == xs_points.n_rows && arma::approx_equal(*edited, xs_points, "absdiff", 0))
+        return;
+    state.remember_for_undo();
+    state.set_cross_sections(*edited);
+    n_xs = static_cast<int>(xs_points.n_rows / 2);
+    log(wxString::Format("The cross-sections were edited: there are %d\n", n_xs));
+}
+
+void QuendalFrame::OnUndo(wxCommandEvent&)
+{
+    if (state.undo())
+        log("Undone: the cross-sections and settings are as before the last change\n");
+}
+
+void QuendalFrame::OnRedo(wxCommandEvent&)
+{
+    if (state.redo())
+        log("Redone\n");
+}

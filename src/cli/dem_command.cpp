@@ -24,14 +24,11 @@ public:
         options_.add_to(app_);
         add_number(app_, cell_, "Cell size in metres (default: a raster terrain's own cells)");
         app_->add_option("--out", out_file_, "Where to write the DEM (GeoTIFF)")->required();
-        app_->add_option("--crs", crs_, "Coordinate system when the terrain has none: EPSG code or WKT");
         app_->add_option("--format", format_, "GTiff (tiled, compressed; default) or COG (Cloud Optimized)")
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
         add_classes(app_, classes_);
-        align_option_ = app_->add_option("--align", align_, "centre (default: cells centred on a lattice terrain's points) or edge")
-            ->check(CLI::IsMember({"centre", "edge"}));
-        add_number(app_, taper_, "Transition beyond each end in metres (default: the end's width; 0: none)");
+        dem_options_.add_to(app_);
     }
 
     void check_usage() const override
@@ -55,18 +52,14 @@ public:
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
         require_output_file(options_.report_file(), "--report");
-        if (align_option_->count())
-            work.dem_alignment = align_ == "edge" ? cell_alignment::edge : cell_alignment::centre;
-        if (!taper_.text.empty())
-            work.dem_taper = taper_.value();
+        dem_options_.apply(work);
         const std::string& report = options_.report_file();
         for (const std::string& written : {out_file_, points_out_, report})
             if (same_file(written, xs_file) || same_file(written, dmt_file_))
                 throw input_refused("--out, --points-out and --report must name files other than --xs and --dmt.");
         if (same_file(out_file_, points_out_) || same_file(out_file_, report) || same_file(points_out_, report))
             throw input_refused("--out, --points-out and --report must name different files.");
-        if (!crs_.empty() && crs_wkt_of(crs_, "--crs").empty())
-            throw input_refused("--crs: \"" + crs_ + "\" is blank; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
+        const std::string& crs = dem_options_.crs();
 
         // Where the terrain's header gives its extent, the grid is checked before the points
         // are read: a tiny file must not make a long load before its refusal.
@@ -80,7 +73,7 @@ public:
         out << ran.log;
         for (const std::string& warning : ran.warnings)
             std::cerr << warning << "\n";
-        const project::dem_made made = work.make_dem(cell, crs_);
+        const project::dem_made made = work.make_dem(cell, crs);
         out << made.log;
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff);
         out << "DEM written to " << out_file_ << "\n";
@@ -97,13 +90,10 @@ private:
     run_options options_;
     number_option cell_{"--cell", &rules::positive, 0, {}};
     std::string out_file_;
-    std::string crs_;
     std::string format_ = "GTiff";
     std::string points_out_;
     std::string classes_;
-    std::string align_ = "centre";
-    CLI::Option* align_option_ = nullptr;
-    number_option taper_{"--taper", &rules::non_negative, 0, {}};
+    dem_options dem_options_;
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "cli/run_options.h"
 
+#include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
 #include "core/io/project_files.h"
 #include "core/model/hydraulics.h"
@@ -117,6 +118,29 @@ std::string run_options::n_text() const
 {
     const project_file* p = project_read();
     return !n_.text.empty() || !p ? n_.text : p->n;
+}
+
+void dem_options::add_to(CLI::App* app)
+{
+    app->add_option("--crs", crs_, "Coordinate system when the terrain has none: EPSG code or WKT");
+    align_option_ = app->add_option("--align", align_, "centre (default: cells centred on a lattice terrain's points) or edge")
+                        ->check(CLI::IsMember({"centre", "edge"}));
+    add_number(app, taper_, "Transition beyond each end in metres (default: the end's width; 0: none)");
+}
+
+const std::string& dem_options::crs() const
+{
+    if (!crs_.empty() && crs_wkt_of(crs_, "--crs").empty())
+        throw input_refused("--crs: \"" + crs_ + "\" is blank; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
+    return crs_;
+}
+
+void dem_options::apply(project& work) const
+{
+    if (align_option_->count())
+        work.dem_alignment = align_ == "edge" ? cell_alignment::edge : cell_alignment::centre;
+    if (!taper_.text.empty())
+        work.dem_taper = taper_.value();
 }
 
 CLI::Option* add_classes(CLI::App* app, std::string& text)

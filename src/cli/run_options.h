@@ -57,5 +57,22 @@ private:
     std::string report_file_;
 };
 
+// The DEM's options that `dem` and `project` share: --crs, --align and --taper.
+class dem_options
+{
+public:
+    void add_to(CLI::App* app);
+    // --crs as typed (empty when not given); refused when only blanks were typed.
+    const std::string& crs() const;
+    // Puts what was given into `work`: the alignment and the transition.
+    void apply(project& work) const;
+
+private:
+    std::string crs_;
+    std::string align_ = "centre";
+    CLI::Option* align_option_ = nullptr;
+    number_option taper_{"--taper", &rules::non_negative, 0, {}};
+};
+
 // --classes LIST: the LAS classes a terrain is read with.
 CLI::Option* add_classes(CLI::App* app, std::string& text);

@@ -190,14 +190,8 @@ namespace
 {
 void put_number(std::FILE* out, double value)
 {
-    char text[40];
-    // The shortest text that reads back to the same double: 244.68, not 244.68000000000001;
-    // coordinates in plain decimals (5200000, not 5.2e+06), tiny and huge values with exponents.
-    const double size = std::fabs(value);
-    const bool plain = value == 0 || (size >= 1e-5 && size < 1e16);
-    const auto end = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
-                           : std::to_chars(text, text + sizeof text, value);
-    std::fwrite(text, 1, static_cast<std::size_t>(end.ptr - text), out);
+    const std::string text = number_text(value);
+    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 void write_rows(std::FILE* out, const arma::mat& m, char separator, arma::uword columns)
@@ -265,6 +259,17 @@ void save_text_matrix(const arma::mat& matrix, const std::string& path)
     file_replacement file(path);
     write_rows(file.stream(), matrix, ' ', matrix.n_cols);
     file.commit();
+}
+
+std::string number_text(double value)
+{
+    char text[40];
+    // Coordinates in plain decimals (5200000, not 5.2e+06), tiny and huge values with exponents.
+    const double size = std::fabs(value);
+    const bool plain = value == 0 || (size >= 1e-5 && size < 1e16);
+    const auto end = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                           : std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end.ptr);
 }
 
 void write_text_file(const std::string& text, const std::string& path)

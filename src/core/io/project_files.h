@@ -35,6 +35,9 @@ void save_site(const arma::mat& site, const std::string& path, site_format forma
 // `load_matrix` reads it back exactly. Replaces an existing file only once complete.
 void save_text_matrix(const arma::mat& matrix, const std::string& path);
 
+// The shortest text that reads back to the same double: 244.68, not 244.68000000000001.
+std::string number_text(double value);
+
 // Writes `text` as the whole file, replaced only once complete.
 void write_text_file(const std::string& text, const std::string& path);
 

@@ -9,10 +9,12 @@ namespace
 {
 constexpr double gravity = 9.81;
 
-// Geometry and flow of one line of points across the channel: depths below `level`.
+// Geometry and flow of one line of points across the channel: depths below `level` (points
+// above it count as depth 0).
 hydraulic_line measure(const std::string& name, double distance, double level, double slope, const arma::vec& stations,
-                       const arma::vec& depths, double Q, double n)
+                       arma::vec depths, double Q, double n)
 {
+    depths.transform([](double d) { return d > 0 ? d : 0.0; });
     const site_tarvel site;
     hydraulic_line l;
     l.name = name;
@@ -80,11 +82,12 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
             distance += in.xs_table(k, 7);
         // A type 1 RUN leaves its profiles holding the bed's elevation; the others, depths.
         const arma::mat& profile = in.xs_profiles.slice(k);
-        arma::vec depths = in.site_type == site_kind::profiles_straight_fill ? arma::vec(in.xs_table(k, 8) - profile.col(2))
-                                                                             : arma::vec(profile.col(2));
-        depths.transform([](double d) { return d > 0 ? d : 0.0; });
+        const arma::vec depths = in.site_type == site_kind::profiles_straight_fill
+                                     ? arma::vec(in.xs_table(k, 8) - profile.col(2))
+                                     : arma::vec(profile.col(2));
         lines.push_back(measure("XS " + std::to_string(k + 1), distance, in.xs_table(k, 8), in.xs_table(k, 9),
                                 profile.col(3), depths, in.Q, in.n));
+        lines.back().cross_section = true;
         if (!fill_readable || k + 1 == sections)
             continue;
         for (arma::uword i = 0; i < b; ++i) {
@@ -94,12 +97,10 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
             arma::mat points(joined, 3);
             for (arma::uword j = 0; j < joined; ++j)
                 points.row(j) = in.site_points.row(k * b * joined + j * b + i);
-            arma::vec depths = level - points.col(2);
-            depths.transform([](double d) { return d > 0 ? d : 0.0; });
             lines.push_back(measure("fill " + std::to_string(k + 1) + "-" + std::to_string(k + 2) + " (" +
                                         std::to_string(i + 1) + " of " + std::to_string(b) + ")",
-                                    distance + t * in.xs_table(k + 1, 7), level, slope, stations_of(points), depths,
-                                    in.Q, in.n));
+                                    distance + t * in.xs_table(k + 1, 7), level, slope, stations_of(points),
+                                    level - points.col(2), in.Q, in.n));
         }
     }
     return lines;
@@ -125,7 +126,7 @@ std::vector<std::string> hydraulic_warnings(const std::vector<hydraulic_line>& l
     std::vector<std::string> warnings;
     for (const hydraulic_line& l : lines)
         // A cross-section without depth has its own warning, with the cause.
-        if (l.name.rfind("XS ", 0) == 0 && l.verdict != "ok" && l.max_depth > 0)
+        if (l.cross_section && l.verdict != "ok" && l.max_depth > 0)
             warnings.push_back("Warning: cross-section " + l.name.substr(3) + ": " + l.verdict +
                                " (check Q and n).");
     return warnings;

@@ -19,6 +19,7 @@
 struct hydraulic_line
 {
     std::string name; // "XS 3", or "fill 3-4 (2 of 20)"
+    bool cross_section = false; // a modelled cross-section, not a fill line
     double distance = 0; // along the reach from the first cross-section, metres
     double water_level = 0, width = 0, area = 0, perimeter = 0, radius = 0, slope = 0;
     double mean_depth = 0, max_depth = 0, velocity = 0, froude = 0;

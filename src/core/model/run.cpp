@@ -1,13 +1,12 @@
 #include "core/model/run.h"
 
-#include "core/model/hydraulics.h"
-
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "core/model/checks.h"
+#include "core/model/hydraulics.h"
 #include "core/model/site_tarvel.h"
 
 using checks::num;

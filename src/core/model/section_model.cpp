@@ -28,6 +28,13 @@ double site_tarvel::manning_discharge(const arma::mat& stations, const arma::mat
 
 namespace
 {
+double discharge_by(const site_tarvel& site, discharge_formula formula, const arma::mat& stations,
+                    const arma::mat& depths, double n, double slope)
+{
+    return formula == discharge_formula::manning ? site.manning_discharge(stations, depths, n, slope)
+                                                 : site.discharge(stations, depths, n, slope);
+}
+
 // Scales the depths by `factor` until `keep_going(discharge)` fails. The discharge of each
 // pass is taken before its scaling, so the loop ends one scaling after Q is crossed.
 template <typename KeepGoing>
@@ -42,8 +49,7 @@ void iterate_depths(const site_tarvel& site, arma::mat& profile, double n, doubl
             report.stopped_at_bound = true;
             return;
         }
-        current = formula == discharge_formula::manning ? site.manning_discharge(stations, profile.col(2), n, slope)
-                                                        : site.discharge(stations, profile.col(2), n, slope);
+        current = discharge_by(site, formula, stations, profile.col(2), n, slope);
         profile.col(2) *= factor;
         ++report.passes;
     } while (keep_going(current));
@@ -106,9 +112,7 @@ arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
     }
 
     const double slope = section(9);
-    const double first = formula == discharge_formula::manning
-                             ? manning_discharge(profile.col(3), profile.col(2), n, slope)
-                             : discharge(profile.col(3), profile.col(2), n, slope);
+    const double first = discharge_by(*this, formula, profile.col(3), profile.col(2), n, slope);
     depth_iteration_report local;
     depth_iteration_report& rep = report ? *report : local;
     rep = depth_iteration_report{};

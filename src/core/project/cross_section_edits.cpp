@@ -28,8 +28,8 @@ arma::mat removed(const arma::mat& xs, arma::uword k)
 
 arma::mat inserted(const arma::mat& xs, arma::uword k, const arma::rowvec& bank1, const arma::rowvec& bank2)
 {
-    const arma::mat& base = xs.n_cols >= 3 ? xs : arma::mat(0, 3);
-    require_section(base.n_rows ? base : arma::mat(0, 3), k, base.n_rows / 2 + 1);
+    const arma::mat base = xs.n_cols >= 3 ? xs : arma::mat(0, 3); // none yet: an empty x y z list
+    require_section(base, k, base.n_rows / 2 + 1);
     if (bank1.n_elem < 3 || bank2.n_elem < 3)
         throw input_refused("A new cross-section needs two bank points of x, y and z.");
     arma::mat pair(2, base.n_cols, arma::fill::zeros);
@@ -109,10 +109,4 @@ edit_snapshot edit_history::redo(edit_snapshot current)
     edit_snapshot again = std::move(redo_.back());
     redo_.pop_back();
     return again;
-}
-
-void edit_history::clear()
-{
-    undo_.clear();
-    redo_.clear();
 }

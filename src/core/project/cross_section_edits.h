@@ -53,7 +53,6 @@ public:
     // The state to go back to, given the current one (kept for redo).
     edit_snapshot undo(edit_snapshot current);
     edit_snapshot redo(edit_snapshot current);
-    void clear();
 
 private:
     std::size_t limit_;

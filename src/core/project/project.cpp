@@ -146,25 +146,14 @@ project_file project::as_project_file(const std::string& q, const std::string& n
 std::vector<std::string> project::take_project_file(const project_file& f, const load_progress& progress)
 {
     std::vector<std::string> notes = f.notes;
+    *this = project(); // nothing of the session before: no site, no terrain, no history
     las_classes = f.las_classes;
     crs = f.crs;
     settings = f.settings;
     comparison_params = f.comparison_params;
     dem_alignment = f.alignment;
     dem_taper = f.taper;
-    xs_points = f.xs_points;
-    xs_path.clear();
-    cross_sections_unsaved_ = false; // they are in the project file
-    site_points.reset();
-    xs_table.reset();
-    shape_terms.reset();
-    xs_profiles.reset();
-    xs_resampled.reset();
-    run_site_type.reset();
-    site_unsaved_ = false;
-    take_terrain(terrain_file{});
-    dmt_path.clear();
-    dmt_stamp.clear();
+    xs_points = f.xs_points; // saved: they are in the project file
     if (!f.terrain.empty()) {
         try {
             load_terrain(f.terrain, progress);
@@ -184,7 +173,7 @@ edit_snapshot project::snapshot() const
 
 void project::restore(edit_snapshot s)
 {
-    if (!arma::approx_equal(s.xs_points, xs_points, "absdiff", 0) || s.xs_points.n_rows != xs_points.n_rows)
+    if (!arma::approx_equal(s.xs_points, xs_points, "absdiff", 0)) // false for other sizes too
         cross_sections_unsaved_ = true;
     xs_points = std::move(s.xs_points);
     settings = std::move(s.settings);

@@ -1,6 +1,5 @@
 #include "core/project/project_file.h"
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,18 +13,11 @@
 
 namespace
 {
-std::string shortest(double value)
-{
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end.ptr);
-}
-
 std::string list_of(const arma::rowvec& values)
 {
     std::string text;
     for (arma::uword k = 0; k < values.n_elem; ++k)
-        text += (k ? "," : "") + shortest(values(k));
+        text += (k ? "," : "") + number_text(values(k));
     return text;
 }
 
@@ -164,7 +156,7 @@ std::string project_file_text(const project_file& p, const std::string& path)
         text += "crs = " + p.crs + "\n";
     text += "[cross_sections]\n";
     for (arma::uword r = 0; r < p.xs_points.n_rows; ++r)
-        text += shortest(p.xs_points(r, 0)) + " " + shortest(p.xs_points(r, 1)) + " " + shortest(p.xs_points(r, 2)) +
+        text += number_text(p.xs_points(r, 0)) + " " + number_text(p.xs_points(r, 1)) + " " + number_text(p.xs_points(r, 2)) +
                 "\n";
     text += "[run]\n";
     if (!p.q.empty())
@@ -174,7 +166,7 @@ std::string project_file_text(const project_file& p, const std::string& path)
     text += "site_type = " + std::to_string(site_type_number(p.settings.site_type)) + "\n";
     text += "points_in_xs = " + std::to_string(p.settings.n_points_in_xs) + "\n";
     text += "points_between_xs = " + std::to_string(p.settings.n_points_between_xs) + "\n";
-    text += "depth_step = " + shortest(p.settings.depth_step) + "\n";
+    text += "depth_step = " + number_text(p.settings.depth_step) + "\n";
     text += "params = " + list_of(arma::rowvec(p.settings.params.as_row())) + "\n";
     text += std::string("formula = ") +
             (p.settings.formula == discharge_formula::manning ? "manning" : "root") + "\n";
@@ -182,7 +174,7 @@ std::string project_file_text(const project_file& p, const std::string& path)
         text += "[comparison]\nparams = " + list_of(*p.comparison_params) + "\n";
     text += std::string("[dem]\ncells = ") + (p.alignment == cell_alignment::edge ? "edge" : "centre") + "\n";
     if (p.taper)
-        text += "taper = " + shortest(*p.taper) + "\n";
+        text += "taper = " + number_text(*p.taper) + "\n";
     return text;
 }
 

@@ -227,9 +227,9 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
         return;
     }
     try {
-        edit_snapshot before = state.snapshot();
-        state.set_cross_sections(state.lowest_terrain_points(*clicked, radius));
-        state.remember_for_undo(std::move(before));
+        arma::mat points = state.lowest_terrain_points(*clicked, radius);
+        state.remember_for_undo();
+        state.set_cross_sections(std::move(points));
     } catch (const QuendalError& e) {
         show_message(e.what()); // the defined points stay as they were
         return;

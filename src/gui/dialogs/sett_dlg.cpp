@@ -150,18 +150,18 @@ void sett_dlg::create_controls()
     TextCtrl9 = field(ID_TEXTCTRL9, "", wxPoint(660, 265), wxSize(200, 24), "ID_TEXTCTRL9");
     TextCtrl9->SetToolTip("The classes a LAS terrain is read with, such as 2,9. Empty: ground (2) and "
                           "water (9), or every point when the file has neither.");
+    // Two-way choices: the first item is the default.
+    const auto choice = [this](long id, int y, const char* first, const char* second, const char* name) {
+        auto* c = new wxChoice(this, id, wxPoint(660, y), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator, name);
+        c->Append(first);
+        c->Append(second);
+        c->SetSelection(0);
+        return c;
+    };
     label(ID_STATICTEXT19, "Discharge formula :", 500, 210, "ID_STATICTEXT19");
-    Choice2 = new wxChoice(this, ID_CHOICE2, wxPoint(660, 205), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
-                           "ID_CHOICE2");
-    Choice2->Append("A (R S)^1/2 / n");
-    Choice2->Append("Manning: A R^2/3 S^1/2 / n");
-    Choice2->SetSelection(0);
+    Choice2 = choice(ID_CHOICE2, 205, "A (R S)^1/2 / n", "Manning: A R^2/3 S^1/2 / n", "ID_CHOICE2");
     label(ID_STATICTEXT20, "DEM cells :", 500, 300, "ID_STATICTEXT20");
-    Choice3 = new wxChoice(this, ID_CHOICE3, wxPoint(660, 295), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
-                           "ID_CHOICE3");
-    Choice3->Append("centred on lattice points");
-    Choice3->Append("edges on whole multiples");
-    Choice3->SetSelection(0);
+    Choice3 = choice(ID_CHOICE3, 295, "centred on lattice points", "edges on whole multiples", "ID_CHOICE3");
     label(ID_STATICTEXT21, "DEM transition (m) :", 500, 330, "ID_STATICTEXT21");
     TextCtrl10 = field(ID_TEXTCTRL10, "", wxPoint(660, 325), wxSize(200, 24), "ID_TEXTCTRL10");
     TextCtrl10->SetToolTip("How far beyond the first and last cross-section the burned bed rises back to the "

@@ -91,22 +91,26 @@ void edit_history::remember(edit_snapshot before)
     redo_.clear();
 }
 
+namespace
+{
+// One step back (or forward): the state on top of `from`, the current one kept on `to`.
+edit_snapshot step(std::vector<edit_snapshot>& from, std::vector<edit_snapshot>& to, edit_snapshot current)
+{
+    if (from.empty())
+        return current;
+    to.push_back(std::move(current));
+    edit_snapshot next = std::move(from.back());
+    from.pop_back();
+    return next;
+}
+} // namespace
+
 edit_snapshot edit_history::undo(edit_snapshot current)
 {
-    if (undo_.empty())
-        return current;
-    redo_.push_back(std::move(current));
-    edit_snapshot back = std::move(undo_.back());
-    undo_.pop_back();
-    return back;
+    return step(undo_, redo_, std::move(current));
 }
 
 edit_snapshot edit_history::redo(edit_snapshot current)
 {
-    if (redo_.empty())
-        return current;
-    undo_.push_back(std::move(current));
-    edit_snapshot again = std::move(redo_.back());
-    redo_.pop_back();
-    return again;
+    return step(redo_, undo_, std::move(current));
 }

@@ -8,7 +8,7 @@ packages=(
   libarmadillo-dev libcli11-dev libgdal-dev
   libwxgtk3.2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3 python3-xlib
+  xvfb xauth python3 python3-xlib python3-numpy python3-gdal
   clang libclang-rt-14-dev hyperfine libfast-float-dev libnlopt-dev libnlopt-cxx-dev
   gdal-bin time
 )

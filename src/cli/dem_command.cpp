@@ -66,16 +66,19 @@ public:
         if (const auto extent = las_header_extent(dmt_file_); extent && cell > 0)
             grid_for_extent((*extent)[0], (*extent)[1], (*extent)[2], (*extent)[3], cell, "--cell");
         options_.load_cross_sections(work);
-        work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
+        step_progress steps = standard_error_steps();
+        steps.begin("load");
+        work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
+        steps.finish();
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
         const run_result ran = work.run(options_.q(), options_.n());
         out << ran.log;
         for (const std::string& warning : ran.warnings)
             std::cerr << warning << "\n";
-        const project::dem_made made = work.make_dem(cell, crs);
+        const project::dem_made made = work.make_dem(cell, crs, steps);
         out << made.log;
-        write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff);
+        write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff, steps);
         out << "DEM written to " << out_file_ << "\n";
         if (!points_out_.empty()) {
             const arma::mat merged = work.merged_points();

@@ -86,6 +86,29 @@ load_progress terminal_progress(const std::string& what)
     };
 }
 
+step_progress standard_error_steps()
+{
+    const bool terminal = ::isatty(STDERR_FILENO);
+    auto shown = std::make_shared<int>(-1);
+    step_progress::on_progress progress;
+    if (terminal)
+        progress = [shown](const std::string& step, double fraction) {
+            const int percent = static_cast<int>(fraction * 100);
+            if (percent != *shown) {
+                *shown = percent;
+                std::fprintf(stderr, "\r%s: %3d%%", step.c_str(), percent);
+                std::fflush(stderr);
+            }
+            return true;
+        };
+    return {progress, [terminal, shown](const std::string& step, double seconds) {
+                *shown = -1;
+                std::fprintf(stderr, "%s%s %.1f s%s\n", terminal ? "\r" : "", step.c_str(), seconds,
+                             terminal ? "      " : "");
+                std::fflush(stderr);
+            }};
+}
+
 namespace
 {
 // A file's identity: its folder's device and inode and its own name, so that "new.tif" and

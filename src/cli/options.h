@@ -35,6 +35,11 @@ arma::mat params_row(const std::vector<std::string>& texts);
 // Progress of a long load on standard error, when a person is there to see it.
 load_progress terminal_progress(const std::string& what);
 
+// Progress of a job's steps on standard error: on a terminal the step under way with its
+// percentage, replaced by its time when it ends; elsewhere (a pipe, a log file) one line a
+// finished step, "cells 1.2 s".
+step_progress standard_error_steps();
+
 // Whether two paths name the same file: the same existing file, or the same name in the same
 // folder (compared by the folder's identity, not its spelling) for files yet to be written.
 bool same_file(const std::string& a, const std::string& b);

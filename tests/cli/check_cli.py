@@ -1,12 +1,17 @@
 """The batch command's interface: exit status, the single line on stderr, strict numbers.
 
+A failure says why in one line on stderr; before it, a command of long steps (dem) may have
+written a line for each step it finished, "cells 0.1 s", as it does when stderr is a pipe.
+
 usage: check_cli.py QUENDAL_BATCH WORK_DIR
 """
 import os
+import re
 import subprocess
 import sys
 
 batch, work = sys.argv[1], sys.argv[2]
+STEP_LINE = re.compile(r"(load|cells|gaps|bed|GeoTIFF) \d+\.\d s")
 os.makedirs(work, exist_ok=True)
 
 
@@ -130,8 +135,9 @@ for args, status, expect in cases:
             problems.append("stdout %r" % stdout)
     elif expect not in done.stderr:
         problems.append("stderr %r" % done.stderr)
-    if status != 0 and done.stderr.count("\n") != 1:
-        problems.append("stderr is not one line: %r" % done.stderr)
+    error_lines = [l for l in done.stderr.split("\n")[:-1] if not STEP_LINE.fullmatch(l)]
+    if status != 0 and (len(error_lines) != 1 or not done.stderr.endswith(error_lines[0] + "\n")):
+        problems.append("stderr is not one line after the steps: %r" % done.stderr)
     if problems:
         failed += 1
         print("FAIL quendal-batch %s: %s" % (" ".join(args), "; ".join(problems)))
@@ -147,6 +153,16 @@ else:
 # The DEM's gap fill leaves no work file in the current folder, and a file-size limit fails
 # the save with a reason, leaving no temporary file.
 import resource
+# Piped, dem writes a line for each step once it has finished, in order, with its time.
+done = subprocess.run([batch] + DEM[:-2] + ["--cell", "1", "--out", os.path.join(work, "dem_steps.tif")],
+                      capture_output=True, text=True)
+steps = [l.split(" ")[0] for l in done.stderr.split("\n") if STEP_LINE.fullmatch(l)]
+if done.returncode != 0 or steps != ["load", "cells", "gaps", "bed", "GeoTIFF"] or "\r" in done.stderr:
+    failed += 1
+    print("FAIL dem's step lines on a pipe: exit %d, %r" % (done.returncode, done.stderr))
+else:
+    passed += 1
+
 import shutil
 quiet_dir = os.path.join(work, "cwd")
 shutil.rmtree(quiet_dir, ignore_errors=True)

@@ -5,6 +5,7 @@ usage: check_hostile.py QUENDAL_BATCH WORK_DIR
 """
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -65,8 +66,11 @@ def check(name, args, status, expect, timeout=20):
     for e in expect:
         if e not in text:
             problems.append(f"lacks {e!r}")
-    if status and done.stderr.count("\n") != 1:
-        problems.append("stderr is not one line")
+    # one line says why; only the lines of the steps dem finished ("load 0.1 s") come before it
+    lines = done.stderr.split("\n")[:-1]
+    if status and (not done.stderr.endswith("\n") or
+                   not all(re.fullmatch(r"(load|cells|gaps|bed|GeoTIFF) \d+\.\d s", l) for l in lines[:-1])):
+        problems.append("stderr is not one line after the steps")
     if problems:
         failures.append(f"{name}: {'; '.join(problems)}: {done.stdout[-500:]!r} {done.stderr!r}")
     else:

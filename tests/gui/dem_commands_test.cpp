@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <gdal.h>
 #include <wx/filedlg.h>
 
+#include "gui/app/load_progress_dialog.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/dialogs/sett_dlg.h"
 #include "gui_support.h"
@@ -135,4 +138,48 @@ TEST_F(DemCommands, SaveMergedPointsWritesTheTerrainOutsideAndTheSite)
     const auto lines = static_cast<arma::uword>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_GT(lines, frame->site_points.n_rows);
     EXPECT_LT(lines, frame->site_points.n_rows + frame->dmt_points.n_rows);
+}
+
+TEST_F(DemCommands, ACancelledDemLeavesNoFileAndTheProjectAsItWas)
+{
+    load_and_run();
+    const arma::mat site = frame->state.site_points;
+    const wxString dem = files.write("dem.tif", "old\n");
+    for (const std::string stop_at : {"cells", "gaps", "bed", "GeoTIFF"}) {
+        SCOPED_TRACE(stop_at);
+        std::vector<std::string> seen;
+        frame->make_steps = [&](const wxString& message) {
+            EXPECT_EQ(message, "Making the DEM");
+            return step_progress([&seen, stop_at](const std::string& step, double) {
+                if (seen.empty() || seen.back() != step)
+                    seen.push_back(step);
+                return step != stop_at;
+            }, {});
+        };
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
+                      ExpectText("Cell size", "2"), ExpectText("coordinate system", ""));
+        EXPECT_EQ(seen.back(), stop_at);
+        EXPECT_EQ(files.read("dem.tif"), "old\n");
+        EXPECT_TRUE(arma::approx_equal(frame->state.site_points, site, "absdiff", 0));
+        EXPECT_NE(log().find("Save DEM was cancelled; no file was written\n"), std::string::npos);
+    }
+    const std::filesystem::directory_iterator folder(files.path("").utf8_string());
+    EXPECT_EQ(std::distance(begin(folder), end(folder)), 3) << "dmt.xyz, xs.txt and dem.tif; nothing left behind";
+
+    // Going on through every step writes the DEM.
+    frame->make_steps = [](const wxString&) { return step_progress([](const std::string&, double) { return true; }, {}); };
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "2"),
+                  ExpectText("coordinate system", ""), ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(columns_of("dem.tif"), 61);
+}
+
+TEST(StepsDialog, NamesTheStepAndCancels)
+{
+    step_progress quick = steps_dialog_for(nullptr, "Making the DEM", 100000);
+    quick.begin("cells");
+    EXPECT_FALSE(wxWindow::FindWindowByLabel("Quendal"));
+    step_progress shown = steps_dialog_for(nullptr, "Making the DEM", 0);
+    shown.begin("gaps");
+    shown.report(0.5);
+    shown.finish();
 }

@@ -88,6 +88,63 @@ void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, i
 
 namespace
 {
+// Each cell the mean elevation of the terrain points in it, or no_data; whether any cell
+// was left without a point.
+bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& steps)
+{
+    const raster_geometry& grid = dem.grid;
+    const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
+    std::vector<double> sum(n, 0.0);
+    std::vector<std::uint32_t> count(n, 0);
+    // Each core takes a band of rows and every point that falls in it: the sums it touches
+    // at random are a share of the grid's, and no two cores touch the same cell.
+    const int bands = static_cast<int>(threads_for(terrain.n_rows >= 100'000));
+    in_parallel(static_cast<std::size_t>(bands), [&](std::size_t k) {
+        const int b = static_cast<int>(k);
+        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
+    });
+    steps.report(0.9);
+    dem.cells.assign(n, dem.no_data);
+    bool any_gap = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (count[k])
+            dem.cells[k] = static_cast<float>(sum[k] / count[k]);
+        else
+            any_gap = true;
+    }
+    return any_gap;
+}
+
+// GDAL's progress callback: how far the step is, and whether to go on.
+int CPL_STDCALL gdal_progress(double fraction, const char*, void* steps)
+{
+    return static_cast<const step_progress*>(steps)->may_go_on(fraction) ? TRUE : FALSE;
+}
+
+// Cells without points but with data within two cells take a value from their
+// neighbours (GDAL's fill of gaps).
+void fill_gaps(dem_raster& dem, const step_progress& steps)
+{
+    const raster_geometry& grid = dem.grid;
+    register_gdal();
+    const quiet_gdal quiet;
+    const dataset d = memory_dataset(dem);
+    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
+    // The fill's work rasters stay in memory: never files in the current folder, where the
+    // user may not write and from where a stopped run could not remove them.
+    const char* fill_options[] = {"TEMP_FILE_DRIVER=MEM", nullptr};
+    const CPLErr filled = GDALFillNodata(band, nullptr, 2.0, 0, 0, const_cast<char**>(fill_options), gdal_progress,
+                                         const_cast<step_progress*>(&steps));
+    if (filled != CE_None && steps.cancelled())
+        throw job_cancelled();
+    if (filled != CE_None || GDALRasterIO(band, GF_Read, 0, 0, grid.columns, grid.rows, dem.cells.data(),
+                                          grid.columns, grid.rows, GDT_Float32, 0, 0) != CE_None)
+        throw QuendalError("Cannot fill the gaps of the DEM: " + gdal_reason("GDAL refused it") + ".");
+}
+} // namespace
+
+namespace
+{
 std::string count_text(double n)
 {
     return std::isfinite(n) && n < 1e18 ? std::to_string(static_cast<long long>(n)) : "countless";
@@ -188,44 +245,18 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     return g;
 }
 
-dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data)
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data, step_progress steps)
 {
     dem_raster dem;
     dem.grid = grid;
     dem.no_data = no_data;
-    const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
-    std::vector<double> sum(n, 0.0);
-    std::vector<std::uint32_t> count(n, 0);
-    // Each core takes a band of rows and every point that falls in it: the sums it touches
-    // at random are a share of the grid's, and no two cores touch the same cell.
-    const int bands = static_cast<int>(threads_for(terrain.n_rows >= 100'000));
-    in_parallel(static_cast<std::size_t>(bands), [&](std::size_t k) {
-        const int b = static_cast<int>(k);
-        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
-    });
-    dem.cells.assign(n, dem.no_data);
-    bool any_gap = false;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (count[k])
-            dem.cells[k] = static_cast<float>(sum[k] / count[k]);
-        else
-            any_gap = true;
-    }
-    if (!any_gap)
-        return dem;
-
-    register_gdal();
-    const quiet_gdal quiet;
-    const dataset d = memory_dataset(dem);
-    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
-    // The fill's work rasters stay in memory: never files in the current folder, where the
-    // user may not write and from where a stopped run could not remove them.
-    const char* fill_options[] = {"TEMP_FILE_DRIVER=MEM", nullptr};
-    if (GDALFillNodata(band, nullptr, 2.0, 0, 0, const_cast<char**>(fill_options), nullptr, nullptr) !=
-            CE_None ||
-        GDALRasterIO(band, GF_Read, 0, 0, grid.columns, grid.rows, dem.cells.data(), grid.columns, grid.rows,
-                     GDT_Float32, 0, 0) != CE_None)
-        throw QuendalError("Cannot fill the gaps of the DEM: " + gdal_reason("GDAL refused it") + ".");
+    steps.begin("cells");
+    const bool any_gap = mean_cells(terrain, dem, steps);
+    steps.finish();
+    steps.begin("gaps");
+    if (any_gap)
+        fill_gaps(dem, steps);
+    steps.finish();
     return dem;
 }
 
@@ -287,8 +318,9 @@ std::string crs_wkt_of(const std::string& text, const std::string& field)
     return result;
 }
 
-void write_dem(const dem_raster& dem, const std::string& path, dem_format format)
+void write_dem(const dem_raster& dem, const std::string& path, dem_format format, step_progress steps)
 {
+    steps.begin("GeoTIFF");
     register_gdal();
     file_replacement out(path); // refuses an unwritable place before any work
     static std::atomic<int> serial{0};
@@ -301,10 +333,13 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
         const bool cog = format == dem_format::cog;
         GDALDriverH driver = GDALGetDriverByName(cog ? "COG" : "GTiff");
         dataset copy(driver ? GDALCreateCopy(driver, memory_file.c_str(), source.get(), FALSE,
-                                             const_cast<char**>(cog ? cog_options : gtiff_options), nullptr, nullptr)
+                                             const_cast<char**>(cog ? cog_options : gtiff_options), gdal_progress,
+                                             &steps)
                             : nullptr);
         if (!copy) {
             VSIUnlink(memory_file.c_str());
+            if (steps.cancelled())
+                throw job_cancelled();
             throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL cannot make the GeoTIFF") + ".");
         }
     }
@@ -318,4 +353,5 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
         throw QuendalError("Cannot write \"" + path + "\": " +
                            (error ? std::strerror(error) : "the disk refused the data (is it full?)") + ".");
     out.commit();
+    steps.finish();
 }

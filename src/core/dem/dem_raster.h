@@ -11,6 +11,7 @@
 #include <armadillo>
 
 #include "core/io/terrain_reader.h"
+#include "core/progress.h"
 
 struct dem_raster
 {
@@ -59,8 +60,9 @@ raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double
 // The terrain in the cells: each cell the mean elevation of the points in it; cells without
 // points but with data within two cells are filled from their neighbours (GDAL's fill of
 // gaps), the rest stay no_data. A raster terrain in its own grid gives its own cells back.
+// `steps` hears the steps "cells" and "gaps"; it may cancel them (job_cancelled).
 dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid,
-                         float no_data = dem_raster::default_no_data);
+                         float no_data = dem_raster::default_no_data, step_progress steps = {});
 
 // The NoData value for a DEM of these points: -9999, unless an elevation is -9999 (as a
 // Float32), then the lowest Float32, which no elevation that fits the type can be but that
@@ -84,4 +86,5 @@ enum class dem_format
 
 // Writes band 1 as Float32 with its NoData value and coordinate system. The file is
 // replaced only once the new one is complete. Throws QuendalError "Cannot write ...".
-void write_dem(const dem_raster& dem, const std::string& path, dem_format format);
+// `steps` hears the step "GeoTIFF"; when it cancels (job_cancelled) the file is as it was.
+void write_dem(const dem_raster& dem, const std::string& path, dem_format format, step_progress steps = {});

@@ -8,12 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "core/progress.h"
+
 // Called now and then with the share of the file done (0 to 1); false cancels the load.
 using load_progress = std::function<bool(double fraction)>;
 
-struct load_cancelled : std::runtime_error
+struct load_cancelled : job_cancelled
 {
-    load_cancelled() : std::runtime_error("the load was cancelled") {}
+    load_cancelled() : job_cancelled("the load was cancelled") {}
 };
 
 // Reads the file from byte `start` on (after a byte-order mark or a header line), whose

@@ -109,7 +109,7 @@ public:
         dem_raster dem;
         std::string log; // lines for the log: the grid, the channel, the coordinate system
     };
-    dem_made make_dem(double cell, const std::string& crs_text = {}) const;
+    dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
 
     // How a DEM's cells lie (centred on a lattice terrain's points by default) and the
     // length of the transition beyond each end of the reach in which the burned depth goes

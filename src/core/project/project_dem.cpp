@@ -32,7 +32,7 @@ void project::require_terrain_and_site(const char* what) const
         throw input_refused(std::string("There is no site to put into ") + what + " yet: press RUN first.");
 }
 
-project::dem_made project::make_dem(double cell, const std::string& crs_text) const
+project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps) const
 {
     require_terrain_and_site("a DEM");
     dem_made made;
@@ -72,14 +72,16 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text) co
     // Every elevation must fit the raster's type, and the NoData value must be one none has.
     require_float32_elevations(dmt_points, "Terrain");
     require_float32_elevations(site_points, "Site");
-    made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points));
+    made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points), steps);
     made.dem.crs_wkt = std::move(wkt);
+    steps.begin("bed");
     const burn_summary burned = burn_bed(made.dem, site_points, outline_of(*this));
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
     const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), dem_taper);
     soften_banks(made.dem, burned.bank_cells);
+    steps.finish();
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";

@@ -72,9 +72,13 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
 
     try {
         wxBusyCursor busy;
-        const project::dem_made made = state.make_dem(cell, crs_text);
-        write_dem(made.dem, path, format);
+        const step_progress steps = make_steps("Making the DEM");
+        const project::dem_made made = state.make_dem(cell, crs_text, steps);
+        write_dem(made.dem, path, format, steps);
         log(wxString::FromUTF8(made.log));
+    } catch (const job_cancelled&) {
+        log("Save DEM was cancelled; no file was written\n");
+        return;
     } catch (const QuendalError& e) {
         show_error(this, "The DEM could not be saved.", e.what());
         return;

@@ -103,6 +103,7 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
 
     connect_handlers();
     make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
+    make_steps = [this](const wxString& message) { return steps_dialog_for(this, message); };
 
     TextCtrl1->Clear();
     CheckBox1->SetValue(false);

@@ -83,6 +83,8 @@ public:
 
     // Makes the progress report of a load (a dialog that appears when the load is slow).
     std::function<load_progress(const wxString& message)> make_progress;
+    // And of a job of several steps (making a DEM), which it may cancel.
+    std::function<step_progress(const wxString& message)> make_steps;
 
     // The project state, and the names under which the window's commands use it.
     project state;

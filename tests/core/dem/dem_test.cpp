@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <tuple>
 
 #include <gdal.h>
@@ -260,4 +261,45 @@ TEST(Dem, EachCellIsTheMeanOfItsPointsHoweverManyCoresShareThem)
     for (int r = 0; r < 200; ++r)
         for (int c = 0; c < 200; ++c)
             ASSERT_EQ(dem.at(r, c), static_cast<float>(100 + r + c / 256.0)) << r << ", " << c;
+}
+
+TEST(DemSteps, EachStepReportsAndACancelInsideGdalStopsIt)
+{
+    // Every other row of points missing: the gaps step has work for GDAL's fill.
+    arma::mat terrain(150 * 300, 3);
+    arma::uword k = 0;
+    for (int r = 0; r < 300; r += 2)
+        for (int c = 0; c < 300; ++c)
+            terrain.row(k++) = arma::rowvec{c + 0.5, r + 0.5, 100.0 + c};
+    const raster_geometry grid = grid_over(terrain, 1.0, "cell");
+    const TempFolder files;
+    const std::string path = files.write("dem.tif", "old\n");
+    for (const std::string stop_in : {"gaps", "GeoTIFF"}) {
+        SCOPED_TRACE(stop_in);
+        std::vector<std::pair<std::string, double>> heard;
+        std::vector<std::string> finished;
+        const step_progress steps(
+            [&](const std::string& step, double fraction) {
+                heard.emplace_back(step, fraction);
+                return !(step == stop_in && fraction > 0 && fraction < 1);
+            },
+            [&](const std::string& step, double seconds) {
+                EXPECT_GE(seconds, 0);
+                finished.push_back(step);
+            });
+        EXPECT_THROW(
+            {
+                const dem_raster dem = terrain_cells(terrain, grid, dem_raster::default_no_data, steps);
+                write_dem(dem, path, dem_format::gtiff, steps);
+            },
+            job_cancelled);
+        EXPECT_EQ(heard.back().first, stop_in);
+        EXPECT_GT(heard.back().second, 0) << "cancelled from inside GDAL's work";
+        const std::vector<std::string> before = stop_in == "gaps" ? std::vector<std::string>{"cells"}
+                                                                  : std::vector<std::string>{"cells", "gaps"};
+        EXPECT_EQ(finished, before);
+        EXPECT_EQ(files.read("dem.tif"), "old\n");
+    }
+    const std::filesystem::directory_iterator folder(files.path(""));
+    EXPECT_EQ(std::distance(begin(folder), end(folder)), 1) << "no temporary file is left behind";
 }

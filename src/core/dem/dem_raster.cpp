@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -39,20 +40,18 @@ struct dataset_closer
 };
 using dataset = std::unique_ptr<void, dataset_closer>;
 
-// An in-memory Float32 dataset holding the cells, with their geometry and NoData.
-dataset memory_dataset(const dem_raster& dem)
+// The cells as a GDAL dataset, without a copy: GDAL reads and writes them where they are.
+dataset dataset_over(const dem_raster& dem)
 {
-    GDALDriverH mem = GDALGetDriverByName("MEM");
-    dataset d(GDALCreate(mem, "", dem.grid.columns, dem.grid.rows, 1, GDT_Float32, nullptr));
+    char name[160];
+    std::snprintf(name, sizeof name, "MEM:::DATAPOINTER=%p,PIXELS=%d,LINES=%d,BANDS=1,DATATYPE=Float32",
+                  static_cast<const void*>(dem.cells.data()), dem.grid.columns, dem.grid.rows);
+    dataset d(GDALOpen(name, GA_Update));
     if (!d)
         throw QuendalError("Cannot make the DEM in memory: " + gdal_reason("GDAL refused it") + ".");
     double g[6] = {dem.grid.left, dem.grid.cell_width, 0, dem.grid.top, 0, -dem.grid.cell_height};
     GDALSetGeoTransform(d.get(), g);
-    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
-    GDALSetRasterNoDataValue(band, dem.no_data);
-    if (GDALRasterIO(band, GF_Write, 0, 0, dem.grid.columns, dem.grid.rows, const_cast<float*>(dem.cells.data()),
-                     dem.grid.columns, dem.grid.rows, GDT_Float32, 0, 0) != CE_None)
-        throw QuendalError("Cannot make the DEM in memory: " + gdal_reason("GDAL refused it") + ".");
+    GDALSetRasterNoDataValue(GDALGetRasterBand(d.get(), 1), dem.no_data);
     if (!dem.crs_wkt.empty())
         GDALSetProjection(d.get(), dem.crs_wkt.c_str());
     return d;
@@ -123,23 +122,86 @@ int CPL_STDCALL gdal_progress(double fraction, const char*, void* steps)
 
 // Cells without points but with data within two cells take a value from their
 // neighbours (GDAL's fill of gaps).
-void fill_gaps(dem_raster& dem, const step_progress& steps)
+constexpr double gap_search_cells = 2;
+
+// Fills the gaps of `band`, whole rows of the DEM's width. False when GDAL failed or was
+// stopped by `progress`.
+
+bool fill_band(std::vector<float>& band, const dem_raster& dem, GDALProgressFunc progress, void* progress_data)
 {
-    const raster_geometry& grid = dem.grid;
-    register_gdal();
-    const quiet_gdal quiet;
-    const dataset d = memory_dataset(dem);
-    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
+    dem_raster part;
+    part.grid = dem.grid;
+    part.grid.rows = static_cast<int>(band.size() / static_cast<std::size_t>(dem.grid.columns));
+    part.no_data = dem.no_data;
+    part.cells.swap(band);
+    const dataset d = dataset_over(part);
     // The fill's work rasters stay in memory: never files in the current folder, where the
     // user may not write and from where a stopped run could not remove them.
     const char* fill_options[] = {"TEMP_FILE_DRIVER=MEM", nullptr};
-    const CPLErr filled = GDALFillNodata(band, nullptr, 2.0, 0, 0, const_cast<char**>(fill_options), gdal_progress,
-                                         const_cast<step_progress*>(&steps));
-    if (filled != CE_None && steps.cancelled())
+    const CPLErr filled = GDALFillNodata(GDALGetRasterBand(d.get(), 1), nullptr, gap_search_cells, 0, 0,
+                                         const_cast<char**>(fill_options), progress, progress_data);
+    part.cells.swap(band);
+    return filled == CE_None;
+}
+
+// The fill works on bands of rows, one a core: a cell's value comes only from cells within
+// the search distance, so each band is filled with a margin of rows around it, and only its
+// own rows are kept. Bands without a gap are left alone.
+void fill_gaps(dem_raster& dem, const step_progress& steps)
+{
+    register_gdal();
+    const quiet_gdal quiet;
+    const std::size_t width = static_cast<std::size_t>(dem.grid.columns);
+    const int rows = dem.grid.rows;
+    const int bands = static_cast<int>(threads_for(static_cast<double>(rows) * width >= 1e6));
+    const int halo = 8; // rows: well beyond the search distance
+    struct band_work
+    {
+        int first = 0, last = 0, from = 0;
+        std::vector<float> cells;
+    };
+    std::vector<band_work> work(static_cast<std::size_t>(bands));
+    for (int b = 0; b < bands; ++b) {
+        band_work& w = work[static_cast<std::size_t>(b)];
+        w.first = rows * b / bands;
+        w.last = rows * (b + 1) / bands;
+        const auto own = dem.cells.begin() + static_cast<std::ptrdiff_t>(w.first * width);
+        if (std::find(own, own + static_cast<std::ptrdiff_t>((w.last - w.first) * width), dem.no_data) ==
+            own + static_cast<std::ptrdiff_t>((w.last - w.first) * width))
+            continue; // no gap: nothing to fill
+        w.from = std::max(0, w.first - halo);
+        const int to = std::min(rows, w.last + halo);
+        w.cells.assign(dem.cells.begin() + static_cast<std::ptrdiff_t>(w.from * width),
+                       dem.cells.begin() + static_cast<std::ptrdiff_t>(to * width));
+    }
+    // The first band reports (on the calling thread, where the watcher lives); the others
+    // stop when it is told to.
+    std::atomic<bool> stop{false};
+    const auto report = [](double fraction, const char*, void* data) -> int {
+        auto* s = static_cast<std::pair<const step_progress*, std::atomic<bool>*>*>(data);
+        if (!s->first->may_go_on(fraction))
+            *s->second = true;
+        return !*s->second;
+    };
+    const auto listen = [](double, const char*, void* data) -> int { return !*static_cast<std::atomic<bool>*>(data); };
+    std::pair<const step_progress*, std::atomic<bool>*> reporter{&steps, &stop};
+    std::atomic<bool> failed{false};
+    in_parallel(work.size(), [&](std::size_t b) {
+        band_work& w = work[b];
+        if (w.cells.empty())
+            return;
+        if (!(b == 0 ? fill_band(w.cells, dem, report, &reporter) : fill_band(w.cells, dem, listen, &stop)))
+            failed = true;
+    });
+    if (stop || steps.cancelled())
         throw job_cancelled();
-    if (filled != CE_None || GDALRasterIO(band, GF_Read, 0, 0, grid.columns, grid.rows, dem.cells.data(),
-                                          grid.columns, grid.rows, GDT_Float32, 0, 0) != CE_None)
+    if (failed)
         throw QuendalError("Cannot fill the gaps of the DEM: " + gdal_reason("GDAL refused it") + ".");
+    for (const band_work& w : work)
+        if (!w.cells.empty())
+            std::copy(w.cells.begin() + static_cast<std::ptrdiff_t>((w.first - w.from) * width),
+                      w.cells.begin() + static_cast<std::ptrdiff_t>((w.last - w.from) * width),
+                      dem.cells.begin() + static_cast<std::ptrdiff_t>(w.first * width));
 }
 } // namespace
 
@@ -327,9 +389,12 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
     const std::string memory_file = "/vsimem/quendal_dem_" + std::to_string(++serial) + ".tif";
     {
         const quiet_gdal quiet;
-        const dataset source = memory_dataset(dem);
-        const char* gtiff_options[] = {"TILED=YES", "COMPRESS=DEFLATE", "PREDICTOR=3", "BIGTIFF=IF_SAFER", nullptr};
-        const char* cog_options[] = {"COMPRESS=DEFLATE", "PREDICTOR=YES", "BIGTIFF=IF_SAFER", nullptr};
+        const dataset source = dataset_over(dem);
+        // The tiles are compressed on every core.
+        const char* gtiff_options[] = {"TILED=YES", "COMPRESS=DEFLATE", "PREDICTOR=3", "BIGTIFF=IF_SAFER",
+                                       "NUM_THREADS=ALL_CPUS", nullptr};
+        const char* cog_options[] = {"COMPRESS=DEFLATE", "PREDICTOR=YES", "BIGTIFF=IF_SAFER", "NUM_THREADS=ALL_CPUS",
+                                     nullptr};
         const bool cog = format == dem_format::cog;
         GDALDriverH driver = GDALGetDriverByName(cog ? "COG" : "GTiff");
         dataset copy(driver ? GDALCreateCopy(driver, memory_file.c_str(), source.get(), FALSE,

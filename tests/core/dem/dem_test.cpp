@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 
 #include <gdal.h>
+#include <gdal_alg.h>
 #include <ogr_srs_api.h>
 
 #include "core/dem/channel.h"
@@ -302,4 +304,47 @@ TEST(DemSteps, EachStepReportsAndACancelInsideGdalStopsIt)
     }
     const std::filesystem::directory_iterator folder(files.path(""));
     EXPECT_EQ(std::distance(begin(folder), end(folder)), 1) << "no temporary file is left behind";
+}
+
+TEST(DemGaps, FilledByBandsOnAllCoresExactlyAsGdalFillsTheWholeGrid)
+{
+    // Over a million cells, so that the fill is shared between cores; one point at the
+    // centre of each cell that has data, so the cells before the fill are known.
+    const int columns = 1100, rows = 1000;
+    for (const double gap_share : {0.3, 0.7, 0.97}) {
+        SCOPED_TRACE(gap_share);
+        arma::arma_rng::set_seed(7);
+        const arma::mat chance(rows, columns, arma::fill::randu);
+        std::vector<float> cells(static_cast<std::size_t>(rows) * columns, dem_raster::default_no_data);
+        arma::mat terrain(cells.size(), 3);
+        arma::uword n = 0;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                if (chance(r, c) >= gap_share || (r == 0 && c == 0) || (r == rows - 1 && c == columns - 1)) {
+                    const float z = static_cast<float>(100 + std::floor(chance(r, c) * 4096) / 64);
+                    cells[static_cast<std::size_t>(r) * columns + c] = z;
+                    terrain.row(n++) = arma::rowvec{c + 0.5, rows - r - 0.5, z};
+                }
+        terrain.resize(n, 3);
+        raster_geometry grid;
+        grid.left = 0;
+        grid.top = rows;
+        grid.columns = columns;
+        grid.rows = rows;
+
+        GDALAllRegister();
+        GDALDatasetH whole = GDALCreate(GDALGetDriverByName("MEM"), "", columns, rows, 1, GDT_Float32, nullptr);
+        GDALRasterBandH band = GDALGetRasterBand(whole, 1);
+        GDALSetRasterNoDataValue(band, dem_raster::default_no_data);
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, columns, rows, cells.data(), columns, rows, GDT_Float32, 0, 0), CE_None);
+        ASSERT_EQ(GDALFillNodata(band, nullptr, 2.0, 0, 0, nullptr, nullptr, nullptr), CE_None);
+        ASSERT_EQ(GDALRasterIO(band, GF_Read, 0, 0, columns, rows, cells.data(), columns, rows, GDT_Float32, 0, 0), CE_None);
+        GDALClose(whole);
+
+        const dem_raster dem = terrain_cells(terrain, grid);
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            differ += std::memcmp(&cells[k], &dem.cells[k], sizeof(float)) != 0;
+        EXPECT_EQ(differ, 0u);
+    }
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -16,6 +17,7 @@
 #include <ogr_spatialref.h>
 
 #include "core/io/file_replacement.h"
+#include "core/io/huge_pages.h"
 #include "core/memory_check.h"
 #include "core/model/checks.h"
 #include "core/io/gdal_support.h"
@@ -60,28 +62,63 @@ dataset dataset_over(const dem_raster& dem)
 
 namespace
 {
+// A cell's running sum of elevations and count of points, side by side: one cache line
+// a point.
+struct cell_sum
+{
+    double sum;
+    std::uint64_t count;
+};
+
 // Adds the elevation of every terrain point whose cell lies in rows first_row .. last_row - 1
 // to that cell's sum and count.
 void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, int first_row, int last_row,
-                        double* sum, std::uint32_t* count)
+                        cell_sum* sums)
 {
     if (terrain.n_rows == 0 || terrain.n_cols < 3)
         return; // no column to point into
     const double* xs = terrain.colptr(0);
     const double* ys = terrain.colptr(1);
     const double* zs = terrain.colptr(2);
-    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
-        const double x = xs[i], y = ys[i], z = zs[i];
-        const double r = std::floor((grid.top - y) / grid.cell_height);
-        if (!(r >= first_row && r < last_row) || !std::isfinite(x) || !std::isfinite(z))
-            continue;
-        const double c = std::floor((x - grid.left) / grid.cell_width);
-        if (!(c >= 0 && c < grid.columns))
-            continue;
-        const std::size_t k = static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c);
-        sum[k] += z;
-        ++count[k];
+    // In blocks: the cells of a block's points are found and fetched from memory together,
+    // then summed, so that the fetches overlap instead of each waiting for the last.
+    constexpr arma::uword block = 64;
+    constexpr std::size_t none = ~std::size_t{0};
+    std::size_t cell_of[block];
+    for (arma::uword first = 0; first < terrain.n_rows; first += block) {
+        const arma::uword n = std::min(block, terrain.n_rows - first);
+        for (arma::uword j = 0; j < n; ++j) {
+            const double x = xs[first + j], y = ys[first + j], z = zs[first + j];
+            const double r = std::floor((grid.top - y) / grid.cell_height);
+            const double c = std::floor((x - grid.left) / grid.cell_width);
+            const bool inside = r >= first_row && r < last_row && c >= 0 && c < grid.columns && std::isfinite(x) &&
+                                std::isfinite(z);
+            cell_of[j] = inside ? static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c) : none;
+            if (inside)
+                __builtin_prefetch(sums + cell_of[j], 1);
+        }
+        for (arma::uword j = 0; j < n; ++j)
+            if (cell_of[j] != none) {
+                sums[cell_of[j]].sum += zs[first + j];
+                ++sums[cell_of[j]].count;
+            }
     }
+}
+
+// Zeroed memory that is touched first where it is used, in 2 MB pages where the kernel
+// allows: the sums' first touch is at random, and on 4 kB pages its page faults cost more
+// than the sums.
+struct free_memory
+{
+    void operator()(void* p) const { std::free(p); }
+};
+std::unique_ptr<cell_sum[], free_memory> zeroed_sums(std::size_t n)
+{
+    std::unique_ptr<cell_sum[], free_memory> sums(static_cast<cell_sum*>(std::calloc(n, sizeof(cell_sum))));
+    if (!sums)
+        throw std::bad_alloc();
+    ask_for_huge_pages(sums.get(), n * sizeof(cell_sum));
+    return sums;
 }
 } // namespace
 
@@ -93,23 +130,21 @@ bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& 
 {
     const raster_geometry& grid = dem.grid;
     const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
-    std::vector<double> sum(n, 0.0);
-    std::vector<std::uint32_t> count(n, 0);
+    const auto sums = zeroed_sums(n);
     // Each core takes a band of rows and every point that falls in it: the sums it touches
     // at random are a share of the grid's, and no two cores touch the same cell.
     const int bands = static_cast<int>(threads_for(terrain.n_rows >= 100'000));
     in_parallel(static_cast<std::size_t>(bands), [&](std::size_t k) {
         const int b = static_cast<int>(k);
-        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sum.data(), count.data());
+        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sums.get());
     });
     steps.report(0.9);
-    dem.cells.assign(n, dem.no_data);
+    dem.cells.resize(n);
     bool any_gap = false;
     for (std::size_t k = 0; k < n; ++k) {
-        if (count[k])
-            dem.cells[k] = static_cast<float>(sum[k] / count[k]);
-        else
-            any_gap = true;
+        const cell_sum& cell = sums[k];
+        dem.cells[k] = cell.count ? static_cast<float>(cell.sum / static_cast<double>(cell.count)) : dem.no_data;
+        any_gap |= cell.count == 0;
     }
     return any_gap;
 }

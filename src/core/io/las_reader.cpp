@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/io/between_passes.h"
 #include "core/io/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/project_files.h"
@@ -251,8 +250,6 @@ public:
         }
     }
 
-    [[noreturn]] void refuse_changed() const { refuse(path_, file_changed_while_read()); }
-
     unsigned point_class(const char* record) const
     {
         return static_cast<unsigned char>(record[class_at_]) & class_mask_;
@@ -273,88 +270,66 @@ std::string class_list(const std::vector<int>& classes)
         text += (text.empty() ? "" : ", ") + std::to_string(c);
     return text;
 }
-// How many records of each class every share of the file holds.
-struct class_counts
-{
-    unsigned shares = 1;
-    std::vector<std::array<std::uint64_t, 256>> per_share;
-};
-
-class_counts count_classes(const point_reader& reader, std::uint64_t count)
-{
-    class_counts counts;
-    counts.shares = threads_for(count >= 100'000);
-    counts.per_share.resize(counts.shares);
-    for_each_share(counts.shares, count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
-        auto& mine = counts.per_share[s];
-        mine.fill(0);
-        reader.read(first, last, [&](const char* record, std::uint64_t) { ++mine[reader.point_class(record)]; });
-    });
-    return counts;
-}
-
 struct class_choice
 {
     std::array<bool, 256> take{};
-    std::uint64_t taken = 0;
-    std::string classes, note;
+    std::string classes;
 };
 
-// The classes asked for, or ground and water, or every point when the file has neither.
-class_choice choose_classes(const class_counts& counts, const std::vector<int>& classes, std::uint64_t count)
+class_choice choose(const std::vector<int>& classes)
 {
     class_choice choice;
-    const std::vector<int>& chosen = classes.empty() ? default_las_classes : classes;
-    for (const int c : chosen)
+    for (const int c : classes)
         choice.take[static_cast<std::size_t>(c)] = true;
-    choice.classes = class_list(chosen);
-    for (const auto& share : counts.per_share)
-        for (std::size_t k = 0; k < 256; ++k)
-            choice.taken += choice.take[k] ? share[k] : 0;
-    if (classes.empty() && choice.taken == 0) {
-        choice.take.fill(true);
-        choice.taken = count;
-        choice.note = "LAS: " + std::to_string(count) +
-                      " points, none classified as ground (2) or water (9): every point is taken";
-    } else {
-        choice.note = "LAS: " + std::to_string(choice.taken) + " of " + std::to_string(count) +
-                      " points, of classes " + choice.classes;
-    }
+    choice.classes = class_list(classes);
     return choice;
 }
 
-// The chosen points into `points` (already of their number of rows), in file order: each
-// share writes its rows from where the earlier shares' chosen points end.
-void read_chosen_points(const point_reader& reader, const las_header& h, const class_counts& counts,
-                        const class_choice& choice, arma::mat& points)
+// One pass over the records: each share writes its chosen points into `points` (of a row a
+// record) from the row of its first record on, in file order; returns how many each kept.
+std::vector<arma::uword> read_chosen_points(const point_reader& reader, const las_header& h,
+                                            const class_choice& choice, arma::mat& points)
 {
-    std::vector<arma::uword> first_row(counts.shares + 1, 0);
-    for (unsigned s = 1; s <= counts.shares; ++s) {
-        first_row[s] = first_row[s - 1];
-        for (std::size_t k = 0; k < 256; ++k)
-            first_row[s] += choice.take[k] ? counts.per_share[s - 1][k] : 0;
-    }
-    ask_for_huge_pages(points.memptr(), points.n_elem * sizeof(double));
+    const unsigned shares = threads_for(h.count >= 100'000);
+    std::vector<arma::uword> kept(shares, 0);
     double* x = points.colptr(0);
     double* y = points.colptr(1);
     double* z = points.colptr(2);
     const coordinate_scaling to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]);
-    for_each_share(counts.shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
-        arma::uword row = first_row[s];
-        const arma::uword end_row = std::min<arma::uword>(first_row[s + 1], points.n_rows);
+    for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
+        arma::uword row = first;
         reader.read(first, last, [&](const char* record, std::uint64_t) {
             if (!choice.take[reader.point_class(record)])
                 return;
-            if (row == end_row) // more chosen points than the first pass counted
-                reader.refuse_changed();
             x[row] = to_x(field<std::int32_t>(record, 0));
             y[row] = to_y(field<std::int32_t>(record, 4));
             z[row] = to_z(field<std::int32_t>(record, 8));
             ++row;
         });
-        if (row != end_row)
-            reader.refuse_changed();
+        kept[s] = row - first;
     });
+    return kept;
+}
+
+// The shares' chosen points, each written from its first record's row, gathered into a
+// matrix of just their number (the same matrix when every point was chosen).
+void gather_shares(arma::mat& points, const std::vector<arma::uword>& kept, std::uint64_t count)
+{
+    arma::uword total = 0;
+    for (const arma::uword k : kept)
+        total += k;
+    if (total == points.n_rows)
+        return;
+    arma::mat gathered(total, 3);
+    for (arma::uword column = 0; column < 3; ++column) {
+        arma::uword to = 0;
+        for (std::size_t s = 0; s < kept.size(); ++s) {
+            const double* from = points.colptr(column) + count * s / kept.size();
+            std::copy(from, from + kept[s], gathered.colptr(column) + to);
+            to += kept[s];
+        }
+    }
+    points = std::move(gathered);
 }
 } // namespace
 
@@ -382,23 +357,35 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     result.crs = read_records(path, file, h);
     result.in_file = h.count;
 
-    // Two passes over the records: the classes each share holds, then the chosen points
-    // straight into a matrix of their number, so that nothing is held twice.
-    const point_reader reader(path, file, h);
-    const class_counts counts = count_classes(reader, h.count);
-    if (progress && !progress(0.5))
-        throw load_cancelled();
-    between_passes(path);
-    const class_choice choice = choose_classes(counts, classes, h.count);
-    result.classes = choice.classes;
-    result.note = choice.note;
-    require_memory_for(static_cast<double>(choice.taken) * 3 * sizeof(double),
-                       "Loading \"" + path + "\" (" + std::to_string(choice.taken) + " points)",
+    // One pass: the chosen classes are taken as the records are read, into a matrix of a row
+    // a record, which shrinks to the points taken. Only a file with neither ground nor water,
+    // read for its ground and water, is read a second time, for all its points.
+    require_memory_for(static_cast<double>(h.count) * 3 * sizeof(double),
+                       "Loading \"" + path + "\" (" + std::to_string(h.count) + " points)",
                        "Choose fewer classes, or split the file.");
-    result.points.set_size(choice.taken, 3);
-    if (choice.taken == 0)
+    const point_reader reader(path, file, h);
+    class_choice choice = choose(classes.empty() ? default_las_classes : classes);
+    result.classes = choice.classes;
+    result.points.set_size(h.count, 3);
+    if (h.count == 0)
         return result; // an empty matrix has no columns to point into
-    read_chosen_points(reader, h, counts, choice, result.points);
+    ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
+    std::vector<arma::uword> kept = read_chosen_points(reader, h, choice, result.points);
+    if (progress && !progress(0.9))
+        throw load_cancelled();
+    gather_shares(result.points, kept, h.count);
+    const std::uint64_t taken = result.points.n_rows;
+    if (classes.empty() && taken == 0) {
+        choice.take.fill(true);
+        result.points.set_size(h.count, 3);
+        kept = read_chosen_points(reader, h, choice, result.points);
+        gather_shares(result.points, kept, h.count);
+        result.note = "LAS: " + std::to_string(h.count) +
+                      " points, none classified as ground (2) or water (9): every point is taken";
+    } else {
+        result.note = "LAS: " + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " +
+                      result.classes;
+    }
     if (progress && !progress(1.0))
         throw load_cancelled();
     return result;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "core/io/between_passes.h"
+#include "core/io/las_reader.h"
 #include "core/io/project_files.h"
 #include "core/io/terrain_reader.h"
 #include "core/quendal_error.h"
@@ -59,21 +60,23 @@ TEST(ChangingInput, TextRewrittenBetweenThePassesIsRefused)
     }
 }
 
-// Classes 1 and 2 swapped: the second pass finds more ground points than were counted.
-TEST(ChangingInput, LasRewrittenBetweenThePassesIsRefused)
+// LAS is read in one pass, the classes chosen as the records go by: a file rewritten after
+// its header was read cannot make the reader write past what it counted, and the points are
+// those of the file as it was read.
+TEST(ChangingInput, LasIsReadInOnePass)
 {
-    for (const bool more : {true, false}) {
-        las_test_file f;
-        for (int i = 0; i < 3000; ++i)
-            f.points.push_back({double(i), 1, 2, (i % 3 == 0) == more ? 2u : 1u});
-        const std::string before = las_test_bytes(f);
-        for (auto& p : f.points)
-            p.point_class = p.point_class == 2 ? 1 : 2;
-        TempFolder folder;
-        const std::string path = folder.write("dmt.las", before);
-        rewrite_between_passes hook(folder, "dmt.las", las_test_bytes(f));
-        expect_refused_as_changed(path);
-    }
+    las_test_file f;
+    for (int i = 0; i < 3000; ++i)
+        f.points.push_back({double(i), 1, 2, i % 3 == 0 ? 2u : 1u});
+    TempFolder folder;
+    const std::string path = folder.write("dmt.las", las_test_bytes(f));
+    bool second_pass = false;
+    between_passes_hook() = [&](const std::string&) { second_pass = true; };
+    const las_points cloud = load_las_points(path);
+    between_passes_hook() = nullptr;
+    EXPECT_FALSE(second_pass);
+    ASSERT_EQ(cloud.points.n_rows, 1000u);
+    EXPECT_EQ(cloud.points(999, 0), 2997);
 }
 
 TEST(ChangingInput, AFifoIsRefusedWithoutWaitingForAWriter)

@@ -11,6 +11,8 @@
 #include "core/dem/channel.h"
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
+#include "core/io/open_file.h"
+#include "core/parallel.h"
 #include "core/io/project_files.h"
 #include "core/model/diagnostics.h"
 #include "core/model/run.h"
@@ -46,6 +48,32 @@ BENCHMARK(BM_baseline_load_text_same_points)->Unit(benchmark::kMillisecond)->Use
 
 const bool paired_las = register_pair("BM_load_las/repeats:3/real_time",
                                       "BM_baseline_load_text_same_points/repeats:3/real_time");
+
+// The floor of any LAS load: the file's bytes copied from the page cache into a buffer in
+// blocks of 1 MB, with `pread` as our reader does, on as many threads as it uses, and
+// nothing done with them.
+void BM_baseline_copy_las_bytes(benchmark::State& state)
+{
+    const std::string path = bench_terrain_las();
+    const open_file file(path);
+    const std::size_t size = file.size();
+    const unsigned shares = threads_for(true);
+    for (auto _ : state) {
+        in_parallel(shares, [&](std::size_t s) {
+            std::vector<char> block(1u << 20);
+            for (std::size_t at = size * s / shares, end = size * (s + 1) / shares; at < end;) {
+                const std::size_t n = std::min(block.size(), end - at);
+                at += file.read(block.data(), n, at);
+                benchmark::DoNotOptimize(block.data());
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
+    state.counters["threads"] = shares;
+}
+BENCHMARK(BM_baseline_copy_las_bytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+const bool paired_floor = register_pair("BM_load_las/repeats:3/real_time", "BM_baseline_copy_las_bytes/repeats:3/real_time");
 
 const arma::mat& terrain()
 {

@@ -1,13 +1,19 @@
 // The whole-process baseline for the parse: read the file into memory, then fast_float parses
 // it on two threads, one half each (split at a line end), into plain arrays of numbers.
 // It builds no matrix and checks nothing: the least a loader of the same bytes must do.
+// Its memory is handled as our loader's is: the big arrays ask for 2 MB pages before their
+// first touch, so that neither program is measured by its page faults.
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fast_float/fast_float.h>
+
+#include "core/io/huge_pages.h"
 
 namespace
 {
@@ -15,6 +21,7 @@ void parse(const char* p, const char* end, std::vector<double>& values)
 {
     // Room for the most numbers the bytes can hold; only the pages written are ever touched.
     values.reserve(static_cast<std::size_t>(end - p) / 2 + 1);
+    ask_for_huge_pages(values.data(), values.capacity() * sizeof(double));
     while (p < end) {
         while (p < end && (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'))
             ++p;
@@ -42,14 +49,15 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fseek(in, 0, SEEK_END);
-    std::string text(static_cast<std::size_t>(std::ftell(in)), '\0');
+    const auto size = static_cast<std::size_t>(std::ftell(in));
+    std::unique_ptr<char, decltype(&std::free)> text(static_cast<char*>(std::malloc(size + 1)), &std::free);
+    ask_for_huge_pages(text.get(), size);
     std::fseek(in, 0, SEEK_SET);
-    const std::size_t got = std::fread(text.data(), 1, text.size(), in);
+    const std::size_t got = std::fread(text.get(), 1, size, in);
     std::fclose(in);
-    text.resize(got);
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const char* middle = begin + text.size() / 2;
+    const char* begin = text.get();
+    const char* end = begin + got;
+    const char* middle = begin + got / 2;
     while (middle < end && *middle != '\n')
         ++middle;
     std::vector<double> first, second;

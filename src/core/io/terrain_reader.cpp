@@ -15,14 +15,26 @@ namespace
 // the terrain is refused naming the point, where a value that is not a number is left out.
 void refuse_infinite_values(const std::string& path, const arma::mat& points, unsigned long first_line)
 {
+    constexpr arma::uword block = 4096;
     for (arma::uword c = 0; c < std::min<arma::uword>(points.n_cols, 3); ++c) {
         const double* v = points.colptr(c);
-        for (arma::uword i = 0; i < points.n_rows; ++i)
-            if (std::isinf(v[i]))
-                throw QuendalError("Cannot load \"" + path + "\": " +
-                                   (first_line ? "line " + std::to_string(i + first_line) : "point " + std::to_string(i + 1)) +
-                                   " has " + "xyz"[c] + " = " + (v[i] > 0 ? "" : "-") +
-                                   "infinity (a number too large for a coordinate, or a scale that overflows).");
+        for (arma::uword first = 0; first < points.n_rows; first += block) {
+            // A block is tested whole, without a branch a value (the compiler makes it a few
+            // wide compares); only a block with an infinity is searched for it.
+            const arma::uword end = std::min(points.n_rows, first + block);
+            bool any = false;
+            for (arma::uword i = first; i < end; ++i)
+                any |= std::fabs(v[i]) == HUGE_VAL;
+            if (!any)
+                continue;
+            for (arma::uword i = first; i < end; ++i)
+                if (std::isinf(v[i]))
+                    throw QuendalError("Cannot load \"" + path + "\": " +
+                                       (first_line ? "line " + std::to_string(i + first_line)
+                                                   : "point " + std::to_string(i + 1)) +
+                                       " has " + "xyz"[c] + " = " + (v[i] > 0 ? "" : "-") +
+                                       "infinity (a number too large for a coordinate, or a scale that overflows).");
+        }
     }
 }
 } // namespace

@@ -40,7 +40,7 @@ public:
             const auto ours = rates_.find(pair.ours), base = rates_.find(pair.baseline);
             if (ours == rates_.end() || base == rates_.end() || base->second.rate <= 0)
                 continue;
-            std::printf("%-34s %8.1f times the rate of %s%s\n", pair.ours.c_str(),
+            std::printf("%-34s %8.2f times the rate of %s%s\n", pair.ours.c_str(),
                         ours->second.rate / base->second.rate, pair.baseline.c_str(),
                         ours->second.runs > 1 || base->second.runs > 1 ? " (best runs)" : "");
         }

@@ -65,11 +65,20 @@ public:
         // are read: a tiny file must not make a long load before its refusal.
         if (const auto extent = las_header_extent(dmt_file_); extent && cell > 0)
             grid_for_extent((*extent)[0], (*extent)[1], (*extent)[2], (*extent)[3], cell, "--cell");
-        options_.load_cross_sections(work);
+        // Points are read before the terrain, to be refused before a long load; lines after
+        // it, whose coordinate system is compared with the terrain's and whose banks may take
+        // its elevations.
+        const bool lines = is_vector_file(xs_file);
+        if (!lines)
+            options_.load_cross_sections(work, out);
         step_progress steps = standard_error_steps();
         steps.begin("load");
         work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
         steps.finish();
+        if (lines) {
+            options_.load_cross_sections(work, out, true);
+            options_.banks_from_terrain(work);
+        }
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
         const run_result ran = work.run(options_.q(), options_.n());

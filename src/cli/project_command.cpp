@@ -34,7 +34,7 @@ public:
         if (!dem_options_.crs().empty())
             work.crs = dem_options_.crs();
         dem_options_.apply(work);
-        options_.load_cross_sections(work);
+        options_.load_cross_sections(work, out);
         project_file f = work.as_project_file(options_.q_text(), options_.n_text());
         // The terrain is kept as a path, not read: a project names its terrain.
         f.terrain = dmt_file_.empty() ? options_.project_terrain() : std::filesystem::absolute(dmt_file_).string();

@@ -46,7 +46,7 @@ public:
             same_file(table_out_file_, out_file_) || same_file(options_.report_file(), xs_file) ||
             same_file(options_.report_file(), out_file_) || same_file(options_.report_file(), table_out_file_))
             throw input_refused("--out, --table-out and --report must name files other than --xs and each other.");
-        options_.load_cross_sections(work);
+        options_.load_cross_sections(work, out);
 
         const run_result result = work.run(options_.q(), options_.n());
         out << result.log;

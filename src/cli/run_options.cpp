@@ -9,7 +9,20 @@ void run_options::add_to(CLI::App* app)
 {
     app->add_option("--project", project_file_,
                     "A .quendal project: its cross-sections, Q, n and settings, unless given here");
-    app->add_option("--xs", xs_file_, "Cross-section points: x y z, two lines per cross-section");
+    app->add_option("--xs", xs_file_,
+                    "Cross-sections: points x y z, two lines per cross-section, or lines from bank to bank in a "
+                    "GIS vector file (.gpkg, .shp, .geojson, .fgb, .dxf, .kml)");
+    app->add_option("--layer", vector_.layer, "The layer of lines in --xs (when it has several)");
+    app->add_option("--order-field", vector_.order_field, "A numeric field of --xs that orders the cross-sections");
+    app->add_option("--centreline", vector_.centreline,
+                    "A vector file with one line drawn from upstream to downstream: the cross-sections in the order "
+                    "they cross it");
+    app->add_flag("--keep-bank-order", vector_.keep_bank_order,
+                  "Keep each line's first vertex as bank 1 (default: bank 1 is the left bank looking downstream)");
+    app->add_flag("--reproject", vector_.reproject, "Convert --xs from its coordinate system into the terrain's");
+    app->add_flag("--banks-from-terrain", banks_from_terrain_,
+                  "Every bank takes the lowest terrain point within --radius, even on lines with elevations");
+    add_number(app, radius_, "Search radius for the banks' terrain elevations in metres (default 10)");
     add_number(app, q_, "Flow rate Q in m3/s");
     add_number(app, n_, "Manning's roughness coefficient n");
     site_type_option_ =
@@ -94,12 +107,26 @@ double run_options::n() const
     return n_.value();
 }
 
-void run_options::load_cross_sections(project& work) const
+void run_options::load_cross_sections(project& work, std::ostream& out, bool terrain_follows) const
 {
-    if (!xs_file_.empty())
+    if (!xs_file_.empty() && is_vector_file(xs_file_)) {
+        for (const std::string& line : work.load_vector_cross_sections(xs_file_, vector_))
+            out << line << "\n";
+        if (!terrain_follows && (work.banks_without_elevation() || banks_from_terrain_))
+            throw input_refused("--xs: the banks' elevations from a terrain need one: give --dmt to quendal-batch dem, "
+                                "or draw the lines with elevations (z).");
+    } else if (!xs_file_.empty()) {
         work.load_cross_sections(xs_file_);
-    else if (const project_file* p = project_read())
+    } else if (const project_file* p = project_read()) {
         work.set_cross_sections(p->xs_points);
+    }
+}
+
+void run_options::banks_from_terrain(project& work) const
+{
+    if (xs_file_.empty() || !is_vector_file(xs_file_))
+        return;
+    work.bank_elevations_from_terrain(radius_.value(), banks_from_terrain_);
 }
 
 std::string run_options::project_terrain() const

@@ -24,8 +24,11 @@ public:
     void apply_settings(project& work) const;
     double q() const;
     double n() const;
-    // The cross-sections: --xs, else the project's.
-    void load_cross_sections(project& work) const;
+    // The cross-sections: --xs (points, or lines in a GIS vector file), else the project's;
+    // the reading's lines to `out`. Lines without elevations are refused unless a terrain
+    // will give them (`terrain_follows`: then banks_from_terrain once it is loaded).
+    void load_cross_sections(project& work, std::ostream& out, bool terrain_follows = false) const;
+    void banks_from_terrain(project& work) const;
     // The project's terrain file, or empty.
     std::string project_terrain() const;
     // Q and n as typed here, else as the project has them (empty when neither gives them).
@@ -43,6 +46,9 @@ private:
     std::string project_file_;
     mutable std::optional<project_file> project_;
     std::string xs_file_;
+    vector_section_options vector_;
+    bool banks_from_terrain_ = false;
+    number_option radius_{"--radius", &rules::positive, 10, {}};
     number_option q_{"--q", &rules::flow_input, 0, {}};
     number_option n_{"--n", &rules::flow_input, 0, {}};
     int site_type_ = site_type_number(defaults::site_type);

@@ -320,6 +320,10 @@ void gather_shares(arma::mat& points, const std::vector<arma::uword>& kept, std:
         total += k;
     if (total == points.n_rows)
         return;
+    if (total == 0) {
+        points.set_size(0, 3); // an empty matrix has no columns to point into
+        return;
+    }
     arma::mat gathered(total, 3);
     for (arma::uword column = 0; column < 3; ++column) {
         arma::uword to = 0;

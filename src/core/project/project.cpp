@@ -84,6 +84,34 @@ void project::load_cross_sections(const std::string& path)
     cross_sections_unsaved_ = false;
 }
 
+std::vector<std::string> project::load_vector_cross_sections(const std::string& path, vector_section_options options)
+{
+    options.target_crs = dmt_crs.empty() ? crs : dmt_crs;
+    vector_sections read = read_vector_sections(path, options);
+    // Ordered, turned and given elevations, they are not the file's lines: unsaved, as if
+    // clicked, so that a project keeps them in its own form.
+    set_cross_sections(std::move(read.points));
+    return read.log;
+}
+
+bool project::banks_without_elevation() const
+{
+    return xs_points.n_cols >= 3 && xs_points.col(2).has_nan();
+}
+
+void project::bank_elevations_from_terrain(double radius, bool all)
+{
+    if (!all && !banks_without_elevation())
+        return;
+    if (dmt_points.n_rows == 0)
+        throw input_refused("The cross-sections' lines carry no elevations: load a terrain first, and each bank "
+                            "takes the lowest terrain point within the search radius.");
+    const arma::mat lowest = lowest_terrain_points(xs_points.cols(0, 1), radius);
+    for (arma::uword r = 0; r < xs_points.n_rows; ++r)
+        if (all || std::isnan(xs_points(r, 2)))
+            xs_points(r, 2) = lowest(r, 2);
+}
+
 void project::set_cross_sections(arma::mat points)
 {
     xs_points = std::move(points);

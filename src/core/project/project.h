@@ -18,6 +18,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/io/project_files.h"
 #include "core/io/terrain_reader.h"
+#include "core/io/vector_sections.h"
 #include "core/io/whitespace_loader.h"
 #include "core/model/hydraulics.h"
 #include "core/model/run.h"
@@ -77,6 +78,17 @@ public:
 
     // Reads cross-section points; they count as saved (they are in that file).
     void load_cross_sections(const std::string& path);
+
+    // Reads cross-sections from a GIS vector file (lines from bank to bank), compared with the
+    // terrain's coordinate system (else the settings'). Banks whose line carries no
+    // elevation hold NaN until bank_elevations_from_terrain. Returns the reading's lines
+    // for the log; refuses (input_refused) naming the file, layer and feature.
+    std::vector<std::string> load_vector_cross_sections(const std::string& path, vector_section_options options);
+
+    // Gives banks the lowest terrain elevation within `radius`, as Define XS does: every
+    // bank when `all`, else those without an elevation. Refuses without a terrain.
+    void bank_elevations_from_terrain(double radius, bool all);
+    bool banks_without_elevation() const;
 
     // Cross-sections clicked on the terrain: unsaved until saved.
     void set_cross_sections(arma::mat points);

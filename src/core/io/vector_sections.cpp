@@ -1,0 +1,380 @@
+#include "core/io/vector_sections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <optional>
+
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+
+#include "core/io/gdal_support.h"
+#include "core/io/project_files.h"
+#include "core/io/vector_output.h"
+#include "core/model/checks.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+[[noreturn]] void refuse(const std::string& path, const std::string& why)
+{
+    throw input_refused("Cannot load \"" + path + "\": " + why + ".");
+}
+
+struct dataset_closer
+{
+    void operator()(GDALDataset* d) const { GDALClose(d); }
+};
+using vector_dataset = std::unique_ptr<GDALDataset, dataset_closer>;
+
+vector_dataset open_vector(const std::string& path)
+{
+    register_gdal();
+    const quiet_gdal quiet;
+    vector_dataset d(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    if (!d)
+        throw QuendalError("Cannot load \"" + path + "\": " + gdal_reason("it is not a vector file GDAL can read") + ".");
+    return d;
+}
+
+bool is_line(OGRwkbGeometryType type)
+{
+    const OGRwkbGeometryType flat = wkbFlatten(type);
+    return flat == wkbLineString || flat == wkbMultiLineString;
+}
+
+// A layer holds lines when it says so, or, saying nothing (DXF, GeoJSON), has a line.
+bool holds_lines(OGRLayer& layer)
+{
+    if (is_line(layer.GetGeomType()))
+        return true;
+    if (wkbFlatten(layer.GetGeomType()) != wkbUnknown)
+        return false;
+    layer.ResetReading();
+    for (auto& feature : layer)
+        if (const OGRGeometry* g = feature->GetGeometryRef(); g && is_line(g->getGeometryType()))
+            return true;
+    return false;
+}
+
+std::vector<std::string> line_layers_of(GDALDataset& d)
+{
+    std::vector<std::string> names;
+    for (OGRLayer* layer : d.GetLayers())
+        if (holds_lines(*layer))
+            names.emplace_back(layer->GetName());
+    return names;
+}
+
+OGRLayer& chosen_layer(GDALDataset& d, const std::string& path, const std::string& name)
+{
+    if (!name.empty()) {
+        OGRLayer* layer = d.GetLayerByName(name.c_str());
+        if (!layer)
+            refuse(path, "it has no layer \"" + name + "\"");
+        return *layer;
+    }
+    const std::vector<std::string> names = line_layers_of(d);
+    if (names.empty())
+        refuse(path, "it holds no lines");
+    if (names.size() > 1) {
+        std::string list;
+        for (const std::string& n : names)
+            list += (list.empty() ? "\"" : ", \"") + n + "\"";
+        refuse(path, "it holds several layers of lines (" + list + "); choose one (--layer NAME)");
+    }
+    return *d.GetLayerByName(names.front().c_str());
+}
+
+std::string geometry_name(OGRwkbGeometryType type)
+{
+    switch (wkbFlatten(type)) {
+    case wkbPoint:
+    case wkbMultiPoint:
+        return "a point";
+    case wkbPolygon:
+    case wkbMultiPolygon:
+        return "a polygon";
+    default:
+        return std::string("a ") + OGRGeometryTypeToName(type);
+    }
+}
+
+// The one line of a feature: refused when it is anything else.
+const OGRLineString& the_line(const OGRFeature& feature, const std::string& where)
+{
+    const OGRGeometry* g = feature.GetGeometryRef();
+    if (!g)
+        throw input_refused(where + " has no geometry; each cross-section is a line.");
+    if (wkbFlatten(g->getGeometryType()) == wkbMultiLineString) {
+        const auto* parts = g->toMultiLineString();
+        if (parts->getNumGeometries() != 1)
+            throw input_refused(where + " is a line of " + std::to_string(parts->getNumGeometries()) +
+                                " parts; each cross-section is one line.");
+        return *parts->getGeometryRef(0);
+    }
+    if (wkbFlatten(g->getGeometryType()) != wkbLineString)
+        throw input_refused(where + " is " + geometry_name(g->getGeometryType()) + "; each cross-section is a line.");
+    return *g->toLineString();
+}
+
+std::string name_of(const OGRSpatialReference& srs)
+{
+    const char* name = srs.GetName();
+    const char* code = srs.GetAuthorityCode(nullptr);
+    std::string text = name ? name : "unnamed";
+    if (code && srs.GetAuthorityName(nullptr))
+        text += std::string(" (") + srs.GetAuthorityName(nullptr) + ":" + code + ")";
+    return text;
+}
+
+struct section_line
+{
+    double x1, y1, z1, x2, y2, z2;
+    std::string where; // "feature 3 of layer "xs""
+    double order = 0;
+};
+
+// Where the cross-section's line crosses the centre line, as a distance along it; none
+// when it does not.
+std::optional<double> crossing_along(const OGRLineString& centre, const section_line& s)
+{
+    double along = 0;
+    for (int i = 0; i + 1 < centre.getNumPoints(); ++i) {
+        const double ax = centre.getX(i), ay = centre.getY(i), bx = centre.getX(i + 1), by = centre.getY(i + 1);
+        const double dx = bx - ax, dy = by - ay, ex = s.x2 - s.x1, ey = s.y2 - s.y1;
+        const double d = dx * ey - dy * ex;
+        const double length = std::hypot(dx, dy);
+        if (d != 0) {
+            const double t = ((s.x1 - ax) * ey - (s.y1 - ay) * ex) / d;
+            const double u = ((s.x1 - ax) * dy - (s.y1 - ay) * dx) / d;
+            if (t >= 0 && t <= 1 && u >= 0 && u <= 1)
+                return along + t * length;
+        }
+        along += length;
+    }
+    return std::nullopt;
+}
+
+void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& target,
+                            bool reproject, std::vector<std::string>& log)
+{
+    const vector_dataset d = open_vector(file);
+    OGRLayer& layer = chosen_layer(*d, file, "");
+    layer.ResetReading();
+    const std::unique_ptr<OGRFeature> feature(layer.GetNextFeature());
+    if (!feature)
+        refuse(file, "its layer \"" + std::string(layer.GetName()) + "\" holds no feature");
+    std::unique_ptr<OGRLineString> centre(the_line(*feature, "The centre line in \"" + file + "\"").clone());
+    const auto to = spatial_reference(target);
+    if (const OGRSpatialReference* from = layer.GetSpatialRef(); from && to && !from->IsSame(to.get())) {
+        if (!reproject)
+            refuse(file, "its coordinate system, " + name_of(*from) + ", is not the terrain's, " + name_of(*to) +
+                             " (--reproject converts it)");
+        OGRSpatialReference source(*from);
+        source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        centre->assignSpatialReference(&source);
+        if (centre->transformTo(to.get()) != OGRERR_NONE)
+            refuse(file, "its line cannot be converted to the terrain's coordinate system");
+    }
+    for (section_line& s : sections) {
+        const auto along = crossing_along(*centre, s);
+        if (!along)
+            throw input_refused(s.where + " does not cross the centre line in \"" + file + "\".");
+        s.order = *along;
+    }
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const section_line& a, const section_line& b) { return a.order < b.order; });
+    log.push_back("Cross-sections ordered along the centre line in \"" + file + "\", from its first vertex (upstream)");
+}
+
+// Bank 1 on the left looking downstream (the order of the cross-sections), in each.
+void put_left_bank_first(std::vector<section_line>& sections, std::vector<std::string>& log)
+{
+    if (sections.size() < 2)
+        return;
+    std::string reversed;
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const section_line& a = sections[k == sections.size() - 1 ? k - 1 : k];
+        const section_line& b = sections[k == sections.size() - 1 ? k : k + 1];
+        const double down_x = (b.x1 + b.x2 - a.x1 - a.x2) / 2, down_y = (b.y1 + b.y2 - a.y1 - a.y2) / 2;
+        section_line& s = sections[k];
+        // Bank 2 lies to the right of the flow when the turn from the flow to bank 2 is clockwise.
+        if (down_x * (s.y2 - s.y1) - down_y * (s.x2 - s.x1) > 0) {
+            std::swap(s.x1, s.x2);
+            std::swap(s.y1, s.y2);
+            std::swap(s.z1, s.z2);
+            reversed += (reversed.empty() ? "" : ", ") + std::to_string(k + 1);
+        }
+    }
+    log.push_back(reversed.empty() ? "Cross-sections: bank 1 is the left bank looking downstream in each; none reversed"
+                                   : "Cross-sections " + reversed +
+                                         " reversed, so that bank 1 is the left bank looking downstream in each");
+}
+} // namespace
+
+bool is_vector_file(const std::string& path)
+{
+    const std::string ext = lower_extension(path);
+    return ext == "gpkg" || ext == "shp" || ext == "geojson" || ext == "json" || ext == "fgb" || ext == "dxf" ||
+           ext == "kml";
+}
+
+std::vector<std::string> line_layers(const std::string& path)
+{
+    const vector_dataset d = open_vector(path);
+    return line_layers_of(*d);
+}
+
+std::vector<std::string> numeric_fields(const std::string& path, const std::string& layer_name)
+{
+    const vector_dataset d = open_vector(path);
+    OGRLayer& layer = chosen_layer(*d, path, layer_name);
+    std::vector<std::string> names;
+    const OGRFeatureDefn* fields = layer.GetLayerDefn();
+    for (int i = 0; i < fields->GetFieldCount(); ++i) {
+        const OGRFieldType type = fields->GetFieldDefn(i)->GetType();
+        if (type == OFTInteger || type == OFTInteger64 || type == OFTReal)
+            names.emplace_back(fields->GetFieldDefn(i)->GetNameRef());
+    }
+    return names;
+}
+
+namespace
+{
+// The converter into the terrain's coordinate system: none when both are the same or either
+// is unknown; refused when they differ and converting was not asked for.
+std::unique_ptr<OGRCoordinateTransformation> converter(const OGRLayer& layer, const std::string& path,
+                                                       const vector_section_options& options,
+                                                       std::vector<std::string>& log)
+{
+    const OGRSpatialReference* from = const_cast<OGRLayer&>(layer).GetSpatialRef();
+    const auto to = spatial_reference(options.target_crs);
+    if (!from || !to || from->IsSame(to.get()))
+        return nullptr;
+    if (!options.reproject)
+        refuse(path, "its cross-sections are in " + name_of(*from) + ", the terrain in " + name_of(*to) +
+                         "; Quendal does not convert coordinates unasked (--reproject converts them)");
+    OGRSpatialReference source(*from);
+    source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> t(OGRCreateCoordinateTransformation(&source, to.get()));
+    if (!t)
+        refuse(path, "its coordinate system, " + name_of(*from) + ", cannot be converted to the terrain's");
+    log.push_back("Cross-sections converted from " + name_of(*from) + " to " + name_of(*to));
+    return t;
+}
+
+int order_field_index(OGRLayer& layer, const std::string& path, const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    const int index = layer.GetLayerDefn()->GetFieldIndex(name.c_str());
+    if (index < 0)
+        refuse(path, "its layer \"" + std::string(layer.GetName()) + "\" has no field \"" + name + "\"");
+    const OGRFieldType type = layer.GetLayerDefn()->GetFieldDefn(index)->GetType();
+    if (type != OFTInteger && type != OFTInteger64 && type != OFTReal)
+        refuse(path, "its field \"" + name + "\" does not hold numbers; the order field must");
+    return index;
+}
+
+section_line read_section(OGRFeature& feature, const std::string& where, OGRCoordinateTransformation* convert,
+                          int order_index, const std::string& order_name)
+{
+    const OGRLineString& line = the_line(feature, where);
+    const int n = line.getNumPoints();
+    if (n < 2)
+        throw input_refused(where + " has fewer than two vertices; a cross-section runs from bank to bank.");
+    const bool z = line.Is3D();
+    section_line s{line.getX(0), line.getY(0), z ? line.getZ(0) : NAN, line.getX(n - 1), line.getY(n - 1),
+                   z ? line.getZ(n - 1) : NAN, where, 0};
+    if (convert && !(convert->Transform(1, &s.x1, &s.y1) && convert->Transform(1, &s.x2, &s.y2)))
+        throw input_refused(where + " cannot be converted to the terrain's coordinate system.");
+    for (const double v : {s.x1, s.y1, s.x2, s.y2})
+        if (!std::isfinite(v))
+            throw input_refused(where + " has a vertex that is not a finite number.");
+    if ((z && !(std::isfinite(s.z1) && std::isfinite(s.z2))))
+        throw input_refused(where + " has an elevation that is not a finite number.");
+    if (s.x1 == s.x2 && s.y1 == s.y2)
+        throw input_refused(where + " begins and ends at the same point; its ends are the two banks.");
+    if (order_index >= 0) {
+        if (!feature.IsFieldSetAndNotNull(order_index))
+            throw input_refused(where + " has no value in the order field \"" + order_name + "\".");
+        s.order = feature.GetFieldAsDouble(order_index);
+    }
+    return s;
+}
+} // namespace
+
+vector_sections read_vector_sections(const std::string& path, const vector_section_options& options)
+{
+    const vector_dataset d = open_vector(path);
+    OGRLayer& layer = chosen_layer(*d, path, options.layer);
+    const std::string layer_name = layer.GetName();
+    vector_sections result;
+    result.log.push_back("Cross-sections from the layer \"" + layer_name + "\" of \"" + path + "\"");
+    const auto convert = converter(layer, path, options, result.log);
+    if (const OGRSpatialReference* srs = convert ? convert->GetTargetCS() : layer.GetSpatialRef()) {
+        char* wkt = nullptr;
+        if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt)
+            result.crs_wkt = wkt;
+        CPLFree(wkt);
+    }
+    const int order_index = order_field_index(layer, path, options.order_field);
+
+    std::vector<section_line> sections;
+    layer.ResetReading();
+    for (auto& feature : layer) {
+        const std::string where = "Feature " + std::to_string(sections.size() + 1) + " of the layer \"" + layer_name +
+                                  "\" in \"" + path + "\"";
+        sections.push_back(read_section(*feature, where, convert.get(), order_index, options.order_field));
+    }
+    if (sections.empty())
+        refuse(path, "its layer \"" + layer_name + "\" holds no feature");
+
+    if (order_index >= 0) {
+        std::stable_sort(sections.begin(), sections.end(),
+                         [](const section_line& a, const section_line& b) { return a.order < b.order; });
+        result.log.push_back("Cross-sections in the order of the field \"" + options.order_field + "\"");
+    } else if (!options.centreline.empty()) {
+        order_along_centreline(sections, options.centreline, options.target_crs, options.reproject, result.log);
+    } else {
+        result.log.push_back("Cross-sections in the file's order (the first upstream)");
+    }
+    if (options.keep_bank_order)
+        result.log.push_back("Cross-sections: the banks in the order of the lines' vertices");
+    else
+        put_left_bank_first(sections, result.log);
+
+    result.points.set_size(2 * sections.size(), 3);
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const section_line& s = sections[k];
+        result.points.row(2 * k) = arma::rowvec{s.x1, s.y1, s.z1};
+        result.points.row(2 * k + 1) = arma::rowvec{s.x2, s.y2, s.z2};
+    }
+    return result;
+}
+
+void save_vector_sections(const arma::mat& points, const std::string& path, const std::string& crs_wkt)
+{
+    if (points.n_cols < 3 || points.n_rows % 2 != 0)
+        throw input_refused("Save XSs: the cross-sections need two points each, with x, y and z.");
+    const auto srs = spatial_reference(crs_wkt);
+    write_vector_file(path, "Save XSs", [&](GDALDataset& d) {
+        OGRLayer* layer = d.CreateLayer("cross_sections", srs.get(), wkbLineString25D, nullptr);
+        OGRFieldDefn number("number", OFTInteger);
+        if (!layer || layer->CreateField(&number) != OGRERR_NONE)
+            throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL cannot make its layer") + ".");
+        for (arma::uword k = 0; 2 * k + 1 < points.n_rows; ++k) {
+            OGRFeature feature(layer->GetLayerDefn());
+            feature.SetField("number", static_cast<int>(k + 1));
+            OGRLineString line;
+            line.addPoint(points(2 * k, 0), points(2 * k, 1), points(2 * k, 2));
+            line.addPoint(points(2 * k + 1, 0), points(2 * k + 1, 1), points(2 * k + 1, 2));
+            feature.SetGeometry(&line);
+            if (layer->CreateFeature(&feature) != OGRERR_NONE)
+                throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL refused a line") + ".");
+        }
+    });
+}

@@ -30,7 +30,9 @@ for target in load run las; do
   mkdir -p "$out/corpus-$target"
   cp -n "$root"/tests/fuzz/corpus/$target/* "$out/corpus-$target/" 2>/dev/null || true
   echo "fuzzing $target for $seconds s"
-  if ! (cd "$out" && "./${target}_fuzz" -seed=20261216 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The timeout is for hangs: under the sanitizers the model's longest depth iterations take
+  # some ten seconds on a busy machine.
+  if ! (cd "$out" && "./${target}_fuzz" -seed=20261216 -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
           "corpus-$target" >"$out/$target.log" 2>&1); then
     tail -30 "$out/$target.log"
     echo "FAIL: the $target fuzz target found an input that breaks it (above; the input is in $out)"

@@ -9,6 +9,8 @@
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
+#include "core/io/vector_output.h"
+#include "core/io/vector_sections.h"
 #include "core/io/project_files.h"
 #include "core/project/project.h"
 
@@ -52,13 +54,18 @@ public:
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
         require_output_file(options_.report_file(), "--report");
+        require_output_file(options_.gpkg_file(), "--gpkg");
+        if (!options_.gpkg_file().empty())
+            vector_driver_for(options_.gpkg_file(), "--gpkg");
         dem_options_.apply(work);
         const std::string& report = options_.report_file();
-        for (const std::string& written : {out_file_, points_out_, report})
+        const std::string& gpkg = options_.gpkg_file();
+        for (const std::string& written : {out_file_, points_out_, report, gpkg})
             if (same_file(written, xs_file) || same_file(written, dmt_file_))
-                throw input_refused("--out, --points-out and --report must name files other than --xs and --dmt.");
-        if (same_file(out_file_, points_out_) || same_file(out_file_, report) || same_file(points_out_, report))
-            throw input_refused("--out, --points-out and --report must name different files.");
+                throw input_refused("--out, --points-out, --report and --gpkg must name files other than --xs and --dmt.");
+        if (same_file(out_file_, points_out_) || same_file(out_file_, report) || same_file(points_out_, report) ||
+            same_file(gpkg, out_file_) || same_file(gpkg, points_out_) || same_file(gpkg, report))
+            throw input_refused("--out, --points-out, --report and --gpkg must name different files.");
         const std::string& crs = dem_options_.crs();
 
         // Where the terrain's header gives its extent, the grid is checked before the points
@@ -95,6 +102,7 @@ public:
             out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
         }
         options_.write_report(work, out);
+        options_.write_results(work, out);
     }
 
 private:

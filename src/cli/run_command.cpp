@@ -3,6 +3,7 @@
 #include "cli/batch_command.h"
 #include "cli/options.h"
 #include "cli/run_options.h"
+#include "core/io/vector_output.h"
 #include "core/io/project_files.h"
 #include "core/project/project.h"
 
@@ -42,10 +43,17 @@ public:
         require_output_file(out_file_, "--out");
         require_output_file(table_out_file_, "--table-out");
         require_output_file(options_.report_file(), "--report");
-        if (same_file(out_file_, xs_file) || same_file(table_out_file_, xs_file) ||
-            same_file(table_out_file_, out_file_) || same_file(options_.report_file(), xs_file) ||
-            same_file(options_.report_file(), out_file_) || same_file(options_.report_file(), table_out_file_))
-            throw input_refused("--out, --table-out and --report must name files other than --xs and each other.");
+        require_output_file(options_.gpkg_file(), "--gpkg");
+        if (!options_.gpkg_file().empty())
+            vector_driver_for(options_.gpkg_file(), "--gpkg");
+        const std::string outputs[] = {out_file_, table_out_file_, options_.report_file(), options_.gpkg_file()};
+        for (std::size_t i = 0; i < 4; ++i) {
+            bool clash = same_file(outputs[i], xs_file);
+            for (std::size_t j = 0; j < i; ++j)
+                clash = clash || same_file(outputs[i], outputs[j]);
+            if (clash)
+                throw input_refused("--out, --table-out, --report and --gpkg must name files other than --xs and each other.");
+        }
         options_.load_cross_sections(work, out);
 
         const run_result result = work.run(options_.q(), options_.n());
@@ -58,6 +66,7 @@ public:
         if (!table_out_file_.empty())
             out << "Cross-section table written to " << table_out_file_ << "\n";
         options_.write_report(work, out);
+        options_.write_results(work, out);
     }
 
 private:

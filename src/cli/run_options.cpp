@@ -4,6 +4,7 @@
 #include "core/io/las_reader.h"
 #include "core/io/project_files.h"
 #include "core/model/hydraulics.h"
+#include "core/project/results_gpkg.h"
 
 void run_options::add_to(CLI::App* app)
 {
@@ -35,6 +36,8 @@ void run_options::add_to(CLI::App* app)
                     "Discharge: root, A (R S)^(1/2) / n (default), or manning, A R^(2/3) S^(1/2) / n")
         ->check(CLI::IsMember({"root", "manning"}));
     app->add_option("--report", report_file_, "Also write the hydraulic report (CSV) of every cross-section and fill line");
+    app->add_option("--gpkg", gpkg_file_,
+                    "Also write the results as a GeoPackage: cross-sections, channel, site with depths, thalweg");
 }
 
 void run_options::write_report(const project& work, std::ostream& out) const
@@ -43,6 +46,14 @@ void run_options::write_report(const project& work, std::ostream& out) const
         return;
     write_text_file(hydraulic_report_csv(work.hydraulic_report()), report_file_);
     out << "Hydraulic report written to " << report_file_ << "\n";
+}
+
+void run_options::write_results(const project& work, std::ostream& out) const
+{
+    if (gpkg_file_.empty())
+        return;
+    write_results_gpkg(work, gpkg_file_);
+    out << "Results written to " << gpkg_file_ << "\n";
 }
 
 void run_options::check_usage() const

@@ -40,12 +40,17 @@ public:
     // Writes the report of `work`'s last RUN when one was asked for.
     void write_report(const project& work, std::ostream& out) const;
 
+    // --gpkg FILE.gpkg: the results as a GeoPackage for GIS, or empty.
+    const std::string& gpkg_file() const { return gpkg_file_; }
+    void write_results(const project& work, std::ostream& out) const;
+
 private:
     const project_file* project_read() const;
 
     std::string project_file_;
     mutable std::optional<project_file> project_;
     std::string xs_file_;
+    std::string gpkg_file_;
     vector_section_options vector_;
     bool banks_from_terrain_ = false;
     number_option radius_{"--radius", &rules::positive, 10, {}};

@@ -12,6 +12,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/msgdlg.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
 #include <wx/testing.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
@@ -103,6 +105,15 @@ private:
 
 inline ExpectFile CancelFile() { return ExpectFile(wxString(), wxID_CANCEL); }
 
+// The texts of the labels in a window, one after the other.
+inline wxString labels_in(wxWindow* window)
+{
+    wxString text;
+    for (wxWindow* child : window->GetChildren())
+        text += (wxDynamicCast(child, wxStaticText) ? child->GetLabel() + "\n" : wxString()) + labels_in(child);
+    return text;
+}
+
 // A text entry dialog whose message contains `message`, answered with `answer` (its
 // proposed text must be `proposed` when one is given).
 class ExpectText : public wxExpectModalBase<wxTextEntryDialog, ExpectText>
@@ -127,16 +138,37 @@ protected:
     }
 
 private:
-    // The texts of the labels in a window, one after the other.
-    static wxString labels_in(wxWindow* window)
+    wxString message_, answer_, proposed_;
+    int id_;
+};
+
+// A choice among a list whose message contains `message`, answered with the entry `answer`.
+class ExpectChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectChoice>
+{
+public:
+    ExpectChoice(const wxString& message, const wxString& answer, int id = wxID_OK)
+        : message_(message), answer_(answer), id_(id)
     {
-        wxString text;
-        for (wxWindow* child : window->GetChildren())
-            text += (wxDynamicCast(child, wxStaticText) ? child->GetLabel() + "\n" : wxString()) + labels_in(child);
-        return text;
     }
 
-    wxString message_, answer_, proposed_;
+protected:
+    int OnInvoked(wxSingleChoiceDialog* dialog) const override
+    {
+        const wxString shown = labels_in(dialog);
+        EXPECT_NE(shown.find(message_), wxString::npos) << shown.utf8_string();
+        wxListBox* list = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* box = wxDynamicCast(child, wxListBox))
+                list = box;
+        const int at = list ? list->FindString(answer_) : wxNOT_FOUND;
+        EXPECT_NE(at, wxNOT_FOUND) << answer_.utf8_string() << " is not offered";
+        if (at != wxNOT_FOUND)
+            dialog->SetSelection(at);
+        return at == wxNOT_FOUND ? wxID_CANCEL : id_;
+    }
+
+private:
+    wxString message_, answer_;
     int id_;
 };
 

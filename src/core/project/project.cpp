@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <ogr_spatialref.h>
+
 #include "core/io/file_stamp.h"
+#include "core/io/vector_output.h"
 #include "core/io/point_table.h"
 
 namespace
@@ -91,7 +94,16 @@ std::vector<std::string> project::load_vector_cross_sections(const std::string& 
     // Ordered, turned and given elevations, they are not the file's lines: unsaved, as if
     // clicked, so that a project keeps them in its own form.
     set_cross_sections(std::move(read.points));
+    xs_crs = read.crs_wkt;
     return read.log;
+}
+
+std::string project::results_crs() const
+{
+    for (const std::string& candidate : {dmt_crs, crs, xs_crs})
+        if (spatial_reference(candidate))
+            return candidate;
+    return {};
 }
 
 bool project::banks_without_elevation() const
@@ -143,7 +155,10 @@ void project::save_site(const std::string& path, site_format format)
 
 void project::save_cross_sections(const std::string& path)
 {
-    save_text_matrix(xs_points, path);
+    if (is_vector_file(path))
+        save_vector_sections(xs_points, path, results_crs());
+    else
+        save_text_matrix(xs_points, path);
     cross_sections_unsaved_ = false;
 }
 

@@ -48,6 +48,7 @@ public:
     // Two rows per cross-section, bank point 1 then bank point 2; columns x, y, z.
     arma::mat xs_points;
     std::string xs_path;
+    std::string xs_crs; // the coordinate system of cross-sections read from a GIS file, or empty
 
     run_settings settings;
 
@@ -89,6 +90,10 @@ public:
     // bank when `all`, else those without an elevation. Refuses without a terrain.
     void bank_elevations_from_terrain(double radius, bool all);
     bool banks_without_elevation() const;
+
+    // The coordinate system results are written in: the terrain's, else the settings', else
+    // that of the cross-sections' GIS file; empty when none is known or readable.
+    std::string results_crs() const;
 
     // Cross-sections clicked on the terrain: unsaved until saved.
     void set_cross_sections(arma::mat points);

@@ -62,6 +62,9 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     } else if (wkt.empty() && !crs.empty()) {
         wkt = crs_wkt_of(crs, "Coordinate system");
         crs_source = "\"" + crs + "\" from the settings";
+    } else if (wkt.empty() && !xs_crs.empty()) {
+        wkt = crs_wkt_of(xs_crs, "The cross-sections' coordinate system");
+        crs_source = "from the cross-sections' file";
     }
     const std::string file_crs_text = dmt_crs.size() > 60 ? dmt_crs.substr(0, 60) + "..." : dmt_crs;
     if (file_crs_broken && wkt.empty())

@@ -44,6 +44,7 @@ const long QuendalFrame::ID_MENU_COMPARE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
 const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
+const long QuendalFrame::ID_MENU_SAVE_RESULTS = wxNewId();
 const long QuendalFrame::ID_MENU_SHOW_XS_PROFILES = wxNewId();
 const long QuendalFrame::ID_MENU_RESULTS = wxNewId();
 const long QuendalFrame::ID_MENU_NEW_PROJECT = wxNewId();
@@ -79,7 +80,9 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
                                    "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|"
                                    "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
-                                   "LiDAR point clouds (*.las)|*.las;*.LAS",
+                                   "LiDAR point clouds (*.las)|*.las;*.LAS|"
+                                   "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
+                                   "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
                                    wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     // The site can be saved in three forms; the save dialog asks before replacing a file.
     FileDialog2 = new wxFileDialog(
@@ -88,7 +91,10 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
     FileDialog3 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
-                                   "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz",
+                                   "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz|"
+                                   "Cross-section lines, GeoPackage (*.gpkg)|*.gpkg|"
+                                   "Cross-section lines, Shapefile (*.shp)|*.shp|"
+                                   "Cross-section lines, GeoJSON (*.geojson)|*.geojson",
                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                                    "wxFileDialog");
 
@@ -99,6 +105,9 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                    "wxFileDialog");
     FileDialog5 = new wxFileDialog(this, "Save merged points", wxEmptyString, wxEmptyString,
                                    "x y z points (*.xyz)|*.xyz", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                   wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    FileDialog6 = new wxFileDialog(this, "Save results", wxEmptyString, wxEmptyString,
+                                   "Results for GIS, GeoPackage (*.gpkg)|*.gpkg", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                                    wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
     connect_handlers();
@@ -184,6 +193,8 @@ void QuendalFrame::create_menus()
                                         "Save the terrain points outside the channel and the site's points",
                                         wxITEM_NORMAL);
     file->Append(MenuItemSaveMerged);
+    file->Append(ID_MENU_SAVE_RESULTS, "Save results",
+                 "Save the cross-sections, the channel, the site with its depths and the thalweg as a GeoPackage");
     // Projects: the whole session in one file.
     file->AppendSeparator();
     file->Append(ID_MENU_NEW_PROJECT, "New project\tCtrl-N", "Start again: no terrain, no cross-sections, defaults");
@@ -238,6 +249,7 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_SAVE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveXs));
     Connect(ID_MENU_SAVE_DEM, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveDem));
     Connect(ID_MENU_SAVE_MERGED, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveMergedPoints));
+    Connect(ID_MENU_SAVE_RESULTS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveResults));
     Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));

@@ -37,7 +37,8 @@ public:
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4;
     static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
-    static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED;
+    static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED,
+        ID_MENU_SAVE_RESULTS;
     static const long ID_MENU_RESULTS;
     static const long ID_MENU_NEW_PROJECT, ID_MENU_OPEN_PROJECT, ID_MENU_SAVE_PROJECT, ID_MENU_SAVE_PROJECT_AS,
         ID_KEY_RUN, ID_MENU_UNDO, ID_MENU_REDO, ID_KEY_REDO, ID_MENU_EDIT_XS, ID_MENU_QUICK_HELP;
@@ -75,6 +76,7 @@ public:
     wxFileDialog* FileDialog3; // save: Save XSs
     wxFileDialog* FileDialog4; // save: Save DEM
     wxFileDialog* FileDialog5; // save: Save merged points
+    wxFileDialog* FileDialog6; // save: Save results (GeoPackage)
 
     // Appends to the log; with echo_log_to_stdout (QUENDAL_ECHO_LOG in the environment at
     // start-up) the same text goes to standard output, for scripts that check a start-up.
@@ -116,6 +118,10 @@ public:
     void OnSaveXs(wxCommandEvent& event);
     void OnSaveDem(wxCommandEvent& event);
     void OnSaveMergedPoints(wxCommandEvent& event);
+    void OnSaveResults(wxCommandEvent& event);
+    // Load XSs from a GIS vector file: asks the layer and the order, then reads the lines into
+    // `read` (the log's lines). False when cancelled.
+    bool load_cross_section_lines(const std::string& path, std::vector<std::string>& read);
     void OnSettings(wxCommandEvent& event);
     void OnCompareXs(wxCommandEvent& event);
     void OnShowXsProfiles(wxCommandEvent& event);

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include "core/io/vector_sections.h"
+#include "gui/app/quendal_frame.h"
+#include "gui_support.h"
+
+namespace
+{
+arma::mat example_sections()
+{
+    arma::mat m;
+    m.load(QUENDAL_EXAMPLES "/valley_xs.txt", arma::raw_ascii);
+    return m;
+}
+
+// The example's cross-sections as lines in a GeoPackage, drawn in another order (the
+// field "km" gives theirs), every other one from its second bank.
+void write_scrambled_example(const std::string& path)
+{
+    GDALAllRegister();
+    const arma::mat xs = example_sections();
+    GDALDataset* d = GetGDALDriverManager()->GetDriverByName("GPKG")->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(d, nullptr);
+    OGRLayer* layer = d->CreateLayer("sections", nullptr, wkbLineString25D, nullptr);
+    OGRFieldDefn km("km", OFTReal);
+    layer->CreateField(&km);
+    for (const arma::uword k : {3, 8, 0, 5, 1, 7, 2, 6, 4}) {
+        OGRFeature f(layer->GetLayerDefn());
+        f.SetField("km", 0.1 * k);
+        const arma::uword a = 2 * k + (k % 2), b = 2 * k + 1 - (k % 2);
+        OGRLineString line;
+        line.addPoint(xs(a, 0), xs(a, 1), xs(a, 2));
+        line.addPoint(xs(b, 0), xs(b, 1), xs(b, 2));
+        f.SetGeometry(&line);
+        layer->CreateFeature(&f);
+    }
+    GDALClose(d);
+}
+
+int features_in(const std::string& path, const char* layer_name)
+{
+    GDALDataset* d = static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+    if (!d)
+        return -1;
+    OGRLayer* layer = d->GetLayerByName(layer_name);
+    const int n = layer ? static_cast<int>(layer->GetFeatureCount()) : -1;
+    GDALClose(d);
+    return n;
+}
+
+class GisCommands : public WithMainWindow
+{
+};
+} // namespace
+
+TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis)
+{
+    // The site of the example's own cross-section points, as the reference.
+    project text;
+    text.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+    text.run(40, 0.035);
+
+    wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.xyz"));
+    const wxString lines = files.path("drawn.gpkg");
+    write_scrambled_example(lines.utf8_string());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
+                  ExpectChoice("Order the cross-sections, upstream first, by the field:", "km"),
+                  wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(arma::approx_equal(frame->xs_points, example_sections(), "absdiff", 0));
+    EXPECT_NE(log().find("Cross-sections in the order of the field \"km\""), std::string::npos) << log();
+    EXPECT_NE(log().find("Cross-sections 2, 4, 6, 8 reversed"), std::string::npos) << log();
+
+    type_into(frame->TextCtrl4, "40");
+    type_into(frame->TextCtrl5, "0.035");
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    ASSERT_EQ(frame->site_points.n_rows, text.site_points.n_rows);
+    EXPECT_TRUE(arma::approx_equal(frame->site_points, text.site_points, "absdiff", 0)) << "bit for bit";
+
+    // File, Save results: the four layers, the site's every point.
+    const wxString results = files.write("results.gpkg", "old\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_RESULTS), ExpectFile(results),
+                  ExpectMessage("The results were saved."));
+    EXPECT_EQ(features_in(results.utf8_string(), "cross_sections"), 9);
+    EXPECT_EQ(features_in(results.utf8_string(), "channel"), 1);
+    EXPECT_EQ(features_in(results.utf8_string(), "site"), static_cast<int>(text.site_points.n_rows));
+    EXPECT_EQ(features_in(results.utf8_string(), "thalweg"), 1);
+
+    // Save XSs as a GeoPackage, read back as the same points.
+    frame->FileDialog3->SetFilterIndex(1);
+    const wxString saved = files.write("saved.gpkg", "old\n");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_XS), ExpectFile(saved),
+                  ExpectMessage("The cross-section points were saved."));
+    vector_section_options as_saved;
+    as_saved.keep_bank_order = true;
+    EXPECT_TRUE(arma::approx_equal(read_vector_sections(saved.utf8_string(), as_saved).points, example_sections(),
+                                   "absdiff", 0));
+}
+
+TEST_F(GisCommands, ARefusedFileOrACancelledQuestionChangesNothing)
+{
+    const arma::mat before = frame->xs_points;
+    const wxString polygons = files.write("polygons.geojson",
+                                          R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
+                                          R"("geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]}}]})");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(polygons),
+                  ExpectMessage("The cross-section points could not be loaded.", "holds no lines"));
+    const wxString lines = files.path("drawn.gpkg");
+    write_scrambled_example(lines.utf8_string());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
+                  ExpectChoice("Order the cross-sections", "(the order of the file's lines)", wxID_CANCEL));
+    EXPECT_TRUE(arma::approx_equal(frame->xs_points, before, "absdiff", 0));
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_RESULTS),
+                  ExpectMessage("There are no results to save yet: press RUN first."));
+}

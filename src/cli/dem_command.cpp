@@ -67,6 +67,8 @@ public:
             same_file(gpkg, out_file_) || same_file(gpkg, points_out_) || same_file(gpkg, report))
             throw input_refused("--out, --points-out, --report and --gpkg must name different files.");
         const std::string& crs = dem_options_.crs();
+        if (work.crs.empty())
+            work.crs = crs; // what lines in a GIS file are compared with when the terrain has no system
 
         // Where the terrain's header gives its extent, the grid is checked before the points
         // are read: a tiny file must not make a long load before its refusal.

@@ -44,6 +44,23 @@ if os.path.exists(fresh):
     os.remove(fresh)
 same_fresh = os.path.join(work, ".", "fresh.tif")
 
+# The same two cross-sections as lines in GIS files: with elevations and a coordinate
+# system, without elevations, drawn from their second banks, and a polygon.
+def geojson(name, features, crs="EPSG::32633"):
+    crs_member = '"crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:%s"}},' % crs if crs else ""
+    return write(name, '{"type":"FeatureCollection",%s"features":[%s]}' % (crs_member, ",".join(
+        '{"type":"Feature","properties":{"km":%d},"geometry":{"type":"%s","coordinates":%s}}' % (k, kind, c)
+        for k, (kind, c) in enumerate(features))))
+lines_3d = geojson("lines.geojson", [("LineString", "[[0,10,101],[1,0,99],[2,-10,100.5]]"),
+                                     ("LineString", "[[103,-10,100.2],[100,10,100.6]]")])
+lines_2d = geojson("lines_2d.geojson", [("LineString", "[[0,10],[2,-10]]"), ("LineString", "[[100,10],[103,-10]]")])
+lines_wgs84 = geojson("lines_wgs84.geojson", [("LineString", "[[0,10,1],[2,-10,1]]"),
+                                              ("LineString", "[[100,10,1],[103,-10,1]]")], crs=None)
+polygon = geojson("polygon.geojson", [("LineString", "[[0,10,1],[2,-10,1]]"),
+                                      ("Polygon", "[[[0,0],[1,0],[1,1],[0,0]]]")])
+results = os.path.join(work, "results.gpkg")
+site_lines = os.path.join(work, "site_lines.txt")
+
 RUN = ["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", site]
 dem = os.path.join(work, "dem.tif")
 merged = os.path.join(work, "merged.xyz")
@@ -75,6 +92,21 @@ cases = [
     (RUN + ["--site-type", "4"], 2, "--site-type"),
     (RUN + ["--format", "shp"], 2, "--format"),
     (DEM + ["--cell", "5", "--crs", "EPSG:32633", "--points-out", merged], 0, "stdout~DEM written to " + dem),
+    (["run", "--xs", lines_3d, "--q", "25", "--n", "0.03", "--out", site_lines], 0,
+     "stdout~Cross-sections 2 reversed, so that bank 1 is the left bank looking downstream in each"),
+    (["run", "--xs", lines_2d, "--q", "25", "--n", "0.03", "--out", site_lines], 1,
+     "--xs: the banks' elevations from a terrain need one"),
+    (["dem", "--dmt", terrain, "--xs", lines_2d, "--q", "25", "--n", "0.03", "--cell", "5", "--out", dem], 0,
+     "stdout~DEM written to"),
+    (["dem", "--dmt", terrain, "--xs", lines_wgs84, "--q", "25", "--n", "0.03", "--cell", "5", "--crs", "32633",
+      "--out", fresh], 1, "--reproject converts them"),
+    (["run", "--xs", polygon, "--q", "25", "--n", "0.03", "--out", site_lines], 1,
+     "Feature 2 of the layer \"polygon\" in \"%s\" is a polygon" % polygon),
+    (["run", "--xs", lines_3d, "--order-field", "nowhere", "--q", "25", "--n", "0.03", "--out", site_lines], 1,
+     "has no field \"nowhere\""),
+    (RUN + ["--gpkg", os.path.join(work, "results.txt")], 1, "end its name in .gpkg, .shp or .geojson"),
+    (["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", results, "--gpkg", results], 1,
+     "must name files other than --xs and each other"),
     (DEM, 1, "the terrain is a cloud of points; give the DEM's cell size in metres"),
     (DEM + ["--cell", "0"], 1, "--cell: \"0\" is out of range"),
     (DEM + ["--cell", "5", "--crs", "not-a-crs"], 1, "--crs: \"not-a-crs\" is not a coordinate system"),
@@ -231,6 +263,28 @@ chained = subprocess.run([batch, "run", "--xs", elev, "--q", "10", "--n", "0.03"
 if chained.returncode != 0:
     failed += 1
     print("FAIL run on the elevations output: %s" % chained.stderr)
+else:
+    passed += 1
+
+# Lines give the site of the same points; the results GeoPackage reads back through GDAL's
+# own tool with its four layers, their fields and the coordinate system.
+subprocess.run([batch] + RUN, capture_output=True)
+with open(site) as a, open(site_lines) as b:
+    same_site = a.read() == b.read()
+done = subprocess.run([batch, "dem", "--dmt", terrain, "--xs", lines_3d, "--q", "25", "--n", "0.03", "--cell", "5",
+                       "--out", os.path.join(work, "dem_lines.tif"), "--gpkg", results], capture_output=True, text=True)
+info = subprocess.run(["ogrinfo", "-so", "-al", results], capture_output=True, text=True).stdout
+expected = {"cross_sections": ["number:", "water_level:", "slope:", "width:", "area:", "q:", "froude:", "verdict:"],
+            "channel": ["cross_sections:"], "site": ["depth:", "z:"], "thalweg": ["points:"]}
+missing = []
+for layer, fields in expected.items():
+    block = info.split("Layer name: " + layer + "\n")[1].split("Layer name:")[0] if "Layer name: " + layer + "\n" in info else ""
+    missing += [layer + " " + f for f in fields if f not in block]
+    if 'ID["EPSG",32633]' not in block:
+        missing.append(layer + " EPSG:32633")
+if not same_site or done.returncode != 0 or missing:
+    failed += 1
+    print("FAIL lines and the results GeoPackage: same site %s, exit %d, missing %r" % (same_site, done.returncode, missing))
 else:
     passed += 1
 

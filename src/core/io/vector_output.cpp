@@ -34,7 +34,9 @@ std::unique_ptr<OGRSpatialReference> spatial_reference(const std::string& text)
     auto srs = std::make_unique<OGRSpatialReference>();
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     const quiet_gdal quiet;
-    if (srs->SetFromUserInput(text.c_str()) != OGRERR_NONE)
+    // A bare number is an EPSG code, as the settings and --crs take it.
+    const std::string input = text.find_first_not_of("0123456789") == std::string::npos ? "EPSG:" + text : text;
+    if (srs->SetFromUserInput(input.c_str()) != OGRERR_NONE)
         return nullptr;
     return srs;
 }

@@ -4,6 +4,10 @@ cross-section and a surveyed one. Deterministic: running it again writes the sam
 usage: python3 examples/make_example.py [FOLDER]   (default: the folder of this script)
 
 The terrain is written twice: as x y z text and as a LAS point cloud (ground and water).
+The cross-sections too: as bank points (valley_xs.txt) and, where Debian's python3-gdal is
+installed, as lines in a GeoPackage (valley_xs.gpkg), drawn as in a GIS: in the order of a
+survey's numbering, not the river's, each from whichever bank was clicked first, with their
+distance down the valley in the field "chainage".
 The valley is 500 m long and 200 m wide, sampled every metre (100,000 points) in
 national-grid-sized coordinates with two decimals. A channel 18 m wide meanders through it;
 the scan sees its water surface, which falls 4 m per kilometre downstream (towards +x).
@@ -122,6 +126,39 @@ def main():
                 u = (k + CHANNEL / 2) / CHANNEL
                 zk = water_level(px) - 3.1 * u ** 1.2 * (1 - u) ** 0.7 * 1.9 + rng.uniform(-0.03, 0.03)
             f.write("%.2f %.2f %.2f\n" % (X0 + px, Y0 + py, zk))
+
+    write_gis_sections(folder)
+
+
+def write_gis_sections(folder):
+    try:
+        from osgeo import gdal, ogr, osr
+    except ImportError:
+        print("python3-gdal is missing: valley_xs.gpkg not written")
+        return
+    gdal.SetConfigOption("OGR_CURRENT_DATE", "2026-12-16T00:00:00Z")  # the same bytes every time
+    with open(os.path.join(folder, "valley_xs.txt")) as f:
+        rows = [[float(v) for v in line.split()] for line in f]
+    path = os.path.join(folder, "valley_xs.gpkg")
+    if os.path.exists(path):
+        os.remove(path)
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(32633)
+    data = ogr.GetDriverByName("GPKG").CreateDataSource(path)
+    layer = data.CreateLayer("cross_sections", srs, ogr.wkbLineString25D)
+    layer.CreateField(ogr.FieldDefn("chainage", ogr.OFTReal))
+    for k in (4, 7, 0, 2, 8, 5, 1, 6, 3):
+        first, second = rows[2 * k], rows[2 * k + 1]
+        if k in (1, 4, 6):
+            first, second = second, first
+        feature = ogr.Feature(layer.GetLayerDefn())
+        feature.SetField("chainage", float(SECTIONS[k]))
+        line = ogr.Geometry(ogr.wkbLineString25D)
+        line.AddPoint(*first)
+        line.AddPoint(*second)
+        feature.SetGeometry(line)
+        layer.CreateFeature(feature)
+    data = None
 
 
 if __name__ == "__main__":

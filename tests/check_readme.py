@@ -119,6 +119,20 @@ ENTRIES = {
     "out/report.csv": dict(
         name="walkthrough", cwd=EXAMPLES_WORK, prints=["Hydraulic report written to out/report.csv"],
         after=lambda: check_lines(f"{EXAMPLES_WORK}/out/report.csv", 1 + 9 + 8 * 20)),
+    "build/quendal-batch run --xs examples/valley_xs.gpkg --order-field chainage --q 40 --n 0.035 --out "
+    "out/site-gis.xyz --format xyz": dict(
+        name="walkthrough", cwd=EXAMPLES_WORK,
+        prints=['Cross-sections in the order of the field "chainage"', "Cross-sections 2, 5, 7 reversed"]),
+    "cmp out/site.xyz out/site-gis.xyz": dict(name="walkthrough", cwd=EXAMPLES_WORK),
+    "build/quendal-batch dem --dmt examples/valley_dmt.las --xs examples/valley_xs.gpkg --order-field chainage "
+    "--q 40 --n 0.035 --cell 1 --out out/valley_dem_gis.tif --gpkg out/valley_results.gpkg": dict(
+        name="walkthrough", cwd=EXAMPLES_WORK,
+        prints=["DEM: coordinate system from the cross-sections' file", "Results written to out/valley_results.gpkg"]),
+    "ogrinfo -so out/valley_results.gpkg": dict(
+        name="walkthrough", cwd=EXAMPLES_WORK,
+        prints=["cross_sections (Line String)", "channel (Polygon)", "site (3D Point)", "thalweg (3D Line String)"]),
+    "bash scripts/gis_picture.sh": dict(
+        name="gis_picture", env=dict(QUENDAL_DOCS_DIR=PICTURES), after=exists(f"{PICTURES}/gis-results.png")),
 }
 
 

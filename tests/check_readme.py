@@ -83,7 +83,8 @@ ENTRIES = {
     "cmake --install build --prefix DIR": dict(
         name="install", replace=("DIR", PREFIX),
         after=exists(f"{PREFIX}/bin/quendal", f"{PREFIX}/bin/quendal-batch",
-                     f"{PREFIX}/share/quendal/examples/valley_dmt.las")),
+                     f"{PREFIX}/share/quendal/examples/valley_dmt.las",
+                     f"{PREFIX}/share/quendal/examples/valley_xs.gpkg")),
     "gdalinfo FILE.tif": dict(skip="a pattern; the walk-through runs it on its DEM"),
     "build/quendal [FILE] [--dmt FILE] [--xs FILE] [--q Q] [--n N]": dict(
         skip="a synopsis; tests/gui/check_start.py starts the program in each form"),

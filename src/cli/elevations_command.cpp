@@ -32,7 +32,10 @@ public:
         require_output_file(out_file_, "--out");
         if (same_file(out_file_, dmt_file_) || same_file(out_file_, points_file_))
             throw input_refused("--out must name a file other than --dmt and --points.");
-        work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
+        step_progress steps = standard_error_steps();
+        steps.begin("load");
+        work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
+        steps.finish();
         const arma::mat points = load_matrix(points_file_);
         if (points.n_cols < 2)
             throw QuendalError("The points in \"" + points_file_ + "\" have " +
@@ -41,7 +44,9 @@ public:
             throw QuendalError("\"" + points_file_ + "\" holds " + std::to_string(points.n_rows) +
                                " points; cross-sections need them in pairs (bank point 1, bank point 2).");
 
+        steps.begin("search");
         work.set_cross_sections(site_tarvel().lowest_terrain_points(points.cols(0, 1), work.dmt_points, radius));
+        steps.finish();
         work.save_cross_sections(out_file_);
         out << work.xs_points.n_rows << " cross-section points written to " << out_file_ << "\n";
     }

@@ -26,7 +26,10 @@ public:
     {
         project work;
         work.las_classes = read_las_classes(classes_, "--classes");
-        work.load_terrain(dmt_file_, terminal_progress("Loading " + dmt_file_));
+        step_progress steps = standard_error_steps();
+        steps.begin("load");
+        work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
+        steps.finish();
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
         const arma::mat& t = work.dmt_points;

@@ -70,22 +70,6 @@ arma::mat params_row(const std::vector<std::string>& texts)
     return row;
 }
 
-load_progress terminal_progress(const std::string& what)
-{
-    if (!::isatty(STDERR_FILENO))
-        return {};
-    auto shown = std::make_shared<int>(-1);
-    return [what, shown](double fraction) {
-        const int percent = static_cast<int>(fraction * 100);
-        if (percent != *shown) {
-            *shown = percent;
-            std::fprintf(stderr, "\r%s: %3d%%%s", what.c_str(), percent, percent >= 100 ? "\n" : "");
-            std::fflush(stderr);
-        }
-        return true;
-    };
-}
-
 step_progress standard_error_steps()
 {
     const bool terminal = ::isatty(STDERR_FILENO);

@@ -32,9 +32,6 @@ CLI::Option* add_number(CLI::App* app, number_option& option, const std::string&
 CLI::Option* add_params(CLI::App* app, std::vector<std::string>& texts);
 arma::mat params_row(const std::vector<std::string>& texts);
 
-// Progress of a long load on standard error, when a person is there to see it.
-load_progress terminal_progress(const std::string& what);
-
 // Progress of a job's steps on standard error: on a terminal the step under way with its
 // percentage, replaced by its time when it ends; elsewhere (a pipe, a log file) one line a
 // finished step, "cells 1.2 s".

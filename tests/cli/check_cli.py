@@ -11,7 +11,7 @@ import subprocess
 import sys
 
 batch, work = sys.argv[1], sys.argv[2]
-STEP_LINE = re.compile(r"(load|cells|gaps|bed|GeoTIFF) \d+\.\d s")
+STEP_LINE = re.compile(r"(load|search|cells|gaps|bed|GeoTIFF) \d+\.\d s")
 os.makedirs(work, exist_ok=True)
 
 

@@ -69,7 +69,7 @@ def check(name, args, status, expect, timeout=20):
     # one line says why; only the lines of the steps dem finished ("load 0.1 s") come before it
     lines = done.stderr.split("\n")[:-1]
     if status and (not done.stderr.endswith("\n") or
-                   not all(re.fullmatch(r"(load|cells|gaps|bed|GeoTIFF) \d+\.\d s", l) for l in lines[:-1])):
+                   not all(re.fullmatch(r"(load|search|cells|gaps|bed|GeoTIFF) \d+\.\d s", l) for l in lines[:-1])):
         problems.append("stderr is not one line after the steps")
     if problems:
         failures.append(f"{name}: {'; '.join(problems)}: {done.stdout[-500:]!r} {done.stderr!r}")

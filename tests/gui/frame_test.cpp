@@ -321,7 +321,9 @@ TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
 {
     EXPECT_EQ(frame->FileDialog1->GetWildcard(),
               "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
-              "LiDAR point clouds (*.las)|*.las;*.LAS");
+              "LiDAR point clouds (*.las)|*.las;*.LAS|"
+              "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
+              "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml");
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
     EXPECT_EQ(frame->dmt_points.n_rows, 100000u);
     EXPECT_NE(log().find("DMT has been imported\nLAS: 100000 of 100000 points, of classes 2, 9\n"), std::string::npos)

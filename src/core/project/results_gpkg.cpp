@@ -44,14 +44,23 @@ void set_number(OGRFeature& f, const char* field, double value)
         f.SetFieldNull(f.GetFieldIndex(field));
 }
 
+// The report's numbers a cross-section line carries, by field.
+const std::pair<const char*, double hydraulic_line::*> report_fields[] = {
+    {"distance", &hydraulic_line::distance},     {"water_level", &hydraulic_line::water_level},
+    {"slope", &hydraulic_line::slope},           {"width", &hydraulic_line::width},
+    {"area", &hydraulic_line::area},             {"q", &hydraulic_line::q_run_formula},
+    {"perimeter", &hydraulic_line::perimeter},   {"hydraulic_radius", &hydraulic_line::radius},
+    {"mean_depth", &hydraulic_line::mean_depth}, {"max_depth", &hydraulic_line::max_depth},
+    {"velocity", &hydraulic_line::velocity},     {"froude", &hydraulic_line::froude},
+    {"q_manning", &hydraulic_line::q_manning}};
+
 void write_cross_sections(GDALDataset& d, const project& p, const OGRSpatialReference* srs)
 {
-    OGRLayer& layer = new_layer(d, "cross_sections", srs, wkbLineString,
-                                {{"number", OFTInteger}, {"distance", OFTReal}, {"water_level", OFTReal},
-                                 {"slope", OFTReal}, {"width", OFTReal}, {"area", OFTReal}, {"q", OFTReal},
-                                 {"perimeter", OFTReal}, {"hydraulic_radius", OFTReal}, {"mean_depth", OFTReal},
-                                 {"max_depth", OFTReal}, {"velocity", OFTReal}, {"froude", OFTReal},
-                                 {"q_manning", OFTReal}, {"verdict", OFTString}});
+    std::vector<std::pair<const char*, OGRFieldType>> fields{{"number", OFTInteger}};
+    for (const auto& [name, member] : report_fields)
+        fields.emplace_back(name, OFTReal);
+    fields.emplace_back("verdict", OFTString);
+    OGRLayer& layer = new_layer(d, "cross_sections", srs, wkbLineString, fields);
     int k = 0;
     for (const hydraulic_line& h : p.hydraulic_report()) {
         if (!h.cross_section)
@@ -62,19 +71,8 @@ void write_cross_sections(GDALDataset& d, const project& p, const OGRSpatialRefe
             break;
         OGRFeature f(layer.GetLayerDefn());
         f.SetField("number", k);
-        set_number(f, "distance", h.distance);
-        set_number(f, "water_level", h.water_level);
-        set_number(f, "slope", h.slope);
-        set_number(f, "width", h.width);
-        set_number(f, "area", h.area);
-        set_number(f, "q", h.q_run_formula);
-        set_number(f, "perimeter", h.perimeter);
-        set_number(f, "hydraulic_radius", h.radius);
-        set_number(f, "mean_depth", h.mean_depth);
-        set_number(f, "max_depth", h.max_depth);
-        set_number(f, "velocity", h.velocity);
-        set_number(f, "froude", h.froude);
-        set_number(f, "q_manning", h.q_manning);
+        for (const auto& [name, member] : report_fields)
+            set_number(f, name, h.*member);
         f.SetField("verdict", h.verdict.c_str());
         OGRLineString line;
         line.addPoint(p.xs_points(first, 0), p.xs_points(first, 1));

@@ -127,6 +127,11 @@ void run_options::load_cross_sections(project& work, std::ostream& out, bool ter
             throw input_refused("--xs: the banks' elevations from a terrain need one: give --dmt to quendal-batch dem, "
                                 "or draw the lines with elevations (z).");
     } else if (!xs_file_.empty()) {
+        if (!vector_.layer.empty() || !vector_.order_field.empty() || !vector_.centreline.empty() ||
+            vector_.keep_bank_order || vector_.reproject || banks_from_terrain_)
+            throw input_refused("--layer, --order-field, --centreline, --keep-bank-order, --reproject and "
+                                "--banks-from-terrain apply to cross-sections drawn as lines in a GIS file; \"" +
+                                xs_file_ + "\" holds points.");
         work.load_cross_sections(xs_file_);
     } else if (const project_file* p = project_read()) {
         work.set_cross_sections(p->xs_points);

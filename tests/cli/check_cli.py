@@ -105,6 +105,7 @@ cases = [
     (["run", "--xs", lines_3d, "--order-field", "nowhere", "--q", "25", "--n", "0.03", "--out", site_lines], 1,
      "has no field \"nowhere\""),
     (RUN + ["--gpkg", os.path.join(work, "results.txt")], 1, "end its name in .gpkg, .shp or .geojson"),
+    (RUN + ["--order-field", "km"], 1, "apply to cross-sections drawn as lines in a GIS file"),
     (["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", results, "--gpkg", results], 1,
      "must name files other than --xs and each other"),
     (DEM, 1, "the terrain is a cloud of points; give the DEM's cell size in metres"),

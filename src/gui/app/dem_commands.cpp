@@ -7,7 +7,6 @@
 #include "core/dem/dem_raster.h"
 #include "core/io/field_numbers.h"
 #include "core/io/project_files.h"
-#include "core/project/results_gpkg.h"
 #include "gui/app/messages.h"
 #include "gui/app/quendal_frame.h"
 
@@ -107,26 +106,4 @@ void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
         return;
     }
     show_message("The merged points were saved.");
-}
-
-void QuendalFrame::OnSaveResults(wxCommandEvent&)
-{
-    if (site_points.is_empty() || !state.run_site_type) {
-        show_message("There are no results to save yet: press RUN first.");
-        return;
-    }
-    if (FileDialog6->ShowModal() != wxID_OK)
-        return;
-    try {
-        wxBusyCursor busy;
-        const std::string path = save_path_with_extension(this, FileDialog6->GetPath(), ".gpkg");
-        if (path.empty())
-            return;
-        write_results_gpkg(state, path);
-        log(wxString::FromUTF8("Results written to " + path + ": cross_sections, channel, site, thalweg\n"));
-    } catch (const QuendalError& e) {
-        show_error(this, "The results could not be saved.", e.what());
-        return;
-    }
-    show_message("The results were saved.");
 }

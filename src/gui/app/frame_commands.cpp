@@ -3,7 +3,6 @@
 
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
-#include <wx/choicdlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -13,6 +12,7 @@
 #include "core/io/las_reader.h"
 #include "core/io/point_table.h"
 #include "core/io/project_files.h"
+#include "core/io/vector_sections.h"
 #include "core/model/run.h"
 #include "core/model/site_tarvel.h"
 #include "gui/app/load_progress_dialog.h"
@@ -88,57 +88,6 @@ bool QuendalFrame::load_cross_sections(const wxString& path)
         log(wxString::Format("There are %llu cross-section points, an odd number: the last point has "
                              "no partner, and RUN uses the points in pairs\n",
                              static_cast<unsigned long long>(xs_points.n_rows)));
-    return true;
-}
-
-bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector<std::string>& read)
-{
-    // Which layer, when the file has several of lines, and which field orders them, when the
-    // layer has numbers: asked; cancelling either loads nothing.
-    vector_section_options options;
-    const std::vector<std::string> layers = line_layers(path);
-    if (layers.size() > 1) {
-        wxArrayString names;
-        for (const std::string& name : layers)
-            names.Add(wxString::FromUTF8(name));
-        wxSingleChoiceDialog choose(this, "The file holds several layers of lines. Which are the cross-sections?",
-                                    "Load XSs", names);
-        if (choose.ShowModal() != wxID_OK)
-            return false;
-        options.layer = layers[static_cast<std::size_t>(choose.GetSelection())];
-    }
-    const std::vector<std::string> fields = numeric_fields(path, options.layer);
-    if (!fields.empty()) {
-        wxArrayString names;
-        names.Add("(the order of the file's lines)");
-        for (const std::string& name : fields)
-            names.Add(wxString::FromUTF8(name));
-        wxSingleChoiceDialog choose(this, "Order the cross-sections, upstream first, by the field:", "Load XSs", names);
-        if (choose.ShowModal() != wxID_OK)
-            return false;
-        if (choose.GetSelection() > 0)
-            options.order_field = fields[static_cast<std::size_t>(choose.GetSelection() - 1)];
-    }
-    // The project changes only once everything is read.
-    options.target_crs = state.dmt_crs.empty() ? state.crs : state.dmt_crs;
-    vector_sections lines = read_vector_sections(path, options);
-    read = lines.log;
-    const bool lines_have_z = !lines.points.col(2).has_nan();
-    bool from_terrain = !lines_have_z;
-    if (lines_have_z && !dmt_points.is_empty())
-        from_terrain = wxMessageBox("The lines carry elevations. Take each bank's elevation from the terrain "
-                                    "instead (the lowest point within the search radius, as Define XS does)?",
-                                    "Load XSs", wxYES_NO | wxICON_QUESTION, this) == wxYES;
-    if (from_terrain) {
-        if (dmt_points.is_empty())
-            throw input_refused("The cross-sections' lines carry no elevations: load a terrain first, and each "
-                                "bank takes the lowest terrain point within the search radius.");
-        const double radius = read_number("Lowest point search radius", text_of(TextCtrl3), rules::positive);
-        lines.points.col(2) = state.lowest_terrain_points(lines.points.cols(0, 1), radius).col(2);
-        read.push_back("The banks take the lowest terrain elevation within the search radius");
-    }
-    state.set_cross_sections(std::move(lines.points));
-    state.xs_crs = lines.crs_wkt;
     return true;
 }
 

@@ -1,0 +1,88 @@
+// GIS files: cross-sections drawn as lines (File, Load XSs), and the results as a
+// GeoPackage (File, Save results).
+
+#include <wx/choicdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "core/io/field_numbers.h"
+#include "core/io/project_files.h"
+#include "core/io/vector_sections.h"
+#include "core/project/results_gpkg.h"
+#include "gui/app/messages.h"
+#include "gui/app/quendal_frame.h"
+
+bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector<std::string>& read)
+{
+    // Which layer, when the file has several of lines, and which field orders them, when the
+    // layer has numbers: asked; cancelling either loads nothing.
+    vector_section_options options;
+    const std::vector<std::string> layers = line_layers(path);
+    if (layers.size() > 1) {
+        wxArrayString names;
+        for (const std::string& name : layers)
+            names.Add(wxString::FromUTF8(name));
+        wxSingleChoiceDialog choose(this, "The file holds several layers of lines. Which are the cross-sections?",
+                                    "Load XSs", names);
+        if (choose.ShowModal() != wxID_OK)
+            return false;
+        options.layer = layers[static_cast<std::size_t>(choose.GetSelection())];
+    }
+    const std::vector<std::string> fields = numeric_fields(path, options.layer);
+    if (!fields.empty()) {
+        wxArrayString names;
+        names.Add("(the order of the file's lines)");
+        for (const std::string& name : fields)
+            names.Add(wxString::FromUTF8(name));
+        wxSingleChoiceDialog choose(this, "Order the cross-sections, upstream first, by the field:", "Load XSs", names);
+        if (choose.ShowModal() != wxID_OK)
+            return false;
+        if (choose.GetSelection() > 0)
+            options.order_field = fields[static_cast<std::size_t>(choose.GetSelection() - 1)];
+    }
+    // The project changes only once everything is read.
+    options.target_crs = state.dmt_crs.empty() ? state.crs : state.dmt_crs;
+    vector_sections lines = read_vector_sections(path, options);
+    read = lines.log;
+    const bool lines_have_z = !lines.points.col(2).has_nan();
+    bool from_terrain = !lines_have_z;
+    if (lines_have_z && !dmt_points.is_empty())
+        from_terrain = wxMessageBox("The lines carry elevations. Take each bank's elevation from the terrain "
+                                    "instead (the lowest point within the search radius, as Define XS does)?",
+                                    "Load XSs", wxYES_NO | wxICON_QUESTION, this) == wxYES;
+    if (from_terrain) {
+        if (dmt_points.is_empty())
+            throw input_refused("The cross-sections' lines carry no elevations: load a terrain first, and each "
+                                "bank takes the lowest terrain point within the search radius.");
+        const double radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
+        lines.points.col(2) = state.lowest_terrain_points(lines.points.cols(0, 1), radius).col(2);
+        read.push_back("The banks take the lowest terrain elevation within the search radius");
+    }
+    state.set_cross_sections(std::move(lines.points));
+    state.xs_crs = lines.crs_wkt;
+    return true;
+}
+
+void QuendalFrame::OnSaveResults(wxCommandEvent&)
+{
+    if (site_points.is_empty() || !state.run_site_type) {
+        show_message("There are no results to save yet: press RUN first.");
+        return;
+    }
+    if (FileDialog6->ShowModal() != wxID_OK)
+        return;
+    try {
+        wxBusyCursor busy;
+        const std::string path = save_path_with_extension(this, FileDialog6->GetPath(), ".gpkg");
+        if (path.empty())
+            return;
+        write_results_gpkg(state, path);
+        log(wxString::FromUTF8("Results written to " + path + ": cross_sections, channel, site, thalweg\n"));
+    } catch (const QuendalError& e) {
+        show_error(this, "The results could not be saved.", e.what());
+        return;
+    }
+    show_message("The results were saved.");
+}

@@ -306,22 +306,56 @@ std::optional<std::pair<double, double>> lattice_offset(const arma::mat& terrain
     return std::pair{offset[0], offset[1]};
 }
 
+namespace
+{
+struct terrain_extent
+{
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    double points = 0; // with finite x, y and an elevation
+};
+
+// The extent of the points with finite x, y and an elevation, each core taking a share.
+terrain_extent extent_of(const arma::mat& terrain)
+{
+    if (terrain.n_rows == 0 || terrain.n_cols < 3)
+        return {};
+    const double* xs = terrain.colptr(0);
+    const double* ys = terrain.colptr(1);
+    const double* zs = terrain.colptr(2);
+    const arma::uword n = terrain.n_rows;
+    const unsigned shares = threads_for(n >= 1'000'000);
+    std::vector<terrain_extent> part(shares);
+    in_parallel(shares, [&](std::size_t s) {
+        terrain_extent& e = part[s];
+        for (arma::uword i = n * s / shares, end = n * (s + 1) / shares; i < end; ++i) {
+            const double x = xs[i], y = ys[i];
+            if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(zs[i]))
+                continue;
+            e.min_x = std::min(e.min_x, x);
+            e.max_x = std::max(e.max_x, x);
+            e.min_y = std::min(e.min_y, y);
+            e.max_y = std::max(e.max_y, y);
+            ++e.points;
+        }
+    });
+    terrain_extent all;
+    for (const terrain_extent& e : part) {
+        all.min_x = std::min(all.min_x, e.min_x);
+        all.max_x = std::max(all.max_x, e.max_x);
+        all.min_y = std::min(all.min_y, e.min_y);
+        all.max_y = std::max(all.max_y, e.max_y);
+        all.points += e.points;
+    }
+    return all;
+}
+} // namespace
+
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field, cell_alignment align)
 {
     if (!std::isfinite(cell) || !(cell > 0))
         throw input_refused(field + ": the cell size must be a number of metres above 0.");
-    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
-    double points = 0;
-    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
-        const double x = terrain(i, 0), y = terrain(i, 1);
-        if (!std::isfinite(x) || !std::isfinite(y) || std::isnan(terrain(i, 2)))
-            continue;
-        min_x = std::min(min_x, x);
-        max_x = std::max(max_x, x);
-        min_y = std::min(min_y, y);
-        max_y = std::max(max_y, y);
-        ++points;
-    }
+    const terrain_extent e = extent_of(terrain);
+    const double min_x = e.min_x, max_x = e.max_x, min_y = e.min_y, max_y = e.max_y, points = e.points;
     if (!(min_x <= max_x))
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
     double edge_x = 0, edge_y = 0;
@@ -384,8 +418,9 @@ void require_float32_elevations(const arma::mat& points, const std::string& what
     if (points.n_rows == 0 || points.n_cols < 3)
         return;
     const double limit = std::numeric_limits<float>::max();
+    const double* zs = points.colptr(2);
     for (arma::uword i = 0; i < points.n_rows; ++i) {
-        const double z = points(i, 2);
+        const double z = zs[i];
         if (std::isfinite(z) && std::fabs(z) > limit)
             throw input_refused(what + " point " + std::to_string(i + 1) + " (x = " + checks::num(points(i, 0)) +
                                 ", y = " + checks::num(points(i, 1)) + ") has the elevation " + checks::num(z) +

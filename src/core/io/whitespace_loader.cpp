@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -393,7 +395,9 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
     std::atomic<std::size_t> done{0};
     std::atomic<bool> cancel{false};
     std::vector<failure> failures(chunks.size());
-    std::atomic<std::size_t> finished{0};
+    std::size_t finished = 0; // guarded by finished_lock
+    std::mutex finished_lock;
+    std::condition_variable all_finished;
     std::vector<std::thread> workers;
     for (std::size_t k = 0; k < chunks.size(); ++k)
         workers.emplace_back([&, k] {
@@ -404,14 +408,22 @@ arma::mat load_whitespace_file(const std::string& path, const load_progress& pro
             }
             if (!failures[k].message.empty())
                 cancel = true; // the others can stop: the load has failed
-            ++finished;
+            const std::lock_guard<std::mutex> lock(finished_lock);
+            if (++finished == chunks.size())
+                all_finished.notify_one();
         });
 
-    // The calling thread reports progress while the workers parse.
-    while (progress && finished < workers.size()) {
-        if (!progress(double(done.load()) / double(std::max<std::size_t>(data_end - start, 1))))
-            cancel = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The calling thread reports progress every 30 ms while the workers parse, and goes on
+    // as soon as they are done: a small file does not wait out a report's interval.
+    if (progress) {
+        std::unique_lock<std::mutex> lock(finished_lock);
+        while (finished < workers.size()) {
+            lock.unlock();
+            if (!progress(double(done.load()) / double(std::max<std::size_t>(data_end - start, 1))))
+                cancel = true;
+            lock.lock();
+            all_finished.wait_for(lock, std::chrono::milliseconds(30), [&] { return finished == workers.size(); });
+        }
     }
     for (std::thread& w : workers)
         w.join();

@@ -61,5 +61,7 @@ print("our loader: %.1f times faster than arma::mat::load, %.2f times the time o
          m("info (our loader, 2 threads)") / m("fast_float on 2 threads, 2 MB pages")))
 print("elevations with 2 points: %.2f times the load" % (m("elevations, 2 points") / m("info (our loader, 2 threads)")))
 PY
-/usr/bin/time -f "page faults of quendal-batch info on it: %R" "$batch" info --dmt "$terrain" >/dev/null
+/usr/bin/time -o "$data/faults.txt" -f "page faults of quendal-batch info on it: %R" \
+    "$batch" info --dmt "$terrain" >/dev/null 2>&1
+cat "$data/faults.txt"
 echo "the machine's load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

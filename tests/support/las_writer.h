@@ -13,7 +13,8 @@
 struct las_test_point
 {
     double x, y, z;
-    unsigned point_class; // formats 0 to 5: bits 5 to 7 are the flags
+    unsigned point_class; // formats 0 to 5: bits 5 to 7 are the flags (0x80 withheld)
+    unsigned flags = 0;   // formats 6 to 10: the classification flags (4 withheld, 8 overlap)
 };
 
 struct las_test_file
@@ -45,7 +46,9 @@ inline std::string las_test_record(const las_test_file& f, const las_test_point&
         std::memcpy(r.data() + 4 * k, &i, 4);
     }
     if (f.format >= 6) {
-        r[15] = static_cast<char>(0xFF); // classification flags, scanner channel: not a class
+        // No classification flags (bits 0 to 3: withheld is 4, overlap 8), scanner channel,
+        // scan direction and edge set: a byte that is not the class.
+        r[15] = static_cast<char>(0xF0 | p.flags);
         r[16] = static_cast<char>(p.point_class);
     } else {
         r[15] = static_cast<char>(p.point_class); // bits 5 to 7 are flags: 2 | 0x80 is a withheld ground point

@@ -255,6 +255,16 @@ public:
         return static_cast<unsigned char>(record[class_at_]) & class_mask_;
     }
 
+    // Why a record is left out whatever its class: 1 withheld, 2 overlap (a flag from point
+    // format 6 on; class 12 before it, when `overlap_class`); 0 when it is not.
+    unsigned left_out(const char* record, bool overlap_class) const
+    {
+        const auto flags = static_cast<unsigned char>(record[15]);
+        if (h_.format >= 6)
+            return flags & 0x04 ? 1 : flags & 0x08 ? 2 : 0;
+        return flags & 0x80 ? 1 : overlap_class && (flags & 0x1F) == 12 ? 2 : 0;
+    }
+
 private:
     const std::string& path_;
     const open_file& file_;
@@ -273,34 +283,50 @@ std::string class_list(const std::vector<int>& classes)
 struct class_choice
 {
     std::array<bool, 256> take{};
+    bool overlap_class = true; // class 12 of the older formats is overlap, unless asked for
     std::string classes;
 };
 
 class_choice choose(const std::vector<int>& classes)
 {
     class_choice choice;
-    for (const int c : classes)
+    for (const int c : classes) {
         choice.take[static_cast<std::size_t>(c)] = true;
+        choice.overlap_class = choice.overlap_class && c != 12;
+    }
     choice.classes = class_list(classes);
     return choice;
 }
 
+// Points of the chosen classes left out as withheld and as overlap.
+struct left_out_counts
+{
+    std::uint64_t withheld = 0, overlap = 0;
+};
+
 // One pass over the records: each share writes its chosen points into `points` (of a row a
 // record) from the row of its first record on, in file order; returns how many each kept.
+// Withheld and overlap points are left out and counted in `left`.
 std::vector<arma::uword> read_chosen_points(const point_reader& reader, const las_header& h,
-                                            const class_choice& choice, arma::mat& points)
+                                            const class_choice& choice, arma::mat& points, left_out_counts& left)
 {
     const unsigned shares = threads_for(h.count >= 100'000);
     std::vector<arma::uword> kept(shares, 0);
+    std::vector<left_out_counts> left_by_share(shares);
     double* x = points.colptr(0);
     double* y = points.colptr(1);
     double* z = points.colptr(2);
     const coordinate_scaling to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]);
     for_each_share(shares, h.count, [&](unsigned s, std::uint64_t first, std::uint64_t last) {
         arma::uword row = first;
+        left_out_counts& mine = left_by_share[s];
         reader.read(first, last, [&](const char* record, std::uint64_t) {
             if (!choice.take[reader.point_class(record)])
                 return;
+            if (const unsigned why = reader.left_out(record, choice.overlap_class)) {
+                ++(why == 1 ? mine.withheld : mine.overlap);
+                return;
+            }
             x[row] = to_x(field<std::int32_t>(record, 0));
             y[row] = to_y(field<std::int32_t>(record, 4));
             z[row] = to_z(field<std::int32_t>(record, 8));
@@ -308,6 +334,11 @@ std::vector<arma::uword> read_chosen_points(const point_reader& reader, const la
         });
         kept[s] = row - first;
     });
+    left = {};
+    for (const left_out_counts& l : left_by_share) {
+        left.withheld += l.withheld;
+        left.overlap += l.overlap;
+    }
     return kept;
 }
 
@@ -374,15 +405,16 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     if (h.count == 0)
         return result; // an empty matrix has no columns to point into
     ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
-    std::vector<arma::uword> kept = read_chosen_points(reader, h, choice, result.points);
+    left_out_counts left;
+    std::vector<arma::uword> kept = read_chosen_points(reader, h, choice, result.points, left);
     if (progress && !progress(0.9))
         throw load_cancelled();
     gather_shares(result.points, kept, h.count);
     const std::uint64_t taken = result.points.n_rows;
-    if (classes.empty() && taken == 0) {
+    if (classes.empty() && taken == 0 && left.withheld + left.overlap == 0) {
         choice.take.fill(true);
         result.points.set_size(h.count, 3);
-        kept = read_chosen_points(reader, h, choice, result.points);
+        kept = read_chosen_points(reader, h, choice, result.points, left);
         gather_shares(result.points, kept, h.count);
         result.note = "LAS: " + std::to_string(h.count) +
                       " points, none classified as ground (2) or water (9): every point is taken";
@@ -390,6 +422,10 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
         result.note = "LAS: " + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " +
                       result.classes;
     }
+    result.left_out = left.withheld + left.overlap;
+    if (result.left_out > 0)
+        result.note += "; left out: " + std::to_string(left.withheld) + " withheld, " + std::to_string(left.overlap) +
+                       " overlap";
     if (progress && !progress(1.0))
         throw load_cancelled();
     return result;

@@ -23,14 +23,17 @@ struct las_points
     std::string note;        // which points were taken, for the log
     std::string classes;     // the classes asked for, as a list ("2, 9")
     std::uint64_t in_file = 0;
+    std::uint64_t left_out = 0; // of the chosen classes, flagged withheld or overlap
 };
 
 // Whether the file is LAS or LAZ: by its extension or by its first four bytes "LASF".
 bool is_las_file(const std::string& path);
 
 // Reads the points of `classes` (empty: ground and water, or every point when the file has
-// neither). Throws QuendalError "Cannot load "path": why." for a compressed (LAZ), truncated
-// or malformed file, and load_cancelled when `progress` returns false.
+// neither), leaving out points flagged withheld or overlap (class 12 in the formats before
+// 6, unless `classes` names it). Throws QuendalError "Cannot load "path": why." for a
+// compressed (LAZ), truncated or malformed file, and load_cancelled when `progress` returns
+// false.
 las_points load_las_points(const std::string& path, const std::vector<int>& classes = {},
                            const load_progress& progress = {});
 

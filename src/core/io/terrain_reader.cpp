@@ -53,7 +53,8 @@ terrain_file read_terrain_file(const std::string& path, const std::vector<int>& 
             throw QuendalError("Cannot load \"" + path + "\": " +
                                (cloud.in_file == 0 ? std::string("it holds no points")
                                                    : "none of its " + std::to_string(cloud.in_file) +
-                                                         " points is of the classes chosen (" + cloud.classes + ")") +
+                                                         " points is of the classes chosen (" + cloud.classes + ")" +
+                                                         (cloud.left_out ? " and neither withheld nor overlap" : "")) +
                                ".");
         refuse_infinite_values(path, cloud.points, 0);
         return terrain_file{std::move(cloud.points), std::move(cloud.crs), std::nullopt, std::move(cloud.note)};

@@ -58,16 +58,43 @@ TEST(LasReader, RoundTripsEveryVersionAndFormatWithItsScaleAndOffset)
             f.points[3].point_class = 2; // the class is a whole byte: no flags in it
         const std::string name = "f" + std::to_string(c.minor) + "_" + std::to_string(c.format) + ".las";
         const las_points read = load_las_points(write(files, name, f));
-        // Ground (2, also when flagged withheld) and water (9), in file order.
+        // Ground (2) and water (9), in file order; the older formats' withheld ground point
+        // (2 | 0x80) is left out.
         const arma::mat expected{{512000.25, 1043000.50, 240.01},
                                  {512001.75, 1043002.00, 239.5},
                                  {512004.50, 1043003.75, 241.77},
                                  {512006.25, 1043005.50, 237.0}};
-        ASSERT_EQ(read.points.n_rows, 4u) << name;
-        EXPECT_TRUE(arma::approx_equal(read.points, expected, "absdiff", 1e-6)) << name;
+        const arma::mat taken = c.format >= 6 ? expected : arma::mat(expected.rows(arma::uvec{0, 1, 3}));
+        ASSERT_EQ(read.points.n_rows, taken.n_rows) << name;
+        EXPECT_TRUE(arma::approx_equal(read.points, taken, "absdiff", 1e-6)) << name;
         EXPECT_EQ(read.in_file, 6u);
-        EXPECT_EQ(read.note, "LAS: 4 of 6 points, of classes 2, 9") << name;
+        EXPECT_EQ(read.note, c.format >= 6 ? "LAS: 4 of 6 points, of classes 2, 9"
+                                           : "LAS: 3 of 6 points, of classes 2, 9; left out: 1 withheld, 0 overlap")
+            << name;
     }
+}
+
+TEST(LasReader, WithheldAndOverlapPointsAreLeftOutAndCounted)
+{
+    TempFolder files;
+    // Format 6: the flags beside the class; format 1: withheld in the class byte, overlap as
+    // class 12 (taken when asked for by name).
+    las_test_file newer;
+    newer.minor = 4;
+    newer.format = 6;
+    newer.points = {{1, 1, 1, 2, 0}, {2, 2, 2, 2, 4}, {3, 3, 3, 9, 8}, {4, 4, 4, 9, 0}, {5, 5, 5, 2, 12}};
+    const las_points a = load_las_points(write(files, "newer.las", newer));
+    EXPECT_TRUE(arma::approx_equal(a.points.col(0), arma::vec{1, 4}, "absdiff", 0));
+    EXPECT_EQ(a.note, "LAS: 2 of 5 points, of classes 2, 9; left out: 2 withheld, 1 overlap");
+
+    las_test_file older;
+    older.points = {{1, 1, 1, 1}, {2, 2, 2, 12}, {3, 3, 3, 1 | 0x80}, {4, 4, 4, 5}};
+    const std::string path = write(files, "older.las", older);
+    const las_points b = load_las_points(path); // no ground or water: every point but those
+    EXPECT_TRUE(arma::approx_equal(b.points.col(0), arma::vec{1, 4}, "absdiff", 0));
+    EXPECT_EQ(b.note, "LAS: 4 points, none classified as ground (2) or water (9): every point is taken; left out: "
+                      "1 withheld, 1 overlap");
+    EXPECT_EQ(load_las_points(path, {12}).points.n_rows, 1u) << "class 12 by name is taken";
 }
 
 TEST(LasReader, ChosenClassesOrEveryPointWhenNoneIsGround)
@@ -185,9 +212,9 @@ TEST(LasReader, ATerrainFileIsReadAsLasByItsSignature)
     f.points = mixed_points();
     f.geokey_epsg = 32633;
     const terrain_file t = read_terrain_file(write(files, "cloud.dat", f), {2});
-    EXPECT_EQ(t.points.n_rows, 2u);
+    EXPECT_EQ(t.points.n_rows, 1u); // and a withheld one
     EXPECT_EQ(t.crs, "EPSG:32633");
-    EXPECT_EQ(t.note, "LAS: 2 of 6 points, of classes 2");
+    EXPECT_EQ(t.note, "LAS: 1 of 6 points, of classes 2; left out: 1 withheld, 0 overlap");
     // A terrain needs points: a choice that leaves none is refused, saying so.
     EXPECT_NE(refusal_of([&] { read_terrain_file(files.path("cloud.dat"), {7, 8}); })
                   .find("none of its 6 points is of the classes chosen (7, 8)."),

@@ -9,7 +9,6 @@
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
-#include "core/io/vector_output.h"
 #include "core/io/vector_sections.h"
 #include "core/io/project_files.h"
 #include "core/project/project.h"
@@ -53,19 +52,12 @@ public:
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
-        require_output_file(options_.report_file(), "--report");
-        require_output_file(options_.gpkg_file(), "--gpkg");
-        if (!options_.gpkg_file().empty())
-            vector_driver_for(options_.gpkg_file(), "--gpkg");
+        options_.require_output_files();
         dem_options_.apply(work);
-        const std::string& report = options_.report_file();
-        const std::string& gpkg = options_.gpkg_file();
-        for (const std::string& written : {out_file_, points_out_, report, gpkg})
-            if (same_file(written, xs_file) || same_file(written, dmt_file_))
-                throw input_refused("--out, --points-out, --report and --gpkg must name files other than --xs and --dmt.");
-        if (same_file(out_file_, points_out_) || same_file(out_file_, report) || same_file(points_out_, report) ||
-            same_file(gpkg, out_file_) || same_file(gpkg, points_out_) || same_file(gpkg, report))
-            throw input_refused("--out, --points-out, --report and --gpkg must name different files.");
+        require_separate_files({out_file_, points_out_, options_.report_file(), options_.gpkg_file()},
+                               {xs_file, dmt_file_},
+                               "--out, --points-out, --report and --gpkg must name files other than --xs and --dmt.",
+                               "--out, --points-out, --report and --gpkg must name different files.");
         const std::string& crs = dem_options_.crs();
         if (work.crs.empty())
             work.crs = crs; // what lines in a GIS file are compared with when the terrain has no system
@@ -81,9 +73,7 @@ public:
         if (!lines)
             options_.load_cross_sections(work, out);
         step_progress steps = standard_error_steps();
-        steps.begin("load");
-        work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
-        steps.finish();
+        load_terrain_step(work, dmt_file_, steps);
         if (lines) {
             options_.load_cross_sections(work, out, true);
             options_.banks_from_terrain(work);

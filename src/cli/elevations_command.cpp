@@ -33,9 +33,7 @@ public:
         if (same_file(out_file_, dmt_file_) || same_file(out_file_, points_file_))
             throw input_refused("--out must name a file other than --dmt and --points.");
         step_progress steps = standard_error_steps();
-        steps.begin("load");
-        work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
-        steps.finish();
+        load_terrain_step(work, dmt_file_, steps);
         const arma::mat points = load_matrix(points_file_);
         if (points.n_cols < 2)
             throw QuendalError("The points in \"" + points_file_ + "\" have " +

@@ -27,9 +27,7 @@ public:
         project work;
         work.las_classes = read_las_classes(classes_, "--classes");
         step_progress steps = standard_error_steps();
-        steps.begin("load");
-        work.load_terrain(dmt_file_, [&steps](double fraction) { return steps.may_go_on(fraction); });
-        steps.finish();
+        load_terrain_step(work, dmt_file_, steps);
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
         const arma::mat& t = work.dmt_points;

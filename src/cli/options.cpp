@@ -93,6 +93,13 @@ step_progress standard_error_steps()
             }};
 }
 
+void load_terrain_step(project& work, const std::string& path, step_progress& steps)
+{
+    steps.begin("load");
+    work.load_terrain(path, [&steps](double fraction) { return steps.may_go_on(fraction); });
+    steps.finish();
+}
+
 namespace
 {
 // A file's identity: its folder's device and inode and its own name, so that "new.tif" and
@@ -154,4 +161,17 @@ void require_output_file(const std::string& path, const std::string& option)
         throw input_refused(option + ": the folder of \"" + path + "\" does not exist.");
     if (::access(folder.c_str(), W_OK) != 0)
         throw input_refused(option + ": the folder of \"" + path + "\" cannot be written.");
+}
+
+void require_separate_files(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                            const std::string& against_inputs, const std::string& against_each_other)
+{
+    for (const std::string& written : outputs)
+        for (const std::string& read : inputs)
+            if (same_file(written, read))
+                throw input_refused(against_inputs);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (same_file(outputs[i], outputs[j]))
+                throw input_refused(against_each_other);
 }

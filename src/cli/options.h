@@ -11,6 +11,7 @@
 
 #include "core/io/field_numbers.h"
 #include "core/io/whitespace_loader.h"
+#include "core/project/project.h"
 
 // A number option as typed, with the rule it must meet.
 struct number_option
@@ -37,9 +38,17 @@ arma::mat params_row(const std::vector<std::string>& texts);
 // finished step, "cells 1.2 s".
 step_progress standard_error_steps();
 
+// Reads the terrain as the step "load" of `steps`.
+void load_terrain_step(project& work, const std::string& path, step_progress& steps);
+
 // Whether two paths name the same file: the same existing file, or the same name in the same
 // folder (compared by the folder's identity, not its spelling) for files yet to be written.
 bool same_file(const std::string& a, const std::string& b);
+
+// Refuses outputs that name one of the inputs (with `against_inputs`), then outputs that
+// name one another (with `against_each_other`); empty names are no files.
+void require_separate_files(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+                            const std::string& against_inputs, const std::string& against_each_other);
 
 // Refuses, before any work, an output that is a folder or lies in a folder that is missing or
 // cannot be written; `option` names it in the message.

@@ -3,7 +3,6 @@
 #include "cli/batch_command.h"
 #include "cli/options.h"
 #include "cli/run_options.h"
-#include "core/io/vector_output.h"
 #include "core/io/project_files.h"
 #include "core/project/project.h"
 
@@ -42,18 +41,10 @@ public:
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(table_out_file_, "--table-out");
-        require_output_file(options_.report_file(), "--report");
-        require_output_file(options_.gpkg_file(), "--gpkg");
-        if (!options_.gpkg_file().empty())
-            vector_driver_for(options_.gpkg_file(), "--gpkg");
-        const std::string outputs[] = {out_file_, table_out_file_, options_.report_file(), options_.gpkg_file()};
-        for (std::size_t i = 0; i < 4; ++i) {
-            bool clash = same_file(outputs[i], xs_file);
-            for (std::size_t j = 0; j < i; ++j)
-                clash = clash || same_file(outputs[i], outputs[j]);
-            if (clash)
-                throw input_refused("--out, --table-out, --report and --gpkg must name files other than --xs and each other.");
-        }
+        options_.require_output_files();
+        const char* clash = "--out, --table-out, --report and --gpkg must name files other than --xs and each other.";
+        require_separate_files({out_file_, table_out_file_, options_.report_file(), options_.gpkg_file()}, {xs_file},
+                               clash, clash);
         options_.load_cross_sections(work, out);
 
         const run_result result = work.run(options_.q(), options_.n());

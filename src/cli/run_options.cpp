@@ -3,6 +3,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
 #include "core/io/project_files.h"
+#include "core/io/vector_output.h"
 #include "core/model/hydraulics.h"
 #include "core/project/results_gpkg.h"
 
@@ -46,6 +47,14 @@ void run_options::write_report(const project& work, std::ostream& out) const
         return;
     write_text_file(hydraulic_report_csv(work.hydraulic_report()), report_file_);
     out << "Hydraulic report written to " << report_file_ << "\n";
+}
+
+void run_options::require_output_files() const
+{
+    require_output_file(report_file_, "--report");
+    require_output_file(gpkg_file_, "--gpkg");
+    if (!gpkg_file_.empty())
+        vector_driver_for(gpkg_file_, "--gpkg");
 }
 
 void run_options::write_results(const project& work, std::ostream& out) const

@@ -40,6 +40,10 @@ public:
     // Writes the report of `work`'s last RUN when one was asked for.
     void write_report(const project& work, std::ostream& out) const;
 
+    // Refuses, before any work, a --report or --gpkg that cannot be written (and a --gpkg
+    // that names no GIS file).
+    void require_output_files() const;
+
     // --gpkg FILE.gpkg: the results as a GeoPackage for GIS, or empty.
     const std::string& gpkg_file() const { return gpkg_file_; }
     void write_results(const project& work, std::ostream& out) const;

@@ -35,7 +35,7 @@ void write_scrambled_example(const std::string& path)
         line.addPoint(xs(a, 0), xs(a, 1), xs(a, 2));
         line.addPoint(xs(b, 0), xs(b, 1), xs(b, 2));
         f.SetGeometry(&line);
-        layer->CreateFeature(&f);
+        ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
     }
     GDALClose(d);
 }

@@ -161,7 +161,6 @@ constexpr double gap_search_cells = 2;
 
 // Fills the gaps of `band`, whole rows of the DEM's width. False when GDAL failed or was
 // stopped by `progress`.
-
 bool fill_band(std::vector<float>& band, const dem_raster& dem, GDALProgressFunc progress, void* progress_data)
 {
     dem_raster part;
@@ -201,8 +200,8 @@ void fill_gaps(dem_raster& dem, const step_progress& steps)
         w.first = rows * b / bands;
         w.last = rows * (b + 1) / bands;
         const auto own = dem.cells.begin() + static_cast<std::ptrdiff_t>(w.first * width);
-        if (std::find(own, own + static_cast<std::ptrdiff_t>((w.last - w.first) * width), dem.no_data) ==
-            own + static_cast<std::ptrdiff_t>((w.last - w.first) * width))
+        const auto own_end = dem.cells.begin() + static_cast<std::ptrdiff_t>(w.last * width);
+        if (std::find(own, own_end, dem.no_data) == own_end)
             continue; // no gap: nothing to fill
         w.from = std::max(0, w.first - halo);
         const int to = std::min(rows, w.last + halo);
@@ -211,21 +210,23 @@ void fill_gaps(dem_raster& dem, const step_progress& steps)
     }
     // The first band reports (on the calling thread, where the watcher lives); the others
     // stop when it is told to.
-    std::atomic<bool> stop{false};
-    const auto report = [](double fraction, const char*, void* data) -> int {
-        auto* s = static_cast<std::pair<const step_progress*, std::atomic<bool>*>*>(data);
-        if (!s->first->may_go_on(fraction))
-            *s->second = true;
-        return !*s->second;
+    struct watch
+    {
+        const step_progress* steps; // the first band's only
+        std::atomic<bool>* stop;
     };
-    const auto listen = [](double, const char*, void* data) -> int { return !*static_cast<std::atomic<bool>*>(data); };
-    std::pair<const step_progress*, std::atomic<bool>*> reporter{&steps, &stop};
+    std::atomic<bool> stop{false};
+    const auto check = [](double fraction, const char*, void* data) -> int {
+        const watch* w = static_cast<const watch*>(data);
+        if (w->steps && !w->steps->may_go_on(fraction))
+            *w->stop = true;
+        return !*w->stop;
+    };
     std::atomic<bool> failed{false};
     in_parallel(work.size(), [&](std::size_t b) {
         band_work& w = work[b];
-        if (w.cells.empty())
-            return;
-        if (!(b == 0 ? fill_band(w.cells, dem, report, &reporter) : fill_band(w.cells, dem, listen, &stop)))
+        watch watching{b == 0 ? &steps : nullptr, &stop};
+        if (!w.cells.empty() && !fill_band(w.cells, dem, check, &watching))
             failed = true;
     });
     if (stop || steps.cancelled())

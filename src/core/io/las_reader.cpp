@@ -401,21 +401,24 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     const point_reader reader(path, file, h);
     class_choice choice = choose(classes.empty() ? default_las_classes : classes);
     result.classes = choice.classes;
-    result.points.set_size(h.count, 3);
-    if (h.count == 0)
+    if (h.count == 0) {
+        result.points.set_size(0, 3);
         return result; // an empty matrix has no columns to point into
-    ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
+    }
     left_out_counts left;
-    std::vector<arma::uword> kept = read_chosen_points(reader, h, choice, result.points, left);
-    if (progress && !progress(0.9))
-        throw load_cancelled();
-    gather_shares(result.points, kept, h.count);
+    const auto read_choice = [&] {
+        result.points.set_size(h.count, 3);
+        ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
+        const std::vector<arma::uword> kept = read_chosen_points(reader, h, choice, result.points, left);
+        if (progress && !progress(0.9))
+            throw load_cancelled();
+        gather_shares(result.points, kept, h.count);
+    };
+    read_choice();
     const std::uint64_t taken = result.points.n_rows;
     if (classes.empty() && taken == 0 && left.withheld + left.overlap == 0) {
         choice.take.fill(true);
-        result.points.set_size(h.count, 3);
-        kept = read_chosen_points(reader, h, choice, result.points, left);
-        gather_shares(result.points, kept, h.count);
+        read_choice();
         result.note = "LAS: " + std::to_string(h.count) +
                       " points, none classified as ground (2) or water (9): every point is taken";
     } else {

@@ -87,15 +87,24 @@ void project::load_cross_sections(const std::string& path)
     cross_sections_unsaved_ = false;
 }
 
-std::vector<std::string> project::load_vector_cross_sections(const std::string& path, vector_section_options options)
+vector_sections project::read_cross_section_lines(const std::string& path, vector_section_options options) const
 {
     options.target_crs = dmt_crs.empty() ? crs : dmt_crs;
-    vector_sections read = read_vector_sections(path, options);
-    // Ordered, turned and given elevations, they are not the file's lines: unsaved, as if
-    // clicked, so that a project keeps them in its own form.
-    set_cross_sections(std::move(read.points));
-    xs_crs = read.crs_wkt;
-    return read.log;
+    return read_vector_sections(path, options);
+}
+
+void project::take_cross_section_lines(vector_sections lines)
+{
+    set_cross_sections(std::move(lines.points));
+    xs_crs = std::move(lines.crs_wkt);
+}
+
+std::vector<std::string> project::load_vector_cross_sections(const std::string& path, vector_section_options options)
+{
+    vector_sections read = read_cross_section_lines(path, std::move(options));
+    std::vector<std::string> log = std::move(read.log);
+    take_cross_section_lines(std::move(read));
+    return log;
 }
 
 std::string project::results_crs() const
@@ -111,17 +120,22 @@ bool project::banks_without_elevation() const
     return xs_points.n_cols >= 3 && xs_points.col(2).has_nan();
 }
 
-void project::bank_elevations_from_terrain(double radius, bool all)
+void project::banks_from_terrain(arma::mat& points, double radius, bool all)
 {
-    if (!all && !banks_without_elevation())
+    if (!all && !(points.n_cols >= 3 && points.col(2).has_nan()))
         return;
     if (dmt_points.n_rows == 0)
         throw input_refused("The cross-sections' lines carry no elevations: load a terrain first, and each bank "
                             "takes the lowest terrain point within the search radius.");
-    const arma::mat lowest = lowest_terrain_points(xs_points.cols(0, 1), radius);
-    for (arma::uword r = 0; r < xs_points.n_rows; ++r)
-        if (all || std::isnan(xs_points(r, 2)))
-            xs_points(r, 2) = lowest(r, 2);
+    const arma::mat lowest = lowest_terrain_points(points.cols(0, 1), radius);
+    for (arma::uword r = 0; r < points.n_rows; ++r)
+        if (all || std::isnan(points(r, 2)))
+            points(r, 2) = lowest(r, 2);
+}
+
+void project::bank_elevations_from_terrain(double radius, bool all)
+{
+    banks_from_terrain(xs_points, radius, all);
 }
 
 void project::set_cross_sections(arma::mat points)

@@ -81,13 +81,25 @@ public:
     void load_cross_sections(const std::string& path);
 
     // Reads cross-sections from a GIS vector file (lines from bank to bank), compared with the
-    // terrain's coordinate system (else the settings'). Banks whose line carries no
-    // elevation hold NaN until bank_elevations_from_terrain. Returns the reading's lines
-    // for the log; refuses (input_refused) naming the file, layer and feature.
+    // terrain's coordinate system (else the settings'); the project is not changed. Banks
+    // whose line carries no elevation hold NaN. Refuses (input_refused) naming the file,
+    // layer and feature.
+    vector_sections read_cross_section_lines(const std::string& path, vector_section_options options) const;
+
+    // Gives the banks in `points` (x, y, z) the lowest terrain elevation within `radius`, as
+    // Define XS does: every bank when `all`, else those without an elevation. Refuses
+    // without a terrain.
+    void banks_from_terrain(arma::mat& points, double radius, bool all);
+
+    // Lines read as the cross-sections: ordered, turned and maybe given elevations, they
+    // are not the file's lines, so they count as unsaved (a project keeps them in its own
+    // form).
+    void take_cross_section_lines(vector_sections lines);
+
+    // Both: reads, takes, and returns the reading's lines for the log.
     std::vector<std::string> load_vector_cross_sections(const std::string& path, vector_section_options options);
 
-    // Gives banks the lowest terrain elevation within `radius`, as Define XS does: every
-    // bank when `all`, else those without an elevation. Refuses without a terrain.
+    // banks_from_terrain on the cross-sections themselves.
     void bank_elevations_from_terrain(double radius, bool all);
     bool banks_without_elevation() const;
 

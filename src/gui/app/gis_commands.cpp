@@ -43,8 +43,7 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
             options.order_field = fields[static_cast<std::size_t>(choose.GetSelection() - 1)];
     }
     // The project changes only once everything is read.
-    options.target_crs = state.dmt_crs.empty() ? state.crs : state.dmt_crs;
-    vector_sections lines = read_vector_sections(path, options);
+    vector_sections lines = state.read_cross_section_lines(path, options);
     read = lines.log;
     const bool lines_have_z = !lines.points.col(2).has_nan();
     bool from_terrain = !lines_have_z;
@@ -53,15 +52,11 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
                                     "instead (the lowest point within the search radius, as Define XS does)?",
                                     "Load XSs", wxYES_NO | wxICON_QUESTION, this) == wxYES;
     if (from_terrain) {
-        if (dmt_points.is_empty())
-            throw input_refused("The cross-sections' lines carry no elevations: load a terrain first, and each "
-                                "bank takes the lowest terrain point within the search radius.");
         const double radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
-        lines.points.col(2) = state.lowest_terrain_points(lines.points.cols(0, 1), radius).col(2);
+        state.banks_from_terrain(lines.points, radius, true);
         read.push_back("The banks take the lowest terrain elevation within the search radius");
     }
-    state.set_cross_sections(std::move(lines.points));
-    state.xs_crs = lines.crs_wkt;
+    state.take_cross_section_lines(std::move(lines));
     return true;
 }
 

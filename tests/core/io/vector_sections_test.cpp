@@ -51,7 +51,7 @@ void write_gpkg(const std::string& path,
             OGRGeometry* g = nullptr;
             OGRGeometryFactory::createFromWkt(f.wkt.c_str(), nullptr, &g);
             feature.SetGeometryDirectly(g);
-            layer->CreateFeature(&feature);
+            ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
         }
     }
     GDALClose(d);

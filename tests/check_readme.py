@@ -89,6 +89,8 @@ ENTRIES = {
     "build/quendal [FILE] [--dmt FILE] [--xs FILE] [--q Q] [--n N]": dict(
         skip="a synopsis; tests/gui/check_start.py starts the program in each form"),
     "quendal-batch info --dmt terrain_5M.xyz": dict(skip="bash scripts/bench.sh runs it"),
+    "bash scripts/bench_big.sh": dict(
+        name="bench_big", env=dict(QUENDAL_BIG_POINTS="300000"), prints=["times the", "point matrix"]),
     # The walk-through, from a folder holding the build and the examples, in its order.
     "mkdir -p out": dict(name="walkthrough", cwd=EXAMPLES_WORK),
     "build/quendal-batch run --xs examples/valley_xs.txt --q 40 --n 0.035 --out out/site.xyz --format xyz "

@@ -23,16 +23,13 @@ public:
         : batch_command(parent.add_subcommand("dem", "Build the site and burn it into the terrain as a GeoTIFF DEM"))
     {
         app_->add_option("--dmt", dmt_files_, std::string(terrain_option_help) + " (default: the project's)");
-        add_number(app_, corridor_, "Keep only the terrain points within this many metres of the cross-sections' outline");
         options_.add_to(app_);
-        add_number(app_, cell_, "Cell size in metres (default: a raster terrain's own cells)");
+        options_.settings().add_terrain_options(app_);
+        options_.settings().add_dem_options(app_);
         app_->add_option("--out", out_file_, "Where to write the DEM (GeoTIFF)")->required();
         app_->add_option("--format", format_, "GTiff (tiled, compressed; default) or COG (Cloud Optimized)")
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
-        add_classes(app_, classes_);
-        add_keep_flagged(app_, keep_flagged_);
-        dem_options_.add_to(app_);
     }
 
     void check_usage() const override
@@ -48,25 +45,19 @@ public:
         project work;
         options_.apply_settings(work);
         if (dmt_files_.empty())
-            dmt_files_ = {options_.project_terrain()};
-        work.corridor_distance = corridor_.value();
-        const double cell = cell_.value();
-        if (!classes_.empty() || options_.project_terrain().empty())
-            work.las_classes = read_las_classes(classes_, "--classes");
-        work.keep_flagged_points = keep_flagged_;
+            dmt_files_ = options_.project_terrain();
+        const double cell = work.settings().dem.cell;
+        const double corridor = work.settings().terrain.corridor;
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
         options_.require_output_files();
-        dem_options_.apply(work);
         std::vector<std::string> inputs = dmt_files_;
         inputs.push_back(xs_file);
         require_separate_files({out_file_, points_out_, options_.report_file(), options_.gpkg_file()}, inputs,
                                "--out, --points-out, --report and --gpkg must name files other than --xs and --dmt.",
                                "--out, --points-out, --report and --gpkg must name different files.");
-        const std::string& crs = dem_options_.crs();
-        if (work.crs.empty())
-            work.crs = crs; // what lines in a GIS file are compared with when the terrain has no system
+        const std::string crs = options_.settings().crs();
 
         // Where the terrain's header gives its extent, the grid is checked before the points
         // are read: a tiny file must not make a long load before its refusal.
@@ -77,9 +68,9 @@ public:
         // its elevations.
         const bool lines = is_vector_file(xs_file);
         std::ostringstream first_read; // lines read for the corridor alone are read again
-        if (!lines || work.corridor_distance > 0)
+        if (!lines || corridor > 0)
             options_.load_cross_sections(work, lines ? first_read : out, lines);
-        if (work.corridor_distance > 0 && work.xs_points.n_rows < 4)
+        if (corridor > 0 && work.xs_points.n_rows < 4)
             throw input_refused("--corridor needs two or more cross-sections (--xs, or the project's).");
         step_progress steps = standard_error_steps();
         load_terrain_step(work, dmt_files_, steps);
@@ -108,15 +99,10 @@ public:
 
 private:
     std::vector<std::string> dmt_files_;
-    number_option corridor_{"--corridor", &rules::non_negative, 0, {}};
     run_options options_;
-    number_option cell_{"--cell", &rules::positive, 0, {}};
     std::string out_file_;
     std::string format_ = "GTiff";
     std::string points_out_;
-    std::string classes_;
-    bool keep_flagged_ = false;
-    dem_options dem_options_;
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "cli/batch_command.h"
 #include "cli/options.h"
+#include "cli/settings_options.h"
 #include "cli/run_options.h"
 #include "core/io/las_reader.h"
 #include "core/io/project_files.h"
@@ -19,8 +20,7 @@ public:
               "elevations", "Give clicked points the lowest terrain elevation within a radius"))
     {
         app_->add_option("--dmt", dmt_files_, terrain_option_help)->required();
-        add_classes(app_, classes_);
-        add_keep_flagged(app_, keep_flagged_);
+        terrain_.add_terrain_options(app_, false);
         app_->add_option("--points", points_file_, "Points x y, in pairs")->required();
         add_number(app_, radius_, "Search radius in metres")->required();
         app_->add_option("--out", out_file_, "Where to write x y z (usable as --xs)")->required();
@@ -30,8 +30,7 @@ public:
     {
         const double radius = radius_.value();
         project work;
-        work.las_classes = read_las_classes(classes_, "--classes");
-        work.keep_flagged_points = keep_flagged_;
+        work.change_settings(terrain_.applied_to({}));
         require_output_file(out_file_, "--out");
         if (std::any_of(dmt_files_.begin(), dmt_files_.end(), [&](const std::string& d) { return same_file(out_file_, d); }) ||
             same_file(out_file_, points_file_))
@@ -55,8 +54,7 @@ public:
 
 private:
     std::vector<std::string> dmt_files_;
-    std::string classes_;
-    bool keep_flagged_ = false;
+    settings_options terrain_;
     std::string points_file_;
     number_option radius_{"--radius", &rules::positive, 0, {}};
     std::string out_file_;

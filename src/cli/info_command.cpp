@@ -20,18 +20,14 @@ public:
     {
         app_->add_option("--dmt", dmt_files_, terrain_option_help)->required();
         app_->add_option("--xs", xs_file_, "Cross-sections (points, two rows each) whose --corridor is kept");
-        add_number(app_, corridor_, "Keep only the terrain points within this many metres of the cross-sections' outline");
-        add_classes(app_, classes_);
-        add_keep_flagged(app_, keep_flagged_);
+        terrain_.add_terrain_options(app_);
     }
 
     void execute(std::ostream& out) override
     {
         project work;
-        work.las_classes = read_las_classes(classes_, "--classes");
-        work.keep_flagged_points = keep_flagged_;
-        work.corridor_distance = corridor_.value();
-        if (work.corridor_distance > 0 && xs_file_.empty())
+        work.change_settings(terrain_.applied_to({}));
+        if (work.settings().terrain.corridor > 0 && xs_file_.empty())
             throw input_refused("--corridor needs cross-sections: give --xs.");
         if (!xs_file_.empty() && is_vector_file(xs_file_))
             work.load_vector_cross_sections(xs_file_, {});
@@ -69,9 +65,7 @@ public:
 private:
     std::vector<std::string> dmt_files_;
     std::string xs_file_;
-    number_option corridor_{"--corridor", &rules::non_negative, 0, {}};
-    std::string classes_;
-    bool keep_flagged_ = false;
+    settings_options terrain_;
 };
 } // namespace
 

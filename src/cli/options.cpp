@@ -175,3 +175,16 @@ void require_separate_files(const std::vector<std::string>& outputs, const std::
             if (same_file(outputs[i], outputs[j]))
                 throw input_refused(against_each_other);
 }
+
+CLI::Option* add_keep_flagged(CLI::App* app, bool& keep)
+{
+    return app->add_flag("--keep-flagged", keep,
+                         "Also take a LAS or LAZ terrain's points flagged withheld or overlap (left out by default)");
+}
+
+CLI::Option* add_classes(CLI::App* app, std::string& text)
+{
+    return app->add_option("--classes", text,
+                           "LAS classes of the terrain, such as 2,9 (default: ground 2 and water 9, or every "
+                           "point when the file has neither)");
+}

@@ -58,3 +58,9 @@ void require_separate_files(const std::vector<std::string>& outputs, const std::
 // Refuses, before any work, an output that is a folder or lies in a folder that is missing or
 // cannot be written; `option` names it in the message.
 void require_output_file(const std::string& path, const std::string& option);
+
+// --classes LIST: the LAS classes a terrain is read with.
+CLI::Option* add_classes(CLI::App* app, std::string& text);
+
+// --keep-flagged: a LAS terrain's withheld and overlap points taken too.
+CLI::Option* add_keep_flagged(CLI::App* app, bool& keep);

@@ -19,8 +19,8 @@ public:
     {
         app_->add_option("--dmt", dmt_file_, "Terrain file (kept as its path)");
         options_.add_to(app_);
-        add_classes(app_, classes_);
-        dem_options_.add_to(app_);
+        options_.settings().add_terrain_options(app_);
+        options_.settings().add_dem_options(app_);
         app_->add_option("--out", out_file_, "Where to write the project (.quendal)")->required();
     }
 
@@ -29,15 +29,16 @@ public:
         require_output_file(out_file_, "--out");
         project work;
         options_.apply_settings(work);
-        if (!classes_.empty())
-            work.las_classes = read_las_classes(classes_, "--classes");
-        if (!dem_options_.crs().empty())
-            work.crs = dem_options_.crs();
-        dem_options_.apply(work);
         options_.load_cross_sections(work, out);
         project_file f = work.as_project_file(options_.q_text(), options_.n_text());
-        // The terrain is kept as a path, not read: a project names its terrain.
-        f.terrain = dmt_file_.empty() ? options_.project_terrain() : std::filesystem::absolute(dmt_file_).string();
+        // The terrain is kept as its paths, not read: a project names its terrain.
+        if (dmt_file_.empty()) {
+            const std::vector<std::string> paths = options_.project_terrain();
+            f.terrain = paths.empty() ? std::string() : paths.front();
+            f.more_terrain.assign(paths.empty() ? paths.end() : paths.begin() + 1, paths.end());
+        } else {
+            f.terrain = std::filesystem::absolute(dmt_file_).string();
+        }
         save_project_file(f, out_file_);
         out << "Project written to " << out_file_ << " (" << f.xs_points.n_rows / 2 << " cross-sections)\n";
     }
@@ -45,8 +46,6 @@ public:
 private:
     std::string dmt_file_;
     run_options options_;
-    std::string classes_;
-    dem_options dem_options_;
     std::string out_file_;
 };
 } // namespace

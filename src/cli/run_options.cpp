@@ -27,15 +27,7 @@ void run_options::add_to(CLI::App* app)
     add_number(app, radius_, "Search radius for the banks' terrain elevations in metres (default 10)");
     add_number(app, q_, "Flow rate Q in m3/s");
     add_number(app, n_, "Manning's roughness coefficient n");
-    site_type_option_ =
-        app->add_option("--site-type", site_type_, "Site type 1, 2 or 3 (default 3)")->check(CLI::IsMember({1, 2, 3}));
-    add_number(app, points_in_xs_, "Points in a cross-section (default 20)");
-    add_number(app, points_between_xs_, "Points between cross-sections (default 20)");
-    add_number(app, depth_step_, "Depth iteration step (default 0.01)");
-    add_params(app, params_);
-    formula_option_ = app->add_option("--formula", formula_,
-                    "Discharge: root, A (R S)^(1/2) / n (default), or manning, A R^(2/3) S^(1/2) / n")
-        ->check(CLI::IsMember({"root", "manning"}));
+    settings_.add_run_options(app);
     app->add_option("--report", report_file_, "Also write the hydraulic report (CSV) of every cross-section and fill line");
     app->add_option("--gpkg", gpkg_file_,
                     "Also write the results as a GeoPackage: cross-sections, channel, site with depths, thalweg");
@@ -86,26 +78,8 @@ const project_file* run_options::project_read() const
 
 void run_options::apply_settings(project& work) const
 {
-    // The project's values, then what the command line gives over them.
-    if (const project_file* p = project_read()) {
-        work.settings = p->settings;
-        work.las_classes = p->las_classes;
-        work.crs = p->crs;
-        work.dem_alignment = p->alignment;
-        work.dem_taper = p->taper;
-    }
-    if (!params_.empty() || !project_read())
-        work.settings.params = params_row(params_);
-    if (site_type_option_->count() || !project_read())
-        work.settings.site_type = *site_kind_numbered(site_type_); // checked by the option
-    if (!points_in_xs_.text.empty() || !project_read())
-        work.settings.n_points_in_xs = points_in_xs_.count();
-    if (!points_between_xs_.text.empty() || !project_read())
-        work.settings.n_points_between_xs = points_between_xs_.count();
-    if (!depth_step_.text.empty() || !project_read())
-        work.settings.depth_step = depth_step_.value();
-    if (formula_option_->count() || !project_read())
-        work.settings.formula = formula_ == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
+    const project_file* p = project_read();
+    work.change_settings(settings_.applied_to(p ? p->settings : project_settings{}));
     // Q and n are read here too, for their refusal to come before any file is read.
     static_cast<void>(q());
     static_cast<void>(n());
@@ -154,10 +128,14 @@ void run_options::banks_from_terrain(project& work) const
     work.bank_elevations_from_terrain(radius_.value(), banks_from_terrain_);
 }
 
-std::string run_options::project_terrain() const
+std::vector<std::string> run_options::project_terrain() const
 {
     const project_file* p = project_read();
-    return p ? p->terrain : std::string();
+    if (!p || p->terrain.empty())
+        return {};
+    std::vector<std::string> paths{p->terrain};
+    paths.insert(paths.end(), p->more_terrain.begin(), p->more_terrain.end());
+    return paths;
 }
 
 std::string run_options::q_text() const
@@ -172,38 +150,3 @@ std::string run_options::n_text() const
     return !n_.text.empty() || !p ? n_.text : p->n;
 }
 
-void dem_options::add_to(CLI::App* app)
-{
-    app->add_option("--crs", crs_, "Coordinate system when the terrain has none: EPSG code or WKT");
-    align_option_ = app->add_option("--align", align_, "centre (default: cells centred on a lattice terrain's points) or edge")
-                        ->check(CLI::IsMember({"centre", "edge"}));
-    add_number(app, taper_, "Transition beyond each end in metres (default: the end's width; 0: none)");
-}
-
-const std::string& dem_options::crs() const
-{
-    if (!crs_.empty() && crs_wkt_of(crs_, "--crs").empty())
-        throw input_refused("--crs: \"" + crs_ + "\" is blank; give an EPSG code such as 5514 or EPSG:32633, or WKT.");
-    return crs_;
-}
-
-void dem_options::apply(project& work) const
-{
-    if (align_option_->count())
-        work.dem_alignment = align_ == "edge" ? cell_alignment::edge : cell_alignment::centre;
-    if (!taper_.text.empty())
-        work.dem_taper = taper_.value();
-}
-
-CLI::Option* add_keep_flagged(CLI::App* app, bool& keep)
-{
-    return app->add_flag("--keep-flagged", keep,
-                         "Also take a LAS or LAZ terrain's points flagged withheld or overlap (left out by default)");
-}
-
-CLI::Option* add_classes(CLI::App* app, std::string& text)
-{
-    return app->add_option("--classes", text,
-                           "LAS classes of the terrain, such as 2,9 (default: ground 2 and water 9, or every "
-                           "point when the file has neither)");
-}

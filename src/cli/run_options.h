@@ -10,17 +10,21 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/options.h"
+#include "cli/settings_options.h"
 #include "core/project/project.h"
 
 class run_options
 {
 public:
+    // --project, the cross-sections, Q, n, the outputs and the RUN's settings; the commands
+    // that read a terrain or make a DEM add those groups of settings through settings().
     void add_to(CLI::App* app);
+    settings_options& settings() { return settings_; }
 
     // A usage error (exit 2) when neither a project nor --xs, --q and --n are given.
     void check_usage() const;
-    // Puts the settings into `work`: the project's, then those given here (every number
-    // checked before any file is read).
+    // Puts the settings into `work`: the project's whole, then the options typed here over
+    // them (every number checked before any file is read).
     void apply_settings(project& work) const;
     double q() const;
     double n() const;
@@ -29,8 +33,8 @@ public:
     // will give them (`terrain_follows`: then banks_from_terrain once it is loaded).
     void load_cross_sections(project& work, std::ostream& out, bool terrain_follows = false) const;
     void banks_from_terrain(project& work) const;
-    // The project's terrain file, or empty.
-    std::string project_terrain() const;
+    // The project's terrain files (one, or the tiles of a terrain of several), or none.
+    std::vector<std::string> project_terrain() const;
     // Q and n as typed here, else as the project has them (empty when neither gives them).
     std::string q_text() const;
     std::string n_text() const;
@@ -60,37 +64,7 @@ private:
     number_option radius_{"--radius", &rules::positive, 10, {}};
     number_option q_{"--q", &rules::flow_input, 0, {}};
     number_option n_{"--n", &rules::flow_input, 0, {}};
-    int site_type_ = site_type_number(defaults::site_type);
-    number_option points_in_xs_{"--points-in-xs", &rules::points_in_xs, defaults::n_points_in_xs, {}};
-    number_option points_between_xs_{"--points-between-xs", &rules::points_between_xs,
-                                     defaults::n_points_between_xs, {}};
-    number_option depth_step_{"--depth-step", &rules::depth_step, defaults::depth_step, {}};
-    std::vector<std::string> params_;
-    std::string formula_ = "root";
-    CLI::Option* site_type_option_ = nullptr;
-    CLI::Option* formula_option_ = nullptr;
+    settings_options settings_;
     std::string report_file_;
 };
 
-// The DEM's options that `dem` and `project` share: --crs, --align and --taper.
-class dem_options
-{
-public:
-    void add_to(CLI::App* app);
-    // --crs as typed (empty when not given); refused when only blanks were typed.
-    const std::string& crs() const;
-    // Puts what was given into `work`: the alignment and the transition.
-    void apply(project& work) const;
-
-private:
-    std::string crs_;
-    std::string align_ = "centre";
-    CLI::Option* align_option_ = nullptr;
-    number_option taper_{"--taper", &rules::non_negative, 0, {}};
-};
-
-// --classes LIST: the LAS classes a terrain is read with.
-CLI::Option* add_classes(CLI::App* app, std::string& text);
-
-// --keep-flagged: a LAS terrain's withheld and overlap points taken too.
-CLI::Option* add_keep_flagged(CLI::App* app, bool& keep);

@@ -90,10 +90,10 @@ TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)
 {
     load_and_run();
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
-                      type_into(d.TextCtrl8, "5514");
-                      click(d.Button1);
+                      type_into(d.crs_field, "5514");
+                      click(d.ok_button);
                   }));
-    EXPECT_EQ(frame->state.crs, "5514");
+    EXPECT_EQ(frame->state.settings().terrain.crs, "5514");
     const wxString dem = files.write("dem.tif", "old\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "5"),
                   ExpectMessage("The DEM was saved."));
@@ -120,14 +120,14 @@ TEST_F(DemCommands, SettingsRefuseAnUnknownCoordinateSystemClassListOrCorridor)
     for (const auto& c : bad) {
         bool accepted = true;
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([&](sett_dlg& d) {
-                          wxTextCtrl* fields[] = {d.TextCtrl8, d.TextCtrl9, d.TextCtrl11};
+                          wxTextCtrl* fields[] = {d.crs_field, d.classes_field, d.corridor_field};
                           type_into(fields[c.field], c.typed);
-                          wxTEST_DIALOG(click(d.Button1), ExpectMessage(c.message));
-                          accepted = d.accepted;
+                          wxTEST_DIALOG(click(d.ok_button), ExpectMessage(c.message));
+                          accepted = d.chosen().has_value();
                       }));
         EXPECT_FALSE(accepted) << c.typed;
     }
-    EXPECT_EQ(frame->state.crs, "");
+    EXPECT_EQ(frame->state.settings().terrain.crs, "");
 }
 
 TEST_F(DemCommands, SaveMergedPointsWritesTheTerrainOutsideAndTheSite)
@@ -138,8 +138,8 @@ TEST_F(DemCommands, SaveMergedPointsWritesTheTerrainOutsideAndTheSite)
                   ExpectMessage("The merged points were saved."));
     const std::string text = files.read("merged.xyz");
     const auto lines = static_cast<arma::uword>(std::count(text.begin(), text.end(), '\n'));
-    EXPECT_GT(lines, frame->site_points.n_rows);
-    EXPECT_LT(lines, frame->site_points.n_rows + frame->dmt_points.n_rows);
+    EXPECT_GT(lines, frame->state.site_points.n_rows);
+    EXPECT_LT(lines, frame->state.site_points.n_rows + frame->state.dmt_points.n_rows);
 }
 
 TEST_F(DemCommands, ACancelledDemLeavesNoFileAndTheProjectAsItWas)
@@ -204,17 +204,17 @@ TEST_F(DemCommands, TilesChosenTogetherAndACorridor)
     EXPECT_NE(log().find("a.xyz and 1 more files\nDMT has been imported"), std::string::npos) << log();
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(files.write("xs.txt", two_cross_sections)));
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
-                      type_into(d.TextCtrl11, "5");
-                      click(d.Button1);
+                      type_into(d.corridor_field, "5");
+                      click(d.ok_button);
                   }));
-    EXPECT_DOUBLE_EQ(frame->state.corridor_distance, 5);
+    EXPECT_DOUBLE_EQ(frame->state.settings().terrain.corridor, 5);
     const arma::uword kept = frame->state.dmt_points.n_rows;
     EXPECT_GT(kept, 0u);
     EXPECT_LT(kept, all / 3);
     EXPECT_NE(log().find("corridor of 5 m: kept "), std::string::npos) << log();
     const project_file saved = frame->state.as_project_file("", "");
     EXPECT_EQ(saved.more_terrain, std::vector<std::string>{b.utf8_string()});
-    EXPECT_DOUBLE_EQ(saved.corridor, 5);
+    EXPECT_DOUBLE_EQ(saved.settings.terrain.corridor, 5);
 }
 
 // A LAZ file loads in the window as a LAS file does (the real sample beside the project).

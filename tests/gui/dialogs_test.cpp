@@ -31,23 +31,23 @@ wxColour pixel_at(const wxBitmap& bitmap, int x, int y)
 TEST_F(Dialogs, SettingsOkHandsTheTypedValuesBack)
 {
     settings([](sett_dlg& d) {
-        type_into(d.TextCtrl1, "0.5");
-        type_into(d.TextCtrl5, " 2e1 "); // read whole: blanks around a number are fine
-        type_into(d.TextCtrl6, "15");
-        type_into(d.TextCtrl7, "0.02");
-        d.Choice1->SetSelection(0);
+        type_into(d.intercept_field, "0.5");
+        type_into(d.points_between_field, " 2e1 "); // read whole: blanks around a number are fine
+        type_into(d.points_in_field, "15");
+        type_into(d.depth_step_field, "0.02");
+        d.site_type_choice->SetSelection(0);
         wxCommandEvent chosen(wxEVT_CHOICE, sett_dlg::ID_CHOICE1);
         chosen.SetInt(0);
-        d.Choice1->ProcessWindowEvent(chosen);
-        click(d.Button1);
+        d.site_type_choice->ProcessWindowEvent(chosen);
+        click(d.ok_button);
     });
     EXPECT_EQ(log(), "I'm going to settings\nParameters has been changed\n");
-    EXPECT_EQ(frame->params(0, 0), 0.5);
-    EXPECT_EQ(frame->params(0, 1), -0.08152);
-    EXPECT_EQ(frame->n_points_between_xs, 20);
-    EXPECT_EQ(frame->n_points_in_xs, 15);
-    EXPECT_EQ(frame->depth_step, 0.02);
-    EXPECT_EQ(frame->site_type, site_kind::profiles_straight_fill);
+    EXPECT_EQ(frame->state.settings().run.params(0, 0), 0.5);
+    EXPECT_EQ(frame->state.settings().run.params(0, 1), -0.08152);
+    EXPECT_EQ(frame->state.settings().run.n_points_between_xs, 20);
+    EXPECT_EQ(frame->state.settings().run.n_points_in_xs, 15);
+    EXPECT_EQ(frame->state.settings().run.depth_step, 0.02);
+    EXPECT_EQ(frame->state.settings().run.site_type, site_kind::profiles_straight_fill);
 }
 
 TEST_F(Dialogs, SettingsOkRefusesABadFieldAndStaysOpen)
@@ -61,55 +61,55 @@ TEST_F(Dialogs, SettingsOkRefusesABadFieldAndStaysOpen)
         bool accepted = true;
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS),
                       ExpectDialog<sett_dlg>([&, text = text](sett_dlg& d) {
-                          type_into(d.TextCtrl1, "0.5");
-                          type_into(d.TextCtrl7, text);
-                          click(d.Button1);
-                          accepted = d.accepted;
+                          type_into(d.intercept_field, "0.5");
+                          type_into(d.depth_step_field, text);
+                          click(d.ok_button);
+                          accepted = d.chosen().has_value();
                       }),
                       ExpectMessage(message));
         EXPECT_FALSE(accepted) << text; // the dialog stays open
     }
-    EXPECT_EQ(frame->params(0, 0), 1.0654);
-    EXPECT_EQ(frame->depth_step, 0.01);
+    EXPECT_EQ(frame->state.settings().run.params(0, 0), 1.0654);
+    EXPECT_EQ(frame->state.settings().run.depth_step, 0.01);
     EXPECT_EQ(log(), "");
 }
 
 TEST_F(Dialogs, SettingsCancelKeepsTheProjectsValues)
 {
-    frame->params(0, 0) = 1.1;
-    frame->n_points_in_xs = 30;
+    change_settings(frame, [](project_settings& s) { s.run.params(0, 0) = 1.1; });
+    change_settings(frame, [](project_settings& s) { s.run.n_points_in_xs = 30; });
     settings([](sett_dlg& d) {
         // The dialog opens on the project's values, not on its defaults.
-        EXPECT_EQ(d.TextCtrl1->GetValue(), "1.1");
-        EXPECT_EQ(d.TextCtrl2->GetValue(), "-0.08152");
-        EXPECT_EQ(d.TextCtrl6->GetValue(), "30");
-        EXPECT_EQ(d.Choice1->GetSelection(), 2);
-        type_into(d.TextCtrl1, "0.5");
-        click(d.Button2);
+        EXPECT_EQ(d.intercept_field->GetValue(), "1.1");
+        EXPECT_EQ(d.a_field->GetValue(), "-0.08152");
+        EXPECT_EQ(d.points_in_field->GetValue(), "30");
+        EXPECT_EQ(d.site_type_choice->GetSelection(), 2);
+        type_into(d.intercept_field, "0.5");
+        click(d.cancel_button);
     });
     EXPECT_EQ(log(), "");
-    EXPECT_EQ(frame->params(0, 0), 1.1);
-    EXPECT_EQ(frame->n_points_in_xs, 30);
+    EXPECT_EQ(frame->state.settings().run.params(0, 0), 1.1);
+    EXPECT_EQ(frame->state.settings().run.n_points_in_xs, 30);
 }
 
 TEST_F(Dialogs, SettingsDefaultAndTheReferenceRow)
 {
-    frame->params(0, 0) = 1.1;
+    change_settings(frame, [](project_settings& s) { s.run.params(0, 0) = 1.1; });
     settings([](sett_dlg& d) {
-        click(d.Button3);
-        EXPECT_EQ(d.TextCtrl1->GetValue(), "1.06540");
-        EXPECT_EQ(d.TextCtrl7->GetValue(), "0.01");
-        EXPECT_EQ(d.Choice1->GetStringSelection(), "Tarvel et al. (2014) {type 3}");
-        click(d.Button1);
+        click(d.default_button);
+        EXPECT_EQ(d.intercept_field->GetValue(), "1.06540");
+        EXPECT_EQ(d.depth_step_field->GetValue(), "0.01");
+        EXPECT_EQ(d.site_type_choice->GetStringSelection(), "Tarvel et al. (2014) {type 3}");
+        click(d.ok_button);
     });
-    EXPECT_EQ(frame->params(0, 0), 1.0654);
+    EXPECT_EQ(frame->state.settings().run.params(0, 0), 1.0654);
 
     settings([](sett_dlg& d) {
-        type_into(d.TextCtrl1, "0.09199");
-        type_into(d.TextCtrl2, "0.74212");
-        type_into(d.TextCtrl3, "0.28462");
-        type_into(d.TextCtrl4, "1.3");
-        click(d.Button1);
+        type_into(d.intercept_field, "0.09199");
+        type_into(d.a_field, "0.74212");
+        type_into(d.b_field, "0.28462");
+        type_into(d.st_field, "1.3");
+        click(d.ok_button);
     });
     EXPECT_EQ(log(), "I'm going to settings\nParameters has been changed\n"
                      "I'm going to settings\nParameters has been not changed\n");
@@ -118,20 +118,20 @@ TEST_F(Dialogs, SettingsDefaultAndTheReferenceRow)
 TEST_F(Dialogs, ComparisonParametersCanBeTakenOver)
 {
     settings([](sett_dlg& d) {
-        EXPECT_FALSE(d.Button5->IsEnabled());
-        wxTEST_DIALOG(click(d.Button4), ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
+        EXPECT_FALSE(d.use_comparison_button->IsEnabled());
+        wxTEST_DIALOG(click(d.show_comparison_button), ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
                           type_into(p.TextCtrl2, "-0.1");
                           click(p.Button3);
                       }));
-        EXPECT_TRUE(d.Button5->IsEnabled());
-        EXPECT_EQ(d.cmp_params(0, 1), -0.1);
-        EXPECT_EQ(d.cmp_params(0, 0), 1.0654);
-        click(d.Button5);
-        EXPECT_EQ(d.TextCtrl2->GetValue(), "-0.100000");
-        EXPECT_EQ(d.TextCtrl1->GetValue(), "1.065400");
-        click(d.Button1);
+        EXPECT_TRUE(d.use_comparison_button->IsEnabled());
+        EXPECT_EQ(d.comparison_parameters()(0, 1), -0.1);
+        EXPECT_EQ(d.comparison_parameters()(0, 0), 1.0654);
+        click(d.use_comparison_button);
+        EXPECT_EQ(d.a_field->GetValue(), "-0.100000");
+        EXPECT_EQ(d.intercept_field->GetValue(), "1.065400");
+        click(d.ok_button);
     });
-    EXPECT_EQ(frame->params(0, 1), -0.1);
+    EXPECT_EQ(frame->state.settings().run.params(0, 1), -0.1);
 }
 
 TEST_F(Dialogs, CompareTheFivePointExample)
@@ -191,7 +191,7 @@ TEST_F(Dialogs, CompareSaysWhatIsWrongInsteadOfShowingNan)
 TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
 {
     settings([&](sett_dlg& d) {
-        wxTEST_DIALOG(click(d.Button4), ExpectDialog<comparison_dialog>([&](comparison_dialog& p) {
+        wxTEST_DIALOG(click(d.show_comparison_button), ExpectDialog<comparison_dialog>([&](comparison_dialog& p) {
                           wxTEST_DIALOG(click(p.Button1), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
                           click(p.Button2);
                           EXPECT_EQ(p.TextCtrl5->GetValue(), "0.546117"); // the defaults
@@ -202,11 +202,11 @@ TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
                           EXPECT_EQ(p.params(0, 0), std::stod(p.TextCtrl1->GetValue().utf8_string()));
                           click(p.Button3);
                       }));
-        click(d.Button5);
-        click(d.Button1);
+        click(d.use_comparison_button);
+        click(d.ok_button);
     });
-    EXPECT_NEAR(frame->params(0, 0), 1.296355, 1e-6);
-    EXPECT_NEAR(frame->params(0, 3), 1.380777, 1e-6);
+    EXPECT_NEAR(frame->state.settings().run.params(0, 0), 1.296355, 1e-6);
+    EXPECT_NEAR(frame->state.settings().run.params(0, 3), 1.380777, 1e-6);
 }
 
 // A fit made from More, Compare XS is kept: Settings' "Use comparison parameters" takes it.
@@ -218,14 +218,14 @@ TEST_F(Dialogs, AFitFromCompareXsIsKeptForTheSettings)
                       click(p.Button4);
                       click(p.Button3);
                   }));
-    ASSERT_TRUE(frame->state.comparison_params.has_value());
+    ASSERT_TRUE(frame->state.settings().comparison_params.has_value());
     settings([](sett_dlg& d) {
-        EXPECT_TRUE(d.Button5->IsEnabled());
-        click(d.Button5);
-        click(d.Button1);
+        EXPECT_TRUE(d.use_comparison_button->IsEnabled());
+        click(d.use_comparison_button);
+        click(d.ok_button);
     });
-    EXPECT_NEAR(frame->params(0, 0), 1.296355, 1e-6);
-    EXPECT_NEAR(frame->params(0, 3), 1.380777, 1e-6);
+    EXPECT_NEAR(frame->state.settings().run.params(0, 0), 1.296355, 1e-6);
+    EXPECT_NEAR(frame->state.settings().run.params(0, 3), 1.380777, 1e-6);
     // The comparison opens again with them.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
                   ExpectDialog<comparison_dialog>([](comparison_dialog& p) {

@@ -41,8 +41,8 @@ TEST_F(Frame, StartsWithTheDefaults)
     EXPECT_EQ(frame->Button6->GetLabel(), "RUN");
     EXPECT_EQ(frame->Button6->GetName(), "ID_BUTTON6");
     EXPECT_EQ(frame->Button6->GetPosition(), wxPoint(32, 390));
-    EXPECT_TRUE(frame->site_points.is_empty());
-    EXPECT_TRUE(frame->dmt_points.is_empty() && frame->xs_points.is_empty());
+    EXPECT_TRUE(frame->state.site_points.is_empty());
+    EXPECT_TRUE(frame->state.dmt_points.is_empty() && frame->state.xs_points.is_empty());
 
     click(frame->Button4);
     EXPECT_EQ(log(), "intercept:...1.065400\na:...-0.081520\nb:...0.110970\nST:...1.470000\n"
@@ -69,8 +69,8 @@ TEST_F(Frame, LoadDmtReadsTheTerrain)
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(dmt));
     EXPECT_EQ(log(), "dmt.xyz\nDMT has been imported\n");
     EXPECT_TRUE(frame->CheckBox1->GetValue());
-    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
-    EXPECT_EQ(frame->dmt_points(2, 2), 9.0);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
+    EXPECT_EQ(frame->state.dmt_points(2, 2), 9.0);
 }
 
 TEST_F(Frame, ACancelledOrFailedLoadChangesNothing)
@@ -85,7 +85,7 @@ TEST_F(Frame, ACancelledOrFailedLoadChangesNothing)
                   ExpectMessage("The terrain could not be loaded.",
                                 "bad.xyz\": line 2 has 4 values; the first line has 3."));
     EXPECT_EQ(log(), before);
-    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
 
     // The box is ticked only by a successful load.
     frame->CheckBox1->SetValue(false);
@@ -106,48 +106,48 @@ TEST_F(Frame, LoadXsAndShowTheDefinedPoints)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                   ExpectFile(files.write("two.txt", "1 2\n3 4\n")),
                   ExpectMessage("The cross-section points could not be loaded.", "have 2 columns"));
-    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
 }
 
 TEST_F(Frame, RunRefusesWhatItCannotUseAndKeepsTheSite)
 {
     run_expecting("Define XS!!");
-    EXPECT_TRUE(frame->site_points.is_empty());
+    EXPECT_TRUE(frame->state.site_points.is_empty());
 
     load_xs(files.write("xs.txt", two_cross_sections));
     run_expecting("Q or n is not available!!"); // the flow rate still reads "---"
     type_into(frame->TextCtrl4, "25");
     run_expecting("The calculation was successfully performed");
-    const arma::mat site = frame->site_points;
+    const arma::mat site = frame->state.site_points;
     ASSERT_EQ(site.n_rows, 462u);
 
     type_into(frame->TextCtrl5, "abc");
     run_expecting("Manning's roughness coefficient: \"abc\" is not a number.");
     type_into(frame->TextCtrl5, "0.03");
-    frame->depth_step = 0;
+    change_settings(frame, [](project_settings& s) { s.run.depth_step = 0; });
     run_expecting("The depth iteration step must be greater than 0; it is 0.");
-    frame->depth_step = 0.01;
+    change_settings(frame, [](project_settings& s) { s.run.depth_step = 0.01; });
     load_xs(files.write("one.txt", "0 10 101\n2 -10 100.5\n"));
     run_expecting("At least two cross-sections (four points) are needed; there are 2 cross-section points.");
-    EXPECT_TRUE(arma::approx_equal(frame->site_points, site, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->state.site_points, site, "absdiff", 0));
 }
 
 TEST_F(Frame, RunBuildsTheSiteAndLogsIt)
 {
     load_xs(files.write("xs.txt", two_cross_sections));
     type_into(frame->TextCtrl4, "25");
-    frame->n_points_in_xs = 21;
+    change_settings(frame, [](project_settings& s) { s.run.n_points_in_xs = 21; });
     run_expecting("The calculation was successfully performed");
-    EXPECT_EQ(frame->n_points_in_xs, 20);
-    EXPECT_EQ(frame->site_points.n_rows, 462u);
-    EXPECT_EQ(frame->xs_table.n_rows, 2u);
-    EXPECT_EQ(frame->xs_resampled.n_slices, 2u);
+    EXPECT_EQ(frame->state.settings().run.n_points_in_xs, 20);
+    EXPECT_EQ(frame->state.site_points.n_rows, 462u);
+    EXPECT_EQ(frame->state.xs_table.n_rows, 2u);
+    EXPECT_EQ(frame->state.xs_resampled.n_slices, 2u);
     const std::string text = log();
     EXPECT_EQ(text.substr(text.size() - 32), "SITE: type 3\nThe site was build\n");
 
-    frame->site_type = site_kind::profiles_straight_fill;
+    change_settings(frame, [](project_settings& s) { s.run.site_type = site_kind::profiles_straight_fill; });
     run_expecting("The calculation was successfully performed");
-    EXPECT_EQ(frame->site_points.n_rows, 440u);
+    EXPECT_EQ(frame->state.site_points.n_rows, 440u);
 }
 
 TEST_F(Frame, RunWarnsOfSectionsWithoutDepth)
@@ -164,16 +164,16 @@ TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)
     load_xs(files.write("xs.txt", two_cross_sections));
     type_into(frame->TextCtrl4, "25");
     run_expecting("The calculation was successfully performed");
-    const arma::mat site = frame->site_points, table = frame->xs_table;
+    const arma::mat site = frame->state.site_points, table = frame->state.xs_table;
     const std::string before = log();
 
-    frame->n_points_between_xs = 2'000'000'000; // far more fill than memory holds
-    frame->n_points_in_xs = 21;
+    change_settings(frame, [](project_settings& s) { s.run.n_points_between_xs = 2'000'000'000; }); // far more fill than memory holds
+    change_settings(frame, [](project_settings& s) { s.run.n_points_in_xs = 21; });
     run_expecting("The site would have about 84000000042 points; at most 50000000 fit in memory. "
                   "Use fewer points in a cross-section or between cross-sections.");
-    EXPECT_TRUE(arma::approx_equal(frame->site_points, site, "absdiff", 0));
-    EXPECT_TRUE(arma::approx_equal(frame->xs_table, table, "absdiff", 0));
-    EXPECT_EQ(frame->n_points_in_xs, 21);
+    EXPECT_TRUE(arma::approx_equal(frame->state.site_points, site, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_table, table, "absdiff", 0));
+    EXPECT_EQ(frame->state.settings().run.n_points_in_xs, 21);
     EXPECT_EQ(log(), before);
 }
 
@@ -266,7 +266,7 @@ TEST_F(Frame, StartUpOptionsLoadAndFillTheFields)
     const wxString xs = files.write("xs.txt", two_cross_sections);
     apply_start_options(*frame, dmt, xs, "25", "0.035");
     EXPECT_TRUE(frame->CheckBox1->GetValue());
-    EXPECT_EQ(frame->xs_points.n_rows, 4u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 4u);
     EXPECT_EQ(frame->TextCtrl4->GetValue(), "25");
     EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.035");
     run_expecting("The calculation was successfully performed");
@@ -289,7 +289,7 @@ TEST_F(Frame, ACancelledLoadKeepsTheTerrain)
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 6\n")));
     frame->make_progress = [](const wxString&) { return [](double) { return false; }; };
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("big.xyz", "7 8 9\n")));
-    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
     EXPECT_NE(log().find("Loading big.xyz was cancelled; the terrain is as it was\n"), std::string::npos);
 }
 
@@ -306,14 +306,14 @@ TEST(ProgressDialog, AppearsOnlyForASlowLoad)
 TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
 {
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_XS), ExpectMessage("Define XS!!"));
-    frame->xs_points = arma::mat{{712345.123456789, 1045678.987654321, 245.1}, {0.1, -2e-7, 1e5}};
-    const arma::mat defined = frame->xs_points;
+    frame->state.xs_points = arma::mat{{712345.123456789, 1045678.987654321, 245.1}, {0.1, -2e-7, 1e5}};
+    const arma::mat defined = frame->state.xs_points;
     const wxString path = files.write("xs.txt", "old\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_XS), ExpectFile(path),
                   ExpectMessage("The cross-section points were saved."));
-    frame->xs_points.reset();
+    frame->state.xs_points.reset();
     load_xs(path);
-    EXPECT_TRUE(arma::approx_equal(frame->xs_points, defined, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, defined, "absdiff", 0));
     EXPECT_TRUE(frame->FileDialog3->HasFlag(wxFD_OVERWRITE_PROMPT));
 }
 
@@ -325,22 +325,22 @@ TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
               "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
               "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml");
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
-    EXPECT_EQ(frame->dmt_points.n_rows, 100000u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 100000u);
     EXPECT_NE(log().find("DMT has been imported\nLAS: 100000 of 100000 points, of classes 2, 9\n"), std::string::npos)
         << log();
 
     // Other classes chosen in the settings: the LAS terrain is read again with them.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
-                      type_into(d.TextCtrl9, "9");
-                      click(d.Button1);
+                      type_into(d.classes_field, "9");
+                      click(d.ok_button);
                   }));
-    EXPECT_LT(frame->dmt_points.n_rows, 20000u);
-    EXPECT_EQ(frame->state.las_classes, std::vector<int>{9});
+    EXPECT_LT(frame->state.dmt_points.n_rows, 20000u);
+    EXPECT_EQ(frame->state.settings().terrain.las_classes, std::vector<int>{9});
 
     const wxString grid = files.write("dmt.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
                                                  "NODATA_value -9999\n1 -9999\n3 4\n");
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(grid));
-    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
     EXPECT_TRUE(frame->CheckBox1->GetValue());
 }
 
@@ -369,7 +369,7 @@ TEST_F(Frame, TypedNumbersAreReadWholeBeforeAnyWork)
     type_into(frame->TextCtrl4, "25");
     type_into(frame->TextCtrl5, "0,035");
     run_expecting("Manning's roughness coefficient: \"0,035\" is not a number; use a point: 0.035.");
-    EXPECT_TRUE(frame->site_points.is_empty());
+    EXPECT_TRUE(frame->state.site_points.is_empty());
 
     frame->CheckBox1->SetValue(true);
     type_into(frame->TextCtrl2, "2.5");
@@ -399,7 +399,7 @@ TEST_F(Frame, ShowDmtKeepsTheTerrainWhenItsFileIsGone)
     std::filesystem::remove(path.utf8_string());
     bgi::queue_key('q');
     wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
-    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
 }
 
 // The question asked when the main window closes with unsaved work, answered `answer`.
@@ -460,7 +460,7 @@ TEST_F(Quitting, CancelKeepsQuendalOpen)
     build_site();
     wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_CANCEL, "The site built by the last RUN has not been saved."));
     EXPECT_FALSE(closed());
-    EXPECT_EQ(frame->site_points.n_rows, 462u);
+    EXPECT_EQ(frame->state.site_points.n_rows, 462u);
 }
 
 TEST_F(Quitting, DiscardCloses)
@@ -512,7 +512,7 @@ TEST_F(Frame, AFileArgumentIsTheTerrainAndUnknownOptionsAreLogged)
     const std::string dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n").utf8_string();
     apply_start_arguments(*frame, {dmt, "--bogus", "--q", "30"});
     EXPECT_TRUE(frame->CheckBox1->GetValue());
-    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
     EXPECT_EQ(frame->TextCtrl4->GetValue(), "30");
     EXPECT_EQ(log(), "Start-up: the option \"--bogus\" is unknown and was ignored\ndmt.xyz\nDMT has been imported\n");
 }

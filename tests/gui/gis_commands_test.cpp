@@ -69,15 +69,15 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
                   ExpectChoice("Order the cross-sections, upstream first, by the field:", "km"),
                   wxExpectModal<wxMessageDialog>(wxID_NO));
-    EXPECT_TRUE(arma::approx_equal(frame->xs_points, example_sections(), "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, example_sections(), "absdiff", 0));
     EXPECT_NE(log().find("Cross-sections in the order of the field \"km\""), std::string::npos) << log();
     EXPECT_NE(log().find("Cross-sections 2, 4, 6, 8 reversed"), std::string::npos) << log();
 
     type_into(frame->TextCtrl4, "40");
     type_into(frame->TextCtrl5, "0.035");
     wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
-    ASSERT_EQ(frame->site_points.n_rows, text.site_points.n_rows);
-    EXPECT_TRUE(arma::approx_equal(frame->site_points, text.site_points, "absdiff", 0)) << "bit for bit";
+    ASSERT_EQ(frame->state.site_points.n_rows, text.site_points.n_rows);
+    EXPECT_TRUE(arma::approx_equal(frame->state.site_points, text.site_points, "absdiff", 0)) << "bit for bit";
 
     // File, Save results: the four layers, the site's every point.
     const wxString results = files.write("results.gpkg", "old\n");
@@ -101,7 +101,7 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
 
 TEST_F(GisCommands, ARefusedFileOrACancelledQuestionChangesNothing)
 {
-    const arma::mat before = frame->xs_points;
+    const arma::mat before = frame->state.xs_points;
     const wxString polygons = files.write("polygons.geojson",
                                           R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},)"
                                           R"("geometry":{"type":"Polygon","coordinates":[[[0,0],[1,0],[1,1],[0,0]]]}}]})");
@@ -111,7 +111,7 @@ TEST_F(GisCommands, ARefusedFileOrACancelledQuestionChangesNothing)
     write_scrambled_example(lines.utf8_string());
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
                   ExpectChoice("Order the cross-sections", "(the order of the file's lines)", wxID_CANCEL));
-    EXPECT_TRUE(arma::approx_equal(frame->xs_points, before, "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, before, "absdiff", 0));
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_RESULTS),
                   ExpectMessage("There are no results to save yet: press RUN first."));
 }

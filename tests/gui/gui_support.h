@@ -27,6 +27,14 @@
 #include "gui/app/quendal_frame.h"
 #include "support/temp_folder.h"
 
+// Changes the project's settings as a command does (one step of the undo history).
+inline void change_settings(QuendalFrame* frame, const std::function<void(project_settings&)>& change)
+{
+    project_settings value = frame->state.settings();
+    change(value);
+    frame->state.change_settings(value);
+}
+
 inline void click(wxButton* button)
 {
     wxCommandEvent event(wxEVT_BUTTON, button->GetId());

@@ -207,16 +207,16 @@ TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
     bgi::queue_key(' ');
     click(frame->Button3);
     EXPECT_NE(log().find("XS definition points have been entered\n"), std::string::npos);
-    ASSERT_EQ(frame->xs_points.n_rows, 4u);
+    ASSERT_EQ(frame->state.xs_points.n_rows, 4u);
     EXPECT_EQ(frame->n_xs, 2);
     // (5010, 7040): the lowest terrain within 1.5 m is at (5011, 7039): 100 - 1.1 + 14.
-    EXPECT_NEAR(frame->xs_points(0, 2), 112.9, 1e-9);
+    EXPECT_NEAR(frame->state.xs_points(0, 2), 112.9, 1e-9);
 
     // The made-up slope between the two clicks is steep: the flow is told to be supercritical.
     type_into(frame->TextCtrl4, "5");
     wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
     EXPECT_NE(log().find("Froude number"), std::string::npos) << log();
-    EXPECT_EQ(frame->site_points.n_rows, 462u);
+    EXPECT_EQ(frame->state.site_points.n_rows, 462u);
 
     bgi::queue_key(' ');
     click(frame->Button2);
@@ -225,12 +225,12 @@ TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
 
 TEST_F(PlotCommands, ACancelledOrFailedDefinitionKeepsThePoints)
 {
-    frame->xs_points = arma::mat{{1, 2, 3}, {4, 5, 6}};
+    frame->state.xs_points = arma::mat{{1, 2, 3}, {4, 5, 6}};
     type_into(frame->TextCtrl2, "1");
     bgi::queue_key(bgi::KEY_ESCAPE);
     click(frame->Button3);
     EXPECT_NE(log().find("The definition of cross-sections was cancelled\n"), std::string::npos);
-    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
 
     type_into(frame->TextCtrl3, "0.5");
     click_at(5680, 7040); // far east of the terrain
@@ -239,7 +239,7 @@ TEST_F(PlotCommands, ACancelledOrFailedDefinitionKeepsThePoints)
     wxTEST_DIALOG(click(frame->Button3),
                   ExpectMessage("No terrain point lies within 0.5 m of cross-section 1, bank point 1 "
                                 "(x = 5680, y = 7040). Enlarge the lowest point search radius or click on the terrain."));
-    EXPECT_EQ(frame->xs_points(0, 0), 1.0);
+    EXPECT_EQ(frame->state.xs_points(0, 0), 1.0);
 
     type_into(frame->TextCtrl2, "none");
     wxTEST_DIALOG(click(frame->Button3),
@@ -250,20 +250,20 @@ TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)
 {
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
-    EXPECT_EQ(frame->dmt_points.n_rows, 101u * 51u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 101u * 51u);
 }
 
 TEST_F(PlotCommands, ShowDmtReadsAChangedTerrainAgain)
 {
-    const double* before = frame->dmt_points.memptr();
+    const double* before = frame->state.dmt_points.memptr();
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
-    EXPECT_EQ(frame->dmt_points.memptr(), before); // unchanged file: not read a second time
+    EXPECT_EQ(frame->state.dmt_points.memptr(), before); // unchanged file: not read a second time
 
     files.write("dmt.xyz", "5000 7000 1\n5001 7000 2\n5000 7001 3\n");
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
-    EXPECT_EQ(frame->dmt_points.n_rows, 3u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
 }
 
 TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
@@ -281,9 +281,9 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
     EXPECT_FALSE(bgi::window_is_open());
 
     // The picture left is the second cross-section's page.
-    const arma::mat bed = frame->xs_resampled.slice(1);
-    const double width = bed(bed.n_rows - 1, 3), level = frame->xs_table(1, 8);
-    const arma::mat ground = ground_along_section(frame->dmt_points, 5080, 7045, 5084, 7010);
+    const arma::mat bed = frame->state.xs_resampled.slice(1);
+    const double width = bed(bed.n_rows - 1, 3), level = frame->state.xs_table(1, 8);
+    const arma::mat ground = ground_along_section(frame->state.dmt_points, 5080, 7045, 5084, 7010);
     ASSERT_GT(ground.n_rows, 10u);
     const section_view v = section_view::fitting(width, bed.col(2), level, ground.col(1));
     const int deepest = static_cast<int>(bed.n_rows / 2);
@@ -354,7 +354,7 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                   ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
     type_into(frame->TextCtrl3, "1.5");
-    const arma::mat start = frame->xs_points;
+    const arma::mat start = frame->state.xs_points;
 
     // Drag XS 1's bank 1: it goes where the button is let go, to the lowest terrain within 1.5 m.
     click_at(5010, 7040);
@@ -362,7 +362,7 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     bgi::queue_release(to_pixel(v.screen_x(5020)), to_pixel(v.screen_y(7044)));
     bgi::queue_key('\r');
     choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
-    const arma::mat moved = frame->xs_points;
+    const arma::mat moved = frame->state.xs_points;
     EXPECT_NEAR(moved(0, 0), 5021, 1.01);
     EXPECT_NEAR(moved(0, 2), 100 - 2.1 + 18, 0.21); // the terrain's lowest point near (5020, 7044)
     EXPECT_TRUE(arma::approx_equal(moved.rows(1, 3), start.rows(1, 3), "absdiff", 0));
@@ -371,7 +371,7 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     bgi::queue_key('r'); // reverse XS 2
     bgi::queue_key('\r');
     choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
-    const arma::mat reversed = frame->xs_points;
+    const arma::mat reversed = frame->state.xs_points;
     EXPECT_TRUE(arma::approx_equal(reversed.row(2), moved.row(3), "absdiff", 0));
 
     bgi::queue_key('i'); // a new one after the last
@@ -379,7 +379,7 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     click_at(5052, 7012);
     bgi::queue_key('\r');
     choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
-    const arma::mat inserted = frame->xs_points;
+    const arma::mat inserted = frame->state.xs_points;
     ASSERT_EQ(inserted.n_rows, 6u);
     EXPECT_TRUE(arma::is_finite(inserted));
 
@@ -387,16 +387,16 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
     bgi::queue_key('d');
     bgi::queue_key('\r');
     choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
-    EXPECT_EQ(frame->xs_points.n_rows, 4u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 4u);
 
     for (const arma::mat* before : {&inserted, &reversed, &moved, &start}) {
         choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
-        EXPECT_TRUE(arma::approx_equal(frame->xs_points, *before, "absdiff", 0));
+        EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, *before, "absdiff", 0));
     }
     for (int k = 0; k < 4; ++k)
         choose_menu(frame, QuendalFrame::ID_MENU_REDO);
-    EXPECT_EQ(frame->xs_points.n_rows, 4u);
-    EXPECT_TRUE(arma::approx_equal(frame->xs_points.rows(0, 1), reversed.rows(2, 3), "absdiff", 0));
+    EXPECT_EQ(frame->state.xs_points.n_rows, 4u);
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points.rows(0, 1), reversed.rows(2, 3), "absdiff", 0));
 }
 
 // The graphics window fits the display: shown smaller when the work area (at a desktop

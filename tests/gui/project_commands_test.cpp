@@ -66,12 +66,12 @@ TEST_F(Projects, SavedAndOpenedInANewWindowGivesTheSameSite)
     auto* second = new QuendalFrame(nullptr);
     second->Show();
     wxTEST_DIALOG(choose_menu(second, QuendalFrame::ID_MENU_OPEN_PROJECT), ExpectFile(path));
-    EXPECT_TRUE(identical(second->xs_points, frame->xs_points));
+    EXPECT_TRUE(identical(second->state.xs_points, frame->state.xs_points));
     EXPECT_EQ(second->TextCtrl4->GetValue(), "40");
     EXPECT_EQ(second->TextCtrl5->GetValue(), "0.035");
     EXPECT_TRUE(second->CheckBox1->GetValue());
     wxTEST_DIALOG(click(second->Button6), ExpectMessage("The calculation was successfully performed"));
-    EXPECT_TRUE(identical(second->site_points, frame->site_points));
+    EXPECT_TRUE(identical(second->state.site_points, frame->state.site_points));
     second->state.site_points.reset(); // nothing unsaved: it closes without a question
     second->Destroy();
     wxYield();
@@ -88,7 +88,7 @@ TEST_F(Projects, ChangesToAnOpenProjectAreNotClosedOrReplacedWithoutAQuestion)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT), Answer(wxID_CANCEL, "A new project replaces"));
     EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.04");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT), Answer(wxID_YES, "A new project replaces"));
-    EXPECT_TRUE(frame->xs_points.is_empty());
+    EXPECT_TRUE(frame->state.xs_points.is_empty());
     EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.03");
     EXPECT_NE(files.read("reach.quendal").find("n = 0.04\n"), std::string::npos); // saved before
 }
@@ -97,21 +97,21 @@ TEST_F(Projects, LoadXsAsksBeforeReplacingClickedCrossSections)
 {
     frame->state.set_cross_sections(arma::mat{{0, 10, 101}, {2, -10, 100.5}});
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), Answer(wxID_CANCEL, "defined by clicking"));
-    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), Answer(wxID_NO, "defined by clicking"),
                   ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
-    EXPECT_EQ(frame->xs_points.n_rows, 18u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 18u);
 }
 
 TEST_F(Projects, LoadDmtAsksBeforeReplacingTheTerrainOfAnUnsavedSite)
 {
     run_example();
-    const arma::uword points = frame->dmt_points.n_rows;
+    const arma::uword points = frame->state.dmt_points.n_rows;
     wxTEST_DIALOG(click(frame->Button1), Answer(wxID_CANCEL, "the unsaved site was built on"));
-    EXPECT_EQ(frame->dmt_points.n_rows, points);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, points);
     wxTEST_DIALOG(click(frame->Button1), Answer(wxID_NO, "the unsaved site was built on"),
                   ExpectFile(files.write("small.xyz", "1 2 3\n4 5 6\n")));
-    EXPECT_EQ(frame->dmt_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
 }
 
 TEST_F(Projects, QuickHelpNamesTheKeysAndAboutTheVersion)

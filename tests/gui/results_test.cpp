@@ -55,23 +55,23 @@ TEST_F(Results, ATableOfEveryCrossSectionAndFillLineThatSortsAndCopies)
 TEST_F(Results, SettingsChooseTheFormulaTheCellsAndTheTransition)
 {
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
-                      d.Choice2->SetSelection(1);
-                      d.Choice3->SetSelection(1);
-                      type_into(d.TextCtrl10, "12.5");
-                      click(d.Button1);
+                      d.formula_choice->SetSelection(1);
+                      d.cells_choice->SetSelection(1);
+                      type_into(d.taper_field, "12.5");
+                      click(d.ok_button);
                   }));
-    EXPECT_EQ(frame->state.settings.formula, discharge_formula::manning);
-    EXPECT_EQ(frame->state.dem_alignment, cell_alignment::edge);
-    ASSERT_TRUE(frame->state.dem_taper.has_value());
-    EXPECT_EQ(*frame->state.dem_taper, 12.5);
+    EXPECT_EQ(frame->state.settings().run.formula, discharge_formula::manning);
+    EXPECT_EQ(frame->state.settings().dem.alignment, cell_alignment::edge);
+    ASSERT_TRUE(frame->state.settings().dem.taper.has_value());
+    EXPECT_EQ(*frame->state.settings().dem.taper, 12.5);
 
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
-                      EXPECT_EQ(d.Choice2->GetSelection(), 1); // the project's values come back
-                      type_into(d.TextCtrl10, "-3");
-                      wxTEST_DIALOG(click(d.Button1),
+                      EXPECT_EQ(d.formula_choice->GetSelection(), 1); // the project's values come back
+                      type_into(d.taper_field, "-3");
+                      wxTEST_DIALOG(click(d.ok_button),
                                     ExpectMessage("DEM transition: \"-3\" is out of range; it must be a finite "
                                                   "number of at least 0."));
-                      click(d.Button2);
+                      click(d.cancel_button);
                   }));
-    EXPECT_EQ(*frame->state.dem_taper, 12.5);
+    EXPECT_EQ(*frame->state.settings().dem.taper, 12.5);
 }

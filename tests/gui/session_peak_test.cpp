@@ -34,9 +34,9 @@ TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
     bgi::queue_click(320, 330);
     bgi::queue_key(' ');
     click(frame->Button3);
-    EXPECT_EQ(frame->xs_points.n_rows, 2u);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
 
-    const double matrix_mb = frame->dmt_points.n_elem * 8.0 / 1e6;
+    const double matrix_mb = frame->state.dmt_points.n_elem * 8.0 / 1e6;
     const double grown_mb = (process_memory_kb("VmHWM") - before) * 1024.0 / 1e6;
     std::printf("terrain matrix %.1f MB; the session grew by %.1f MB at its peak: %.2f times\n", matrix_mb,
                 grown_mb, grown_mb / matrix_mb);

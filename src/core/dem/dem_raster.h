@@ -10,6 +10,7 @@
 
 #include <armadillo>
 
+#include "core/dem/dem_settings.h"
 #include "core/io/terrain_reader.h"
 #include "core/progress.h"
 
@@ -39,11 +40,6 @@ struct dem_raster
 // that each cell holds the point measured at its centre; for other terrains, and with
 // `edge`, the cells' edges lie on whole multiples of the cell. No row or column lies beyond
 // the outermost points.
-enum class cell_alignment
-{
-    centre,
-    edge
-};
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field,
                           cell_alignment align = cell_alignment::centre);
 

@@ -57,3 +57,6 @@ struct run_settings
     double depth_step = defaults::depth_step;
     discharge_formula formula = discharge_formula::root_radius;
 };
+
+// Exactly equal: the same doubles (a NaN parameter equals no value).
+bool operator==(const run_settings& a, const run_settings& b);

@@ -9,8 +9,7 @@
 
 #include <armadillo>
 
-#include "core/dem/dem_raster.h"
-#include "core/model/settings.h"
+#include "core/project/project_settings.h"
 
 namespace xs_edit
 {
@@ -33,13 +32,7 @@ std::optional<std::pair<arma::uword, int>> nearest_bank(const arma::mat& xs, dou
 struct edit_snapshot
 {
     arma::mat xs_points;
-    run_settings settings;
-    std::vector<int> las_classes;
-    std::string crs;
-    cell_alignment dem_alignment = cell_alignment::centre;
-    std::optional<double> dem_taper;
-    std::optional<arma::rowvec> comparison_params;
-    double corridor_distance = 0;
+    project_settings settings;
 };
 
 // Snapshots before each change: undo goes back one, redo forward again; a new change after

@@ -1,10 +1,12 @@
 #include "core/project/project.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <ogr_spatialref.h>
 
 #include "core/io/file_stamp.h"
+#include "core/io/las_reader.h"
 #include "core/io/terrain_sources.h"
 #include "core/io/vector_output.h"
 #include "core/io/point_table.h"
@@ -21,9 +23,10 @@ void require_terrain_xyz(const terrain_file& terrain, const std::string& path)
 // or more and a distance is set.
 std::optional<corridor> project::terrain_corridor() const
 {
-    if (corridor_distance <= 0 || xs_points.n_rows < 4 || xs_points.n_cols < 2)
+    const double distance = settings_.terrain.corridor;
+    if (distance <= 0 || xs_points.n_rows < 4 || xs_points.n_cols < 2)
         return std::nullopt;
-    return corridor(corridor::outline_of_sections(xs_points), corridor_distance);
+    return corridor(corridor::outline_of_sections(xs_points), distance);
 }
 
 // One path (a file, a folder, a list) or several files, read as one terrain.
@@ -31,9 +34,10 @@ terrain_file project::read_terrain_of(const std::vector<std::string>& paths, con
 {
     const auto within = terrain_corridor();
     const corridor* through = within ? &*within : nullptr;
+    const terrain_settings& how = settings_.terrain;
     terrain_file terrain = paths.size() == 1
-                               ? read_terrain(paths.front(), las_classes, progress, through, keep_flagged_points)
-                               : read_terrain_files(paths, las_classes, progress, through, keep_flagged_points);
+                               ? read_terrain(paths.front(), how.las_classes, progress, through, how.keep_flagged)
+                               : read_terrain_files(paths, how.las_classes, progress, through, how.keep_flagged);
     require_terrain_xyz(terrain, paths.front());
     return terrain;
 }
@@ -133,7 +137,7 @@ void project::load_cross_sections(const std::string& path)
 
 vector_sections project::read_cross_section_lines(const std::string& path, vector_section_options options) const
 {
-    options.target_crs = dmt_crs.empty() ? crs : dmt_crs;
+    options.target_crs = dmt_crs.empty() ? settings_.terrain.crs : dmt_crs;
     return read_vector_sections(path, options);
 }
 
@@ -153,7 +157,7 @@ std::vector<std::string> project::load_vector_cross_sections(const std::string& 
 
 std::string project::results_crs() const
 {
-    for (const std::string& candidate : {dmt_crs, crs, xs_crs})
+    for (const std::string& candidate : {dmt_crs, settings_.terrain.crs, xs_crs})
         if (spatial_reference(candidate))
             return candidate;
     return {};
@@ -190,17 +194,17 @@ void project::set_cross_sections(arma::mat points)
 
 run_result project::run(double Q, double n)
 {
-    run_result result = run_model(xs_points, Q, n, settings);
+    run_result result = run_model(xs_points, Q, n, settings_.run);
     site_points = std::move(result.site_points);
     xs_table = std::move(result.xs_table);
     shape_terms = std::move(result.shape_terms);
     xs_profiles = std::move(result.xs_profiles);
     xs_resampled = std::move(result.xs_resampled);
-    settings.n_points_in_xs = result.n_points_in_xs;
-    run_site_type = settings.site_type;
+    settings_.run.n_points_in_xs = result.n_points_in_xs;
+    run_site_type = settings_.run.site_type;
     run_q = Q;
     run_n = n;
-    run_points_between = settings.n_points_between_xs;
+    run_points_between = settings_.run.n_points_between_xs;
     site_unsaved_ = true;
     return result;
 }
@@ -225,7 +229,7 @@ std::vector<hydraulic_line> project::hydraulic_report() const
     if (!run_site_type)
         return {};
     return ::hydraulic_report({xs_table, xs_profiles, site_points, *run_site_type, run_points_between,
-                               settings.n_points_in_xs, run_q, run_n});
+                               settings_.run.n_points_in_xs, run_q, run_n});
 }
 
 project_file project::as_project_file(const std::string& q, const std::string& n) const
@@ -233,16 +237,10 @@ project_file project::as_project_file(const std::string& q, const std::string& n
     project_file f;
     f.terrain = dmt_path;
     f.more_terrain = dmt_more_paths;
-    f.corridor = corridor_distance;
-    f.las_classes = las_classes;
-    f.crs = crs;
     f.xs_points = xs_points.n_cols >= 3 ? arma::mat(xs_points.cols(0, 2)) : arma::mat(0, 3);
     f.q = q;
     f.n = n;
-    f.settings = settings;
-    f.comparison_params = comparison_params;
-    f.alignment = dem_alignment;
-    f.taper = dem_taper;
+    f.settings = settings_;
     return f;
 }
 
@@ -250,13 +248,8 @@ std::vector<std::string> project::take_project_file(const project_file& f, const
 {
     std::vector<std::string> notes = f.notes;
     *this = project(); // nothing of the session before: no site, no terrain, no history
-    las_classes = f.las_classes;
-    crs = f.crs;
-    settings = f.settings;
-    comparison_params = f.comparison_params;
-    dem_alignment = f.alignment;
-    dem_taper = f.taper;
-    corridor_distance = f.corridor;
+    settings_ = f.settings;
+    saved_settings_ = f.settings;
     xs_points = f.xs_points; // saved: they are in the project file
     if (!f.terrain.empty()) {
         try {
@@ -274,7 +267,7 @@ std::vector<std::string> project::take_project_file(const project_file& f, const
 
 edit_snapshot project::snapshot() const
 {
-    return {xs_points, settings, las_classes, crs, dem_alignment, dem_taper, comparison_params, corridor_distance};
+    return {xs_points, settings_};
 }
 
 void project::restore(edit_snapshot s)
@@ -282,13 +275,40 @@ void project::restore(edit_snapshot s)
     if (!arma::approx_equal(s.xs_points, xs_points, "absdiff", 0)) // false for other sizes too
         cross_sections_unsaved_ = true;
     xs_points = std::move(s.xs_points);
-    settings = std::move(s.settings);
-    las_classes = std::move(s.las_classes);
-    crs = std::move(s.crs);
-    dem_alignment = s.dem_alignment;
-    dem_taper = s.dem_taper;
-    comparison_params = std::move(s.comparison_params);
-    corridor_distance = s.corridor_distance;
+    settings_ = std::move(s.settings);
+}
+
+bool project::terrain_read_again_for(const project_settings& value) const
+{
+    if (dmt_path.empty())
+        return false;
+    const terrain_rereading again = terrain_rereading_for(settings_, value);
+    const std::vector<std::string> paths = terrain_paths();
+    const bool las = std::any_of(paths.begin(), paths.end(), [](const std::string& p) { return is_las_file(p); });
+    return (again.las_points && las) || (again.corridor && xs_points.n_rows >= 4);
+}
+
+bool project::change_settings(const project_settings& value, const load_progress& progress)
+{
+    if (value == settings_)
+        return false;
+    const bool read_again = terrain_read_again_for(value);
+    edit_snapshot before = snapshot();
+    if (read_again) {
+        // Read with the new settings before anything changes: a refusal keeps the old ones.
+        project_settings old = std::move(settings_);
+        settings_ = value;
+        try {
+            take_terrain(read_terrain_of(terrain_paths(), progress));
+        } catch (...) {
+            settings_ = std::move(old);
+            throw;
+        }
+        dmt_stamp = terrain_stamp();
+    }
+    settings_ = value;
+    history_.remember(std::move(before));
+    return read_again;
 }
 
 void project::remember_for_undo()

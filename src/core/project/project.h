@@ -27,6 +27,7 @@
 #include "core/model/terrain_search.h"
 #include "core/project/cross_section_edits.h"
 #include "core/project/project_file.h"
+#include "core/project/project_settings.h"
 
 class project
 {
@@ -42,22 +43,24 @@ public:
     std::optional<raster_geometry> dmt_grid; // a raster terrain's own cells
     std::string dmt_note;                    // what the load took from the file, for the log
 
-    // The classes a LAS terrain is read with (empty: ground and water), and the coordinate
-    // system a DEM gets when the terrain carries none (EPSG code or WKT; empty: none).
-    std::vector<int> las_classes;
-    std::string crs;
-    // Metres around the cross-sections' outline within which terrain points are kept when
-    // cross-sections are there as the terrain is read; 0 keeps every point.
-    double corridor_distance = 0;
-    // Whether a LAS terrain's points flagged withheld or overlap are taken too.
-    bool keep_flagged_points = false;
-
     // Two rows per cross-section, bank point 1 then bank point 2; columns x, y, z.
     arma::mat xs_points;
     std::string xs_path;
     std::string xs_crs; // the coordinate system of cross-sections read from a GIS file, or empty
 
-    run_settings settings;
+    // Every setting the user chose, as one value.
+    const project_settings& settings() const { return settings_; }
+    // Takes new settings as one step of the undo history; a terrain already read is read
+    // again when they change how (its LAS points, or its corridor while cross-sections are
+    // there). True when it was read again. A terrain that cannot be read with them refuses
+    // the change (QuendalError, or load_cancelled) and leaves the project as it was.
+    bool change_settings(const project_settings& value, const load_progress& progress = {});
+    // The DEM's cell size last used (0: a raster's own cells), kept as a choice made in
+    // passing: no step of the undo history.
+    void keep_dem_cell(double cell) { settings_.dem.cell = cell; }
+    // Whether the settings differ from those last saved in, or opened from, a project file.
+    bool settings_unsaved() const { return settings_ != saved_settings_; }
+    void settings_saved() { saved_settings_ = settings_; }
 
     // The site and the working tables of the last RUN that computed.
     arma::mat site_points;
@@ -142,7 +145,7 @@ public:
 
     // The terrain as a DEM with the site's bed burned in. `cell` in metres; 0 keeps a raster
     // terrain's own cells (and is refused for points). The coordinate system is the
-    // terrain's own, else `crs_text` (EPSG code or WKT), else `crs`. Refuses without a
+    // terrain's own, else `crs_text` (EPSG code or WKT), else the settings'. Refuses without a
     // terrain or a site, with input_refused.
     struct dem_made
     {
@@ -150,12 +153,6 @@ public:
         std::string log; // lines for the log: the grid, the channel, the coordinate system
     };
     dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
-
-    // How a DEM's cells lie (centred on a lattice terrain's points by default) and the
-    // length of the transition beyond each end of the reach in which the burned depth goes
-    // to nothing (none given: the end cross-section's width; 0: the channel ends cut).
-    cell_alignment dem_alignment = cell_alignment::centre;
-    std::optional<double> dem_taper;
 
     // Undo and redo of the changes to the cross-sections and the settings: call
     // remember_for_undo() before such a change; undo() and redo() say whether they did one.
@@ -166,9 +163,6 @@ public:
     bool redo();
     bool can_undo() const { return history_.can_undo(); }
     bool can_redo() const { return history_.can_redo(); }
-
-    // The parameters a comparison (or its fit) handed back, for Settings to take over.
-    std::optional<arma::rowvec> comparison_params;
 
     // What a project file keeps of this project, with Q and n as typed.
     project_file as_project_file(const std::string& q, const std::string& n) const;
@@ -195,6 +189,10 @@ private:
     terrain_file read_terrain_of(const std::vector<std::string>& paths, const load_progress& progress) const;
 
     void restore(edit_snapshot s);
+    bool terrain_read_again_for(const project_settings& value) const;
+
+    project_settings settings_;
+    project_settings saved_settings_;
 
     edit_history history_;
     std::shared_ptr<const terrain_index> terrain_index_; // over dmt_points, once built

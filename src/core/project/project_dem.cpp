@@ -42,7 +42,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     else if (cell == 0)
         throw input_refused("Cell size: the terrain is a cloud of points; give the DEM's cell size in metres.");
     else
-        grid = grid_over(dmt_points, cell, "Cell size", dem_alignment);
+        grid = grid_over(dmt_points, cell, "Cell size", settings_.dem.alignment);
 
     // The coordinate system is checked before the long work. A file's own system that
     // cannot be read is reported, and one given by the user replaces it.
@@ -59,9 +59,9 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     if (wkt.empty() && !crs_text.empty()) {
         wkt = crs_wkt_of(crs_text, "Coordinate system");
         crs_source = "\"" + crs_text + "\" as given";
-    } else if (wkt.empty() && !crs.empty()) {
-        wkt = crs_wkt_of(crs, "Coordinate system");
-        crs_source = "\"" + crs + "\" from the settings";
+    } else if (wkt.empty() && !settings_.terrain.crs.empty()) {
+        wkt = crs_wkt_of(settings_.terrain.crs, "Coordinate system");
+        crs_source = "\"" + settings_.terrain.crs + "\" from the settings";
     } else if (wkt.empty() && !xs_crs.empty()) {
         wkt = crs_wkt_of(xs_crs, "The cross-sections' coordinate system");
         crs_source = "from the cross-sections' file";
@@ -82,19 +82,19 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
-    const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), dem_taper);
+    const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
     soften_banks(made.dem, burned.bank_cells);
     steps.finish();
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
-    made.log += dem_alignment == cell_alignment::centre && !dmt_grid && lattice_offset(dmt_points, grid.cell_width)
+    made.log += settings_.dem.alignment == cell_alignment::centre && !dmt_grid && lattice_offset(dmt_points, grid.cell_width)
                     ? "DEM: the terrain's points lie on a lattice; the cells are centred on them\n"
                     : "DEM: cell edges at whole multiples of the cell size\n";
-    made.log += dem_taper && *dem_taper == 0
+    made.log += settings_.dem.taper && *settings_.dem.taper == 0
                     ? "DEM: the channel ends at the first and the last cross-section (no transition)\n"
                     : "DEM: transitions beyond the first and the last cross-section (" +
-                          (dem_taper ? checks::num(*dem_taper) + " m" : std::string("their widths")) + ") lowered " +
+                          (settings_.dem.taper ? checks::num(*settings_.dem.taper) + " m" : std::string("their widths")) + ") lowered " +
                           std::to_string(tapered) + " cells\n";
     if (burned.outside_terrain > 0)
         made.log += "DEM: Warning: " + std::to_string(burned.outside_terrain) + " of the channel's cells lie where "

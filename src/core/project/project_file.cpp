@@ -89,15 +89,19 @@ void take_key(project_file& p, const std::string& section, const std::string& ke
                                      : (std::filesystem::absolute(project_path).parent_path() / file).lexically_normal().string();
         (p.terrain.empty() ? p.terrain : p.more_terrain.emplace_back()) = path;
     } else if (where == "terrain.corridor") {
-        p.corridor = r.number(key, value, rules::non_negative);
+        p.settings.terrain.corridor = r.number(key, value, rules::non_negative);
     } else if (where == "terrain.las_classes") {
         try {
-            p.las_classes = read_las_classes(value, "las_classes");
+            p.settings.terrain.las_classes = read_las_classes(value, "las_classes");
         } catch (const input_refused& e) {
             r.fail(e.what());
         }
+    } else if (where == "terrain.keep_flagged") {
+        if (value != "yes" && value != "no")
+            r.fail("keep_flagged must be yes or no");
+        p.settings.terrain.keep_flagged = value == "yes";
     } else if (where == "terrain.crs") {
-        p.crs = value;
+        p.settings.terrain.crs = value;
     } else if (where == "run.q") {
         p.q = value;
     } else if (where == "run.n") {
@@ -106,27 +110,29 @@ void take_key(project_file& p, const std::string& section, const std::string& ke
         const auto kind = site_kind_numbered(static_cast<int>(r.number(key, value, rules::count_of_sections)));
         if (!kind)
             r.fail("site_type must be 1, 2 or 3");
-        p.settings.site_type = *kind;
+        p.settings.run.site_type = *kind;
     } else if (where == "run.points_in_xs") {
-        p.settings.n_points_in_xs = static_cast<int>(r.number(key, value, rules::points_in_xs));
+        p.settings.run.n_points_in_xs = static_cast<int>(r.number(key, value, rules::points_in_xs));
     } else if (where == "run.points_between_xs") {
-        p.settings.n_points_between_xs = static_cast<int>(r.number(key, value, rules::points_between_xs));
+        p.settings.run.n_points_between_xs = static_cast<int>(r.number(key, value, rules::points_between_xs));
     } else if (where == "run.depth_step") {
-        p.settings.depth_step = r.number(key, value, rules::depth_step);
+        p.settings.run.depth_step = r.number(key, value, rules::depth_step);
     } else if (where == "run.params") {
-        p.settings.params = arma::mat(r.numbers(key, value, 4));
+        p.settings.run.params = arma::mat(r.numbers(key, value, 4));
     } else if (where == "run.formula") {
         if (value != "root" && value != "manning")
             r.fail("formula must be root or manning");
-        p.settings.formula = value == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
+        p.settings.run.formula = value == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
     } else if (where == "comparison.params") {
-        p.comparison_params = r.numbers(key, value, 4);
+        p.settings.comparison_params = r.numbers(key, value, 4);
+    } else if (where == "dem.cell") {
+        p.settings.dem.cell = r.number(key, value, rules::positive);
     } else if (where == "dem.cells") {
         if (value != "centre" && value != "edge")
             r.fail("cells must be centre or edge");
-        p.alignment = value == "edge" ? cell_alignment::edge : cell_alignment::centre;
+        p.settings.dem.alignment = value == "edge" ? cell_alignment::edge : cell_alignment::centre;
     } else if (where == "dem.taper") {
-        p.taper = r.number(key, value, rules::non_negative);
+        p.settings.dem.taper = r.number(key, value, rules::non_negative);
     } else {
         p.notes.push_back("The project's key \"" + where + "\" is not one this version knows; it was left out.");
     }
@@ -151,16 +157,18 @@ std::string project_file_text(const project_file& p, const std::string& path)
         text += "file = " + relative_where_below(p.terrain, path) + "\n";
     for (const std::string& more : p.more_terrain)
         text += "file = " + relative_where_below(more, path) + "\n";
-    if (!p.las_classes.empty()) {
+    if (!p.settings.terrain.las_classes.empty()) {
         text += "las_classes = ";
-        for (std::size_t k = 0; k < p.las_classes.size(); ++k)
-            text += (k ? "," : "") + std::to_string(p.las_classes[k]);
+        for (std::size_t k = 0; k < p.settings.terrain.las_classes.size(); ++k)
+            text += (k ? "," : "") + std::to_string(p.settings.terrain.las_classes[k]);
         text += "\n";
     }
-    if (!p.crs.empty())
-        text += "crs = " + p.crs + "\n";
-    if (p.corridor > 0)
-        text += "corridor = " + number_text(p.corridor) + "\n";
+    if (!p.settings.terrain.crs.empty())
+        text += "crs = " + p.settings.terrain.crs + "\n";
+    if (p.settings.terrain.corridor > 0)
+        text += "corridor = " + number_text(p.settings.terrain.corridor) + "\n";
+    if (p.settings.terrain.keep_flagged)
+        text += "keep_flagged = yes\n";
     text += "[cross_sections]\n";
     for (arma::uword r = 0; r < p.xs_points.n_rows; ++r)
         text += number_text(p.xs_points(r, 0)) + " " + number_text(p.xs_points(r, 1)) + " " + number_text(p.xs_points(r, 2)) +
@@ -170,18 +178,21 @@ std::string project_file_text(const project_file& p, const std::string& path)
         text += "q = " + p.q + "\n";
     if (!p.n.empty())
         text += "n = " + p.n + "\n";
-    text += "site_type = " + std::to_string(site_type_number(p.settings.site_type)) + "\n";
-    text += "points_in_xs = " + std::to_string(p.settings.n_points_in_xs) + "\n";
-    text += "points_between_xs = " + std::to_string(p.settings.n_points_between_xs) + "\n";
-    text += "depth_step = " + number_text(p.settings.depth_step) + "\n";
-    text += "params = " + list_of(arma::rowvec(p.settings.params.as_row())) + "\n";
+    text += "site_type = " + std::to_string(site_type_number(p.settings.run.site_type)) + "\n";
+    text += "points_in_xs = " + std::to_string(p.settings.run.n_points_in_xs) + "\n";
+    text += "points_between_xs = " + std::to_string(p.settings.run.n_points_between_xs) + "\n";
+    text += "depth_step = " + number_text(p.settings.run.depth_step) + "\n";
+    text += "params = " + list_of(arma::rowvec(p.settings.run.params.as_row())) + "\n";
     text += std::string("formula = ") +
-            (p.settings.formula == discharge_formula::manning ? "manning" : "root") + "\n";
-    if (p.comparison_params)
-        text += "[comparison]\nparams = " + list_of(*p.comparison_params) + "\n";
-    text += std::string("[dem]\ncells = ") + (p.alignment == cell_alignment::edge ? "edge" : "centre") + "\n";
-    if (p.taper)
-        text += "taper = " + number_text(*p.taper) + "\n";
+            (p.settings.run.formula == discharge_formula::manning ? "manning" : "root") + "\n";
+    if (p.settings.comparison_params)
+        text += "[comparison]\nparams = " + list_of(*p.settings.comparison_params) + "\n";
+    text += "[dem]\n";
+    if (p.settings.dem.cell > 0)
+        text += "cell = " + number_text(p.settings.dem.cell) + "\n";
+    text += std::string("cells = ") + (p.settings.dem.alignment == cell_alignment::edge ? "edge" : "centre") + "\n";
+    if (p.settings.dem.taper)
+        text += "taper = " + number_text(*p.settings.dem.taper) + "\n";
     return text;
 }
 

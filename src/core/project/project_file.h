@@ -9,6 +9,7 @@
 //                                 terrain of several files has a line for each)
 //   las_classes = 2,9
 //   corridor = 50                (absent: every point)
+//   keep_flagged = yes           (absent: no)
 //   crs = 32633
 //   [cross_sections]             (the points themselves: a project is whole)
 //   512037 1043136 244.85
@@ -25,6 +26,7 @@
 //   [comparison]
 //   params = ...                 (the parameters a comparison or fit handed back)
 //   [dem]
+//   cell = 1                     (absent: not chosen)
 //   cells = centre | edge
 //   taper = 20                   (absent: the end's width)
 //
@@ -38,8 +40,7 @@
 
 #include <armadillo>
 
-#include "core/dem/dem_raster.h"
-#include "core/model/settings.h"
+#include "core/project/project_settings.h"
 
 inline constexpr int project_file_version = 1;
 
@@ -47,15 +48,9 @@ struct project_file
 {
     std::string terrain;         // the terrain file's path (absolute once read), or empty
     std::vector<std::string> more_terrain; // the other files of a terrain of several
-    double corridor = 0;
-    std::vector<int> las_classes;
-    std::string crs;
-    arma::mat xs_points{0, 3};
+    arma::mat xs_points = arma::mat(0, 3); // (braces would make the row 0, 3)
     std::string q, n;            // as typed: "40", or empty when not given
-    run_settings settings;
-    std::optional<arma::rowvec> comparison_params;
-    cell_alignment alignment = cell_alignment::centre;
-    std::optional<double> taper;
+    project_settings settings; // every key the file has; the defaults for those it has not
     std::vector<std::string> notes; // what reading it had to say (unknown keys, a newer version)
 };
 

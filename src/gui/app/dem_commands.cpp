@@ -41,7 +41,9 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
     wxTextEntryDialog cell_dialog(this,
                                   raster ? "Cell size of the DEM in metres (empty: the raster's own cells):"
                                          : "Cell size of the DEM in metres:",
-                                  "Save DEM", raster ? "" : "1");
+                                  "Save DEM", state.settings().dem.cell > 0 ? field_text(state.settings().dem.cell)
+                                              : raster                       ? std::string()
+                                                                             : std::string("1"));
     double cell = 0;
     for (;;) {
         if (cell_dialog.ShowModal() != wxID_OK)
@@ -58,7 +60,7 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
     }
 
     std::string crs_text;
-    if (!state.terrain_crs_readable() && state.crs.empty()) {
+    if (!state.terrain_crs_readable() && state.settings().terrain.crs.empty()) {
         const wxString why = state.dmt_crs.empty() ? "The terrain carries no coordinate system."
                                                    : "The terrain file's coordinate system cannot be read.";
         wxTextEntryDialog crs_dialog(this,
@@ -76,6 +78,7 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
         const project::dem_made made = state.make_dem(cell, crs_text, steps);
         write_dem(made.dem, path, format, steps);
         log(wxString::FromUTF8(made.log));
+        state.keep_dem_cell(cell);
     } catch (const job_cancelled&) {
         log("Save DEM was cancelled; no file was written\n");
         return;

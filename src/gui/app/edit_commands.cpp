@@ -9,11 +9,11 @@
 
 void QuendalFrame::OnEditXs(wxCommandEvent&)
 {
-    if (dmt_points.is_empty()) {
+    if (state.dmt_points.is_empty()) {
         show_message("Load DMT!!");
         return;
     }
-    if (xs_points.n_rows < 2) {
+    if (state.xs_points.n_rows < 2) {
         show_message("Define XS!!");
         return;
     }
@@ -25,7 +25,7 @@ void QuendalFrame::OnEditXs(wxCommandEvent&)
         return;
     }
     GRAF plot;
-    std::optional<arma::mat> edited = plot.edit_cross_sections(dmt_points, xs_points);
+    std::optional<arma::mat> edited = plot.edit_cross_sections(state.dmt_points, state.xs_points);
     if (!edited) {
         log("The editing of cross-sections was cancelled\n");
         return;
@@ -42,11 +42,11 @@ void QuendalFrame::OnEditXs(wxCommandEvent&)
         show_message(e.what()); // the cross-sections stay as they were
         return;
     }
-    if (edited->n_rows == xs_points.n_rows && arma::approx_equal(*edited, xs_points, "absdiff", 0))
+    if (edited->n_rows == state.xs_points.n_rows && arma::approx_equal(*edited, state.xs_points, "absdiff", 0))
         return;
     state.remember_for_undo();
     state.set_cross_sections(*edited);
-    n_xs = static_cast<int>(xs_points.n_rows / 2);
+    n_xs = static_cast<int>(state.xs_points.n_rows / 2);
     log(wxString::Format("The cross-sections were edited: there are %d\n", n_xs));
 }
 

@@ -46,10 +46,19 @@ bool QuendalFrame::load_terrain(const wxString& path)
     return load_terrain_files({narrow_path(path)});
 }
 
+namespace
+{
+// How the log names a terrain: its file, and how many more a terrain of several has.
+wxString terrain_name(const std::vector<std::string>& paths)
+{
+    return wxFileName(wxString::FromUTF8(paths.front())).GetFullName() +
+           (paths.size() > 1 ? wxString::Format(" and %zu more files", paths.size() - 1) : wxString());
+}
+} // namespace
+
 bool QuendalFrame::load_terrain_files(const std::vector<std::string>& paths)
 {
-    const wxString name = wxFileName(wxString::FromUTF8(paths.front())).GetFullName() +
-                          (paths.size() > 1 ? wxString::Format(" and %zu more files", paths.size() - 1) : wxString());
+    const wxString name = terrain_name(paths);
     try {
         state.load_terrain_files(paths, make_progress("Loading the terrain..."));
     } catch (const load_cancelled&) {
@@ -59,7 +68,13 @@ bool QuendalFrame::load_terrain_files(const std::vector<std::string>& paths)
         show_error(this, "The terrain could not be loaded.", e.what());
         return false;
     }
-    log(name);
+    log_terrain_loaded(paths);
+    return true;
+}
+
+void QuendalFrame::log_terrain_loaded(const std::vector<std::string>& paths)
+{
+    log(terrain_name(paths));
     log("\nDMT has been imported\n");
     if (!state.dmt_note.empty())
         log(wxString::FromUTF8(state.dmt_note) + "\n");
@@ -68,7 +83,6 @@ bool QuendalFrame::load_terrain_files(const std::vector<std::string>& paths)
                              "and the search leave them out\n",
                              static_cast<unsigned long long>(unknown)));
     CheckBox1->SetValue(true);
-    return true;
 }
 
 bool QuendalFrame::load_cross_sections(const wxString& path)
@@ -92,10 +106,10 @@ bool QuendalFrame::load_cross_sections(const wxString& path)
     state.remember_for_undo(std::move(before));
     log(wxFileName(path).GetFullName());
     log("\nXS points has been imported\n");
-    if (xs_points.n_rows % 2 != 0)
+    if (state.xs_points.n_rows % 2 != 0)
         log(wxString::Format("There are %llu cross-section points, an odd number: the last point has "
                              "no partner, and RUN uses the points in pairs\n",
-                             static_cast<unsigned long long>(xs_points.n_rows)));
+                             static_cast<unsigned long long>(state.xs_points.n_rows)));
     return true;
 }
 
@@ -103,7 +117,7 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
 {
     // A DEM and merged points are made of the terrain and the site: an unsaved site gets a
     // question before its terrain is replaced.
-    if (state.site_unsaved() && !site_points.is_empty() && !dmt_points.is_empty()) {
+    if (state.site_unsaved() && !state.site_points.is_empty() && !state.dmt_points.is_empty()) {
         const int answer = ask_save_discard_cancel(
             this, "Loading a terrain replaces the one the unsaved site was built on. Save the site first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
@@ -123,7 +137,7 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
 void QuendalFrame::OnLoadXs(wxCommandEvent&)
 {
     // Clicked cross-sections that were never saved are not replaced without a question.
-    if (state.cross_sections_unsaved() && !xs_points.is_empty()) {
+    if (state.cross_sections_unsaved() && !state.xs_points.is_empty()) {
         const int answer = ask_save_discard_cancel(
             this, "Loading cross-sections replaces the ones defined by clicking, which have not been saved. Save them "
                   "first?");
@@ -137,7 +151,7 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
 
 void QuendalFrame::OnSaveSite(wxCommandEvent&)
 {
-    if (site_points.is_empty()) {
+    if (state.site_points.is_empty()) {
         show_message("There is no site to save yet: press RUN first.");
         return;
     }
@@ -171,7 +185,7 @@ bool QuendalFrame::save_site_asking_where()
 
 void QuendalFrame::OnSaveXs(wxCommandEvent&)
 {
-    if (xs_points.n_rows == 0) {
+    if (state.xs_points.n_rows == 0) {
         show_message("Define XS!!");
         return;
     }
@@ -215,7 +229,7 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
         return;
     }
     try {
-        GRAF().show_terrain(dmt_points, site_points, xs_table);
+        GRAF().show_terrain(state.dmt_points, state.site_points, state.xs_table);
     } catch (const QuendalError& e) {
         show_message(e.what());
     }
@@ -235,14 +249,14 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
         show_message(e.what());
         return;
     }
-    if (dmt_points.n_rows == 0 || dmt_points.n_cols < 3) {
+    if (state.dmt_points.n_rows == 0 || state.dmt_points.n_cols < 3) {
         show_message("The terrain holds no points; load a terrain first.");
         return;
     }
 
     std::optional<arma::mat> clicked;
     try {
-        clicked = GRAF().define_cross_sections(dmt_points, n_xs, xs_points);
+        clicked = GRAF().define_cross_sections(state.dmt_points, n_xs, state.xs_points);
     } catch (const QuendalError& e) {
         show_message(e.what());
         return;
@@ -265,15 +279,15 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
 void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
 {
     const std::pair<const char*, wxString> lines[] = {
-        {"intercept:...", format_double(params(0, 0))},
-        {"a:...", format_double(params(0, 1))},
-        {"b:...", format_double(params(0, 2))},
-        {"ST:...", format_double(params(0, 3))},
+        {"intercept:...", format_double(state.settings().run.params(0, 0))},
+        {"a:...", format_double(state.settings().run.params(0, 1))},
+        {"b:...", format_double(state.settings().run.params(0, 2))},
+        {"ST:...", format_double(state.settings().run.params(0, 3))},
         // The site type as users number it (1, 2, 3), as RUN's "SITE: type k" line does.
-        {"Site type:...", format_int(site_type_number(site_type))},
-        {"Depth iteration step:...", format_double(depth_step)},
-        {"Number of points in XS:...", format_int(n_points_in_xs)},
-        {"Number of points between XS:...", format_int(n_points_between_xs)},
+        {"Site type:...", format_int(site_type_number(state.settings().run.site_type))},
+        {"Depth iteration step:...", format_double(state.settings().run.depth_step)},
+        {"Number of points in XS:...", format_int(state.settings().run.n_points_in_xs)},
+        {"Number of points between XS:...", format_int(state.settings().run.n_points_between_xs)},
         {"Q:...", TextCtrl4->GetValue()},
         {"n:...", TextCtrl5->GetValue()},
     };
@@ -286,23 +300,23 @@ void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
 
 void QuendalFrame::OnShowDefinedPoints(wxCommandEvent&)
 {
-    if (xs_points.n_rows == 0) {
+    if (state.xs_points.n_rows == 0) {
         show_message("Define XS!!");
         return;
     }
     try {
-        require_xyz(xs_points, "cross-section points");
+        require_xyz(state.xs_points, "cross-section points");
     } catch (const QuendalError& e) {
         show_message(e.what());
         return;
     }
     log("Definex points:...\n");
-    for (arma::uword i = 0; i < xs_points.n_rows; ++i) {
-        log(format_double(xs_points(i, 0)));
+    for (arma::uword i = 0; i < state.xs_points.n_rows; ++i) {
+        log(format_double(state.xs_points(i, 0)));
         log(" ");
-        log(format_double(xs_points(i, 1)));
+        log(format_double(state.xs_points(i, 1)));
         log(" ");
-        log(format_double(xs_points(i, 2)));
+        log(format_double(state.xs_points(i, 2)));
         log("\n");
     }
 }
@@ -332,75 +346,60 @@ void QuendalFrame::OnRun(wxCommandEvent&)
 
 void QuendalFrame::OnSettings(wxCommandEvent&)
 {
-    sett_dlg dialog(this, wxID_ANY);
-    dialog.show_values(state.settings);
-    dialog.show_terrain_values(state.crs, state.las_classes, state.corridor_distance);
-    dialog.show_dem_values(state.dem_alignment, state.dem_taper);
-    if (state.comparison_params)
-        dialog.offer_comparison_parameters(*state.comparison_params);
+    sett_dlg dialog(this, state.settings(), wxID_ANY);
     dialog.ShowModal();
-    if (!dialog.accepted)
+    if (!dialog.chosen())
         return; // Cancel and the close box keep the project's settings
 
     log("I'm going to settings\n");
-    state.remember_for_undo();
-    params = dialog.params;
-    depth_step = dialog.depth_step;
-    site_type = dialog.site_type;
-    n_points_in_xs = dialog.n_points_in_xs;
-    n_points_between_xs = dialog.n_points_between_xs;
-    state.settings.formula = dialog.formula;
-    if (dialog.cmp_params.n_elem >= 4)
-        state.comparison_params = arma::rowvec(dialog.cmp_params.as_row());
-    state.dem_alignment = dialog.alignment;
-    state.dem_taper = dialog.taper;
-
+    const project_settings& chosen = *dialog.chosen();
     // The message compares with this reference row, not with the start values.
     const double reference[4] = {0.09199, 0.74212, 0.28462, 1.3};
     bool unchanged = true;
     for (int k = 0; k < 4 && unchanged; ++k)
-        unchanged = params(0, k) == reference[k];
+        unchanged = chosen.run.params(0, k) == reference[k];
     log(unchanged ? "Parameters has been not changed\n" : "Parameters has been changed\n");
 
-    state.crs = dialog.crs;
-    // The terrain is read again with the classes and the corridor now chosen: a LAS terrain
-    // for its classes, any terrain (with cross-sections) for its corridor.
-    const bool classes_changed = dialog.las_classes != state.las_classes;
-    const bool corridor_changed = dialog.corridor != state.corridor_distance;
-    state.las_classes = dialog.las_classes;
-    state.corridor_distance = dialog.corridor;
+    // A terrain read with other classes or another corridor is read again with them; when it
+    // cannot be, the settings stay as they were.
     const std::vector<std::string> terrain = state.terrain_paths();
-    const bool las = std::any_of(terrain.begin(), terrain.end(), [](const std::string& p) { return is_las_file(p); });
-    if (!state.dmt_path.empty() && ((classes_changed && las) || (corridor_changed && xs_points.n_rows >= 4)))
-        load_terrain_files(terrain);
+    try {
+        if (state.change_settings(chosen, make_progress("Loading the terrain...")))
+            log_terrain_loaded(terrain);
+    } catch (const load_cancelled&) {
+        log("Loading the terrain again was cancelled; the settings and the terrain are as they were\n");
+    } catch (const QuendalError& e) {
+        show_error(this, "The terrain could not be loaded with these settings; they were not changed.", e.what());
+    }
 }
 
 void QuendalFrame::OnCompareXs(wxCommandEvent&)
 {
     comparison_dialog dialog(this, wxID_ANY);
-    if (state.comparison_params)
-        dialog.show_parameters(*state.comparison_params);
+    if (state.settings().comparison_params)
+        dialog.show_parameters(*state.settings().comparison_params);
     dialog.ShowModal();
     // What a fit found is kept, for Settings' "Use comparison parameters" and the project.
     if (dialog.fitted && dialog.params.n_elem >= 4) {
-        state.remember_for_undo();
-        state.comparison_params = arma::rowvec(dialog.params.as_row());
+        project_settings value = state.settings();
+        value.comparison_params = arma::rowvec(dialog.params.as_row());
+        state.change_settings(value);
         log("The comparison's fitted parameters are kept: Settings, Use comparison parameters takes them\n");
     }
 }
 
 void QuendalFrame::OnShowXsProfiles(wxCommandEvent&)
 {
-    if (!state.run_site_type || xs_table.n_rows == 0) {
+    if (!state.run_site_type || state.xs_table.n_rows == 0) {
         show_message("Press RUN first!!");
         return;
     }
-    show_section_profiles(xs_table, state.finished_sections(), dmt_points, state.run_q);
+    show_section_profiles(state.xs_table, state.finished_sections(), state.dmt_points, state.run_q);
 }
 
 void QuendalFrame::OnResults(wxCommandEvent&)
 {
-    if (!state.run_site_type || xs_table.n_rows == 0) {
+    if (!state.run_site_type || state.xs_table.n_rows == 0) {
         show_message("Press RUN first!!");
         return;
     }
@@ -451,8 +450,8 @@ void QuendalFrame::OnClose(wxCloseEvent& event)
 // discard it, or cancel and keep Quendal open. A save that is cancelled or fails keeps it open.
 bool QuendalFrame::may_close()
 {
-    const bool site = state.site_unsaved() && !site_points.is_empty();
-    const bool sections = state.cross_sections_unsaved() && !xs_points.is_empty();
+    const bool site = state.site_unsaved() && !state.site_points.is_empty();
+    const bool sections = state.cross_sections_unsaved() && !state.xs_points.is_empty();
     // An open project with changes is saved as the project: that keeps all of it.
     if (!project_path.empty() && project_changed()) {
         const int answer = ask_save_discard_cancel(this, "The project " + wxFileName(project_path).GetFullName() +

@@ -47,7 +47,7 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
     read = lines.log;
     const bool lines_have_z = !lines.points.col(2).has_nan();
     bool from_terrain = !lines_have_z;
-    if (lines_have_z && !dmt_points.is_empty())
+    if (lines_have_z && !state.dmt_points.is_empty())
         from_terrain = wxMessageBox("The lines carry elevations. Take each bank's elevation from the terrain "
                                     "instead (the lowest point within the search radius, as Define XS does)?",
                                     "Load XSs", wxYES_NO | wxICON_QUESTION, this) == wxYES;
@@ -62,7 +62,7 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
 
 void QuendalFrame::OnSaveResults(wxCommandEvent&)
 {
-    if (site_points.is_empty() || !state.run_site_type) {
+    if (state.site_points.is_empty() || !state.run_site_type) {
         show_message("There are no results to save yet: press RUN first.");
         return;
     }

@@ -38,8 +38,8 @@ void QuendalFrame::show_project_title()
 // clicked cross-sections that were never saved.
 bool QuendalFrame::unsaved_project_work() const
 {
-    return (!project_path.empty() && project_changed()) || (state.site_unsaved() && !site_points.is_empty()) ||
-           (state.cross_sections_unsaved() && !xs_points.is_empty());
+    return (!project_path.empty() && project_changed()) || (state.site_unsaved() && !state.site_points.is_empty()) ||
+           (state.cross_sections_unsaved() && !state.xs_points.is_empty());
 }
 
 bool QuendalFrame::may_replace(const wxString& what_replaces)
@@ -48,8 +48,8 @@ bool QuendalFrame::may_replace(const wxString& what_replaces)
     case wxID_YES:
         if (!project_path.empty())
             return save_project_to(project_path);
-        return (!(state.site_unsaved() && !site_points.is_empty()) || save_site_asking_where()) &&
-               (!(state.cross_sections_unsaved() && !xs_points.is_empty()) || save_cross_sections_asking_where());
+        return (!(state.site_unsaved() && !state.site_points.is_empty()) || save_site_asking_where()) &&
+               (!(state.cross_sections_unsaved() && !state.xs_points.is_empty()) || save_cross_sections_asking_where());
     case wxID_NO:
         return true;
     default:
@@ -74,14 +74,14 @@ bool QuendalFrame::open_project(const wxString& path)
     }
     TextCtrl4->ChangeValue(f.q.empty() ? wxString("---") : wxString::FromUTF8(f.q));
     TextCtrl5->ChangeValue(f.n.empty() ? wxString("0.03") : wxString::FromUTF8(f.n));
-    CheckBox1->SetValue(!dmt_points.is_empty());
-    n_xs = static_cast<int>(xs_points.n_rows / 2);
+    CheckBox1->SetValue(!state.dmt_points.is_empty());
+    n_xs = static_cast<int>(state.xs_points.n_rows / 2);
     project_path = path;
     saved_project_text_ = current_project_text();
     RecentProjects->AddFileToHistory(path);
     log(wxFileName(path).GetFullName() + "\nThe project has been opened\n");
-    if (!dmt_points.is_empty())
-        log(wxFileName(wxString::FromUTF8(dmt_path)).GetFullName() + "\nDMT has been imported\n");
+    if (!state.dmt_points.is_empty())
+        log(wxFileName(wxString::FromUTF8(state.dmt_path)).GetFullName() + "\nDMT has been imported\n");
     for (const std::string& note : notes)
         log(wxString::FromUTF8(note) + "\n");
     show_project_title();

@@ -125,7 +125,6 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
 
     TextCtrl1->Clear();
     CheckBox1->SetValue(false);
-    state.settings = run_settings(); // the defaults
     TextCtrl1->Clear();
     TextCtrl2->Clear();
     TextCtrl3->Clear();

@@ -91,22 +91,8 @@ public:
     // And of a job of several steps (making a DEM), which it may cancel.
     std::function<step_progress(const wxString& message)> make_steps;
 
-    // The project state, and the names under which the window's commands use it.
+    // The project: everything the window's commands work on.
     project state;
-    arma::mat& site_points = state.site_points;
-    arma::mat& params = state.settings.params;
-    arma::mat& dmt_points = state.dmt_points;
-    arma::mat& xs_table = state.xs_table;
-    arma::mat& xs_points = state.xs_points;
-    arma::mat& shape_terms = state.shape_terms;
-    int& n_points_in_xs = state.settings.n_points_in_xs;
-    int& n_points_between_xs = state.settings.n_points_between_xs;
-    double& depth_step = state.settings.depth_step;
-    arma::cube& xs_profiles = state.xs_profiles;
-    arma::cube& xs_resampled = state.xs_resampled;
-    site_kind& site_type = state.settings.site_type;
-    std::string& dmt_path = state.dmt_path;
-    std::string& xs_path = state.xs_path;
     int n_xs = 0; // as Define XS last read it
 
     void OnLoadDmt(wxCommandEvent& event);
@@ -151,6 +137,8 @@ public:
 
 private:
     void create_controls();
+    // The log's lines for a terrain just read (its name, what the load said).
+    void log_terrain_loaded(const std::vector<std::string>& paths);
     void create_menus();
     void connect_handlers();
     bool save_site_asking_where();

@@ -1,38 +1,32 @@
 #pragma once
-// The settings dialog: the shaping parameters, the site type, the two point counts and the
-// depth iteration step; it can open the comparison dialog and take its parameters over.
+// The settings dialog: every setting of the project (the shaping parameters, the site type,
+// the point counts and the depth step, how the terrain is read, how a DEM is made). It
+// opens on a project's settings and, closed with OK, hands back the settings as typed; it
+// can open the comparison dialog and take its parameters over.
+
+#include <optional>
 
 #include <armadillo>
-
-#include "core/dem/dem_raster.h"
-#include <optional>
-#include <string>
-#include <vector>
 #include <wx/dialog.h>
 
-#include "core/model/settings.h"
+#include "core/project/project_settings.h"
 
 class wxButton;
+class wxCheckBox;
 class wxChoice;
-class wxStaticText;
 class wxTextCtrl;
 
 class sett_dlg : public wxDialog
 {
 public:
-    sett_dlg(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition);
+    sett_dlg(wxWindow* parent, const project_settings& value, wxWindowID id = wxID_ANY,
+             const wxPoint& pos = wxDefaultPosition);
     ~sett_dlg() override;
 
-    // Fills the fields with the project's current values (the members follow the fields).
-    void show_values(const run_settings& settings);
-    // The terrain and DEM fields: the coordinate system a DEM gets when the terrain has
-    // none, and the classes a LAS terrain is read with; OK reads them into the members.
-    void show_terrain_values(const std::string& crs, const std::vector<int>& las_classes, double corridor);
-    // The DEM's cells (centred on a lattice terrain's points, or edges on whole multiples)
-    // and the length of its transitions beyond the reach's ends (none: the end's width).
-    void show_dem_values(cell_alignment alignment, std::optional<double> taper);
-    // Parameters a comparison handed back earlier: "Use comparison parameters" takes them.
-    void offer_comparison_parameters(const arma::rowvec& values);
+    // The settings as OK read them; none while the dialog is open, or after Cancel.
+    const std::optional<project_settings>& chosen() const { return chosen_; }
+    // The parameters the comparison handed back in this dialog or before (empty: none yet).
+    const arma::mat& comparison_parameters() const { return cmp_params_; }
 
     static const long ID_STATICTEXT1, ID_STATICTEXT2, ID_STATICTEXT3, ID_STATICTEXT4,
         ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7, ID_STATICTEXT8, ID_STATICTEXT9,
@@ -41,45 +35,30 @@ public:
         ID_STATICTEXT20, ID_STATICTEXT21, ID_STATICTEXT22;
     static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5,
         ID_TEXTCTRL6, ID_TEXTCTRL7, ID_TEXTCTRL8, ID_TEXTCTRL9, ID_TEXTCTRL10, ID_TEXTCTRL11;
-    static const long ID_CHOICE1, ID_CHOICE2, ID_CHOICE3;
+    static const long ID_CHOICE1, ID_CHOICE2, ID_CHOICE3, ID_CHECKBOX1;
     static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_BUTTON4, ID_BUTTON5;
 
-    arma::mat params;
-    arma::mat cmp_params;
-    int n_points_in_xs = defaults::n_points_in_xs;
-    int n_points_between_xs = defaults::n_points_between_xs;
-    site_kind site_type = defaults::site_type;
-    double depth_step = defaults::depth_step;
-    std::string crs;
-    std::vector<int> las_classes;
-    double corridor = 0; // metres around the cross-sections; 0: every terrain point
-    discharge_formula formula = discharge_formula::root_radius;
-    cell_alignment alignment = cell_alignment::centre;
-    std::optional<double> taper;
-    bool accepted = false; // OK closed the dialog: the caller takes the values over
+    wxTextCtrl* intercept_field;
+    wxTextCtrl* a_field;
+    wxTextCtrl* b_field;
+    wxTextCtrl* st_field;
+    wxTextCtrl* points_between_field;
+    wxTextCtrl* points_in_field;
+    wxTextCtrl* depth_step_field;
+    wxTextCtrl* crs_field;     // the coordinate system (EPSG code or WKT)
+    wxTextCtrl* classes_field; // the LAS classes
+    wxChoice* site_type_choice;
+    wxChoice* formula_choice;
+    wxChoice* cells_choice;
+    wxTextCtrl* taper_field;    // the DEM's transition length (empty: the end's width)
+    wxTextCtrl* corridor_field; // empty or 0: none
+    wxCheckBox* keep_flagged_box;
+    wxButton* ok_button;
+    wxButton* cancel_button;
+    wxButton* default_button;
+    wxButton* show_comparison_button;
+    wxButton* use_comparison_button;
 
-    wxTextCtrl* TextCtrl1; // intercept
-    wxTextCtrl* TextCtrl2; // a
-    wxTextCtrl* TextCtrl3; // b
-    wxTextCtrl* TextCtrl4; // ST
-    wxTextCtrl* TextCtrl5; // points between XS
-    wxTextCtrl* TextCtrl6; // points in XS
-    wxTextCtrl* TextCtrl7; // depth iteration step
-    wxTextCtrl* TextCtrl8; // coordinate system (EPSG code or WKT)
-    wxTextCtrl* TextCtrl9; // LAS classes
-    wxChoice* Choice1;
-    wxChoice* Choice2;      // discharge formula
-    wxChoice* Choice3;      // the DEM's cells
-    wxTextCtrl* TextCtrl10; // the DEM's transition length (empty: the end's width)
-    wxTextCtrl* TextCtrl11; // the corridor (empty or 0: none)
-    wxButton* Button1; // OK
-    wxButton* Button2; // Cancel
-    wxButton* Button3; // Default
-    wxButton* Button4; // Show comparison
-    wxButton* Button5; // Use comparison parameters
-
-    void OnParameterChanged(wxCommandEvent& event);
-    void OnCountChanged(wxCommandEvent& event);
     void OnSiteTypeChosen(wxCommandEvent& event);
     void OnOk(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
@@ -89,7 +68,12 @@ public:
 
 private:
     void create_controls();
+    void show(const project_settings& value);
     void fill_fields(const wxString texts[7]);
-    void restore_defaults();
-    void read_parameter_fields();
+    bool read_fields(project_settings& value) const;
+    arma::mat parameters_typed() const;
+
+    project_settings shown_; // what the dialog opened on: Default keeps its comparison
+    arma::mat cmp_params_;
+    std::optional<project_settings> chosen_;
 };

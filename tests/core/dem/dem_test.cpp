@@ -13,6 +13,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/project/project.h"
 #include "support/temp_folder.h"
+#include "support/settings_cases.h"
 #include "support/test_support.h"
 
 namespace
@@ -70,7 +71,7 @@ project tiny_project()
     project p;
     p.dmt_points = valley_floor();
     put_planar_site(p);
-    p.dem_taper = 0.0;
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.taper = 0.0; }));
     return p;
 }
 

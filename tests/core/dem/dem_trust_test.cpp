@@ -10,6 +10,7 @@
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
+#include "support/settings_cases.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ project example_valley(double dx = 0, double dy = 0, std::optional<double> taper
         m->col(1) += dy;
     }
     p.run(40, 0.035);
-    p.dem_taper = taper;
+    p.change_settings(changed(p.settings(), [&](project_settings& s) { s.dem.taper = taper; }));
     return p;
 }
 
@@ -134,7 +135,7 @@ TEST(DemTrust, TheReportCarriesQAtEveryCrossSectionByTheRunsFormula)
         const quiet_model quiet;
         project p;
         p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
-        p.settings.formula = formula;
+        p.change_settings(changed(p.settings(), [&](project_settings& s) { s.run.formula = formula; }));
         p.run(40, 0.035);
         const std::vector<hydraulic_line> lines = p.hydraulic_report();
         int sections = 0;

@@ -5,6 +5,7 @@
 #include "core/project/cross_section_edits.h"
 #include "core/project/project.h"
 #include "support/matrices.h"
+#include "support/settings_cases.h"
 #include "support/test_support.h"
 
 namespace
@@ -33,30 +34,29 @@ TEST(CrossSectionEdits, EachEditChangesOnlyWhatItNames)
               "There is no cross-section 6; there are 3.");
 }
 
+// A change of settings is one step (it records it itself), as a change of the sections is.
 TEST(CrossSectionEdits, EveryChangeUndoesAndRedoes)
 {
     project p;
     p.set_cross_sections(three);
     const std::vector<std::function<void()>> changes = {
-        [&] { p.set_cross_sections(xs_edit::removed(p.xs_points, 0)); },
-        [&] { p.set_cross_sections(xs_edit::reversed(p.xs_points, 0)); },
-        [&] { p.settings.n_points_in_xs = 30; },
-        [&] { p.set_cross_sections(xs_edit::moved(p.xs_points, 1, 0, {21, 6, 19})); },
-        [&] { p.dem_taper = 4.0; },
+        [&] { p.remember_for_undo(); p.set_cross_sections(xs_edit::removed(p.xs_points, 0)); },
+        [&] { p.remember_for_undo(); p.set_cross_sections(xs_edit::reversed(p.xs_points, 0)); },
+        [&] { p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.n_points_in_xs = 30; })); },
+        [&] { p.remember_for_undo(); p.set_cross_sections(xs_edit::moved(p.xs_points, 1, 0, {21, 6, 19})); },
+        [&] { p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.taper = 4.0; })); },
     };
     std::vector<edit_snapshot> states;
-    const auto now = [&] { return edit_snapshot{p.xs_points, p.settings, {}, {}, p.dem_alignment, p.dem_taper, {}}; };
+    const auto now = [&] { return edit_snapshot{p.xs_points, p.settings()}; };
     states.push_back(now());
     for (const auto& change : changes) {
-        p.remember_for_undo();
         change();
         states.push_back(now());
     }
     for (std::size_t k = states.size() - 1; k-- > 0;) { // back to the start, one step at a time
         ASSERT_TRUE(p.undo());
         EXPECT_TRUE(identical(p.xs_points, states[k].xs_points)) << k;
-        EXPECT_EQ(p.settings.n_points_in_xs, states[k].settings.n_points_in_xs) << k;
-        EXPECT_EQ(p.dem_taper, states[k].dem_taper) << k;
+        EXPECT_TRUE(p.settings() == states[k].settings) << k;
     }
     EXPECT_FALSE(p.undo());
     for (std::size_t k = 1; k < states.size(); ++k) { // and forward again
@@ -66,6 +66,23 @@ TEST(CrossSectionEdits, EveryChangeUndoesAndRedoes)
     EXPECT_FALSE(p.redo());
     ASSERT_TRUE(p.undo());
     p.remember_for_undo(); // a new change after an undo forgets the redo
-    p.settings.depth_step = 0.02;
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.depth_step = 0.02; }));
     EXPECT_FALSE(p.can_redo());
+}
+
+// Every setting, changed alone, is one step that undo takes back and redo gives again.
+TEST(CrossSectionEdits, UndoBringsEverySettingBack)
+{
+    for (const settings_case& c : settings_cases()) {
+        project p;
+        const project_settings value = changed(p.settings(), c.change);
+        EXPECT_FALSE(p.change_settings(value)) << c.field; // no terrain to read again
+        EXPECT_TRUE(p.settings_unsaved()) << c.field;
+        ASSERT_TRUE(p.undo()) << c.field;
+        EXPECT_TRUE(p.settings() == project_settings{}) << c.field;
+        EXPECT_FALSE(p.settings_unsaved()) << c.field;
+        ASSERT_TRUE(p.redo()) << c.field;
+        EXPECT_TRUE(p.settings() == value) << c.field;
+        EXPECT_FALSE(p.can_redo()) << c.field;
+    }
 }

@@ -8,6 +8,7 @@
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
 #include "core/project/project_file.h"
+#include "support/settings_cases.h"
 #include "support/matrices.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
@@ -36,14 +37,11 @@ TEST(ProjectFile, ASavedProjectOpensToTheSameSiteBitForBit)
     first.load_terrain(folder.path("valley_dmt.las"));
     first.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
     first.xs_points(3, 1) += 0.1 + 0.2; // a value whose shortest text is long
-    first.settings.site_type = site_kind::resampled_straight_fill;
-    first.settings.params = arma::mat{{1.2, -0.08152, 0.11097, 1.6}};
-    first.settings.formula = discharge_formula::manning;
-    first.las_classes = {2, 9};
-    first.crs = "32633";
-    first.comparison_params = arma::rowvec{1.296355, -0.08152, 0.11097, 1.380777};
-    first.dem_alignment = cell_alignment::edge;
-    first.dem_taper = 7.5;
+    project_settings value = every_setting_changed();
+    value.terrain.las_classes = {2, 9};
+    value.terrain.corridor = 0;
+    value.run.n_points_between_xs = 20;
+    first.change_settings(value);
     first.run(40, 0.035);
     save_project_file(first.as_project_file("40", "0.035"), folder.path("reach.quendal"));
     EXPECT_NE(folder.read("reach.quendal").find("file = valley_dmt.las\n"), std::string::npos); // relative
@@ -56,12 +54,8 @@ TEST(ProjectFile, ASavedProjectOpensToTheSameSiteBitForBit)
     second.run(std::stod(f.q), std::stod(f.n));
     EXPECT_TRUE(identical(second.site_points, first.site_points));
     EXPECT_TRUE(identical(second.dmt_points, first.dmt_points));
-    EXPECT_EQ(second.las_classes, first.las_classes);
-    EXPECT_EQ(second.crs, "32633");
-    EXPECT_EQ(second.dem_alignment, cell_alignment::edge);
-    EXPECT_EQ(second.dem_taper, std::optional<double>(7.5));
-    ASSERT_TRUE(second.comparison_params.has_value());
-    EXPECT_TRUE(arma::all(*second.comparison_params == *first.comparison_params));
+    EXPECT_TRUE(second.settings() == first.settings());
+    EXPECT_FALSE(second.settings_unsaved());
     EXPECT_FALSE(second.cross_sections_unsaved());
 }
 
@@ -75,7 +69,9 @@ TEST(ProjectFile, TilesAndTheirCorridorOpenAsSaved)
             (x < 50 ? west : east) += std::to_string(x) + " " + std::to_string(y) + " 102\n";
     project first;
     first.set_cross_sections(arma::mat{{0, 10, 101}, {2, -10, 100.5}, {100, 10, 100.6}, {103, -10, 100.2}});
-    first.corridor_distance = 5;
+    project_settings value;
+    value.terrain.corridor = 5;
+    first.change_settings(value);
     first.load_terrain_files({folder.write("a.xyz", west), folder.write("b.xyz", east)});
     save_project_file(first.as_project_file("", ""), folder.path("tiles.quendal"));
     EXPECT_NE(folder.read("tiles.quendal").find("file = a.xyz\nfile = b.xyz\n"), std::string::npos);
@@ -83,7 +79,7 @@ TEST(ProjectFile, TilesAndTheirCorridorOpenAsSaved)
     project second;
     EXPECT_TRUE(second.take_project_file(read_project_file(folder.path("tiles.quendal"))).empty());
     EXPECT_EQ(second.dmt_more_paths, std::vector<std::string>{folder.path("b.xyz")});
-    EXPECT_EQ(second.corridor_distance, 5);
+    EXPECT_EQ(second.settings().terrain.corridor, 5);
     EXPECT_TRUE(identical(second.dmt_points, first.dmt_points));
     EXPECT_LT(first.dmt_points.n_rows, 91u * 61u / 3);
 }
@@ -128,4 +124,29 @@ TEST(ProjectFile, RefusalsNameTheLineAndUnknownKeysAreReported)
     EXPECT_NE(later.notes[0].find("later version"), std::string::npos);
     EXPECT_NE(later.notes[1].find("\"future.x\""), std::string::npos);
     EXPECT_EQ(later.q, "5");
+}
+
+// Each setting alone reaches the file and comes back from it; the file of the defaults has
+// none of them, and so a file without a key opens with the default.
+TEST(ProjectFile, EverySettingIsWrittenAndReadBack)
+{
+    TempFolder folder;
+    const std::string path = folder.path("p.quendal");
+    const std::string defaults_text = project_file_text(project_file{}, path);
+    for (const settings_case& c : settings_cases()) {
+        project_file f;
+        c.change(f.settings);
+        ASSERT_FALSE(f.settings == project_settings{}) << c.field << ": the case changes nothing";
+        const std::string text = project_file_text(f, path);
+        EXPECT_NE(text, defaults_text) << c.field << " is not written";
+        save_project_file(f, path);
+        const project_file back = read_project_file(path);
+        EXPECT_TRUE(back.notes.empty()) << c.field;
+        EXPECT_TRUE(back.settings == f.settings) << c.field << " does not come back:\n" << text;
+    }
+    project_file all;
+    all.settings = every_setting_changed();
+    save_project_file(all, path);
+    EXPECT_TRUE(read_project_file(path).settings == all.settings) << folder.read("p.quendal");
+    EXPECT_TRUE(read_project_file(folder.write("bare.quendal", "version = 1\n")).settings == project_settings{});
 }

@@ -2,6 +2,7 @@
 
 #include "core/project/project.h"
 #include "support/matrices.h"
+#include "support/settings_cases.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -23,8 +24,8 @@ TEST(Project, StartsEmptyWithTheDefaultsAndNothingUnsaved)
     EXPECT_TRUE(p.dmt_points.is_empty());
     EXPECT_TRUE(p.xs_points.is_empty());
     EXPECT_TRUE(p.site_points.is_empty());
-    EXPECT_TRUE(identical(p.settings.params, defaults::params()));
-    EXPECT_EQ(p.settings.site_type, defaults::site_type);
+    EXPECT_TRUE(identical(p.settings().run.params, defaults::params()));
+    EXPECT_EQ(p.settings().run.site_type, defaults::site_type);
     EXPECT_FALSE(p.run_site_type);
     EXPECT_FALSE(p.site_unsaved());
     EXPECT_FALSE(p.cross_sections_unsaved());
@@ -36,11 +37,11 @@ TEST(Project, ARunReplacesTheSiteAndLeavesItUnsavedUntilSaved)
     project p;
     p.load_cross_sections(files.write("xs.txt", two_cross_sections));
     EXPECT_FALSE(p.cross_sections_unsaved()); // they are in their file
-    p.settings.n_points_in_xs = 21;
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.n_points_in_xs = 21; }));
 
     const run_result r = run_quietly(p, 25, 0.03);
     EXPECT_EQ(p.site_points.n_rows, 462u);
-    EXPECT_EQ(p.settings.n_points_in_xs, 20); // made even, as the run used it
+    EXPECT_EQ(p.settings().run.n_points_in_xs, 20); // made even, as the run used it
     EXPECT_EQ(p.run_site_type, site_kind::resampled_curved_fill);
     EXPECT_EQ(p.run_q, 25);
     EXPECT_EQ(r.log.substr(r.log.size() - 32), "SITE: type 3\nThe site was build\n");
@@ -60,7 +61,7 @@ TEST(Project, ARefusedRunKeepsTheSiteAndItsSavedState)
     p.save_site(files.path("site.txt"), site_format::arma);
     const arma::mat site = p.site_points;
 
-    p.settings.depth_step = 0;
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.depth_step = 0; }));
     EXPECT_THROW(run_quietly(p, 25, 0.03), run_refused);
     EXPECT_THROW(run_quietly(p, 0, 0.03), run_refused);
     EXPECT_TRUE(identical(p.site_points, site));

@@ -1,0 +1,25 @@
+#pragma once
+// What a user chooses about a DEM: its cells and the transitions beyond the reach's ends.
+
+#include <optional>
+
+// How a DEM's cells lie over the terrain: `centre` puts a lattice terrain's points at the
+// cells' centres, so that each cell holds the point measured at its centre; for other
+// terrains, and with `edge`, the cells' edges lie on whole multiples of the cell.
+enum class cell_alignment
+{
+    centre,
+    edge
+};
+
+struct dem_settings
+{
+    // Cell size in metres; 0: not chosen (a raster terrain keeps its own cells).
+    double cell = 0;
+    cell_alignment alignment = cell_alignment::centre;
+    // The length beyond each end of the reach in which the burned depth goes to nothing
+    // (none: the end cross-section's width; 0: the channel ends cut).
+    std::optional<double> taper;
+
+    bool operator==(const dem_settings&) const = default;
+};

@@ -26,8 +26,14 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
         for (const auto& command : commands)
-            if (command->chosen())
-                command->check_usage();
+            if (command->chosen()) {
+                try {
+                    command->check_usage();
+                } catch (const QuendalError& e) { // a usage that needs a file read, which failed
+                    std::cerr << "quendal-batch " << command->name() << ": " << e.what() << "\n";
+                    return 1;
+                }
+            }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {

@@ -100,9 +100,12 @@ TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)
     EXPECT_NE(log().find("DEM: coordinate system \"5514\" from the settings"), std::string::npos);
     EXPECT_EQ(read("dem.tif").second, "");
 
-    // The second kind of file the dialog offers: a Cloud Optimized GeoTIFF.
+    // The second kind of file the dialog offers: a Cloud Optimized GeoTIFF. The cell size
+    // used last is proposed, and kept in the project.
+    EXPECT_EQ(frame->state.settings().dem.cell, 5);
     frame->FileDialog4->SetFilterIndex(1);
-    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "5"),
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
+                  ExpectText("Cell size", "5", wxID_OK, "5"),
                   ExpectMessage("The DEM was saved."));
     EXPECT_EQ(read("dem.tif").second, "COG");
 }

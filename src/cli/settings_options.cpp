@@ -42,6 +42,12 @@ void settings_options::add_run_options(CLI::App* app)
                [&formula](project_settings& s) {
                    s.run.formula = formula == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
                });
+    std::string& bend = text();
+    when_typed(app->add_option("--bend-term", bend,
+                               "The shaping equation's angle term: river, the change of direction between "
+                               "consecutive cross-sections (default), or map, the compass angles of earlier results")
+                   ->check(CLI::IsMember({"river", "map"})),
+               [&bend](project_settings& s) { s.run.bend = bend == "map" ? bend_term::map : bend_term::river; });
 }
 
 void settings_options::add_terrain_options(CLI::App* app, bool corridor)

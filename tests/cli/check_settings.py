@@ -65,6 +65,7 @@ SETTINGS = [
     ("--params", "1.2,-0.07,0.3,1.6", "[run]params = 1.2,-0.07,0.3,1.6", "1,-0.1,0.1,1.5",
      "[run]params = 1,-0.1,0.1,1.5"),
     ("--formula", "manning", "[run]formula = manning", "root", "[run]formula = root"),
+    ("--bend-term", "map", "[run]bend_term = map", "river", "[run]bend_term = river"),
     ("--classes", "2,9,11", "[terrain]las_classes = 2,9,11", "9", "[terrain]las_classes = 9"),
     ("--corridor", "12.5", "[terrain]corridor = 12.5", "30", "[terrain]corridor = 30"),
     ("--crs", "32633", "[terrain]crs = 32633", "5514", "[terrain]crs = 5514"),

@@ -30,6 +30,7 @@ void type_settings(sett_dlg& d, const project_settings& value)
     type_into(d.depth_step_field, text_of(value.run.depth_step));
     d.site_type_choice->SetSelection(static_cast<int>(value.run.site_type));
     d.formula_choice->SetSelection(value.run.formula == discharge_formula::manning ? 1 : 0);
+    d.bend_term_choice->SetSelection(value.run.bend == bend_term::map ? 1 : 0);
     type_into(d.crs_field, wxString::FromUTF8(value.terrain.crs));
     wxString classes;
     for (const int c : value.terrain.las_classes)

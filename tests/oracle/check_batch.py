@@ -84,6 +84,7 @@ def main():
               0.11097 + rng.uniform(-0.05, 0.05), 1.47 + rng.uniform(-0.3, 0.5)]
         xs_file = os.path.join(work, "xs%d.txt" % case)
         write_points(xs_file, points)
+        bend = "map" if case % 4 < 2 else "river"
         for site_type in (1, 2, 3):
             out = os.path.join(work, "site%d_%d.xyz" % (case, site_type))
             table_out = os.path.join(work, "table%d_%d.txt" % (case, site_type))
@@ -91,9 +92,9 @@ def main():
                    "--site-type", str(site_type), "--points-in-xs", str(m),
                    "--points-between-xs", str(b), "--depth-step", repr(step),
                    "--params=" + ",".join(repr(v) for v in eq), "--format", "xyz",
-                   "--table-out", table_out]
+                   "--table-out", table_out, "--bend-term", bend]
             done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            name = "reach %d, site type %d" % (case, site_type)
+            name = "reach %d, site type %d, %s bend term" % (case, site_type, bend)
             table = reference.xs_table(points)
             # A reach whose levels never fall carries no flow, and a site with a value that is
             # not a finite number is never written: both are refused.
@@ -101,7 +102,7 @@ def main():
             if not any(row[9] > 0 for row in table):
                 refusal = "Are the cross-sections listed from upstream to downstream?"
             else:
-                site, table = reference.run(points, Q, n, site_type, m, b, step, eq)
+                site, table = reference.run(points, Q, n, site_type, m, b, step, eq, bend)
                 if not all(math.isfinite(v) for row in site for v in row):
                     refusal = "values that are not finite numbers"
             if refusal:

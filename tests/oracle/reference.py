@@ -131,6 +131,21 @@ def shape_terms(table):
     return out
 
 
+def river_shape_terms(table):
+    """The river's angle term: 1 plus the turn between consecutive cross-sections' directions
+    (bank 1 to bank 2), in right angles; the bank columns as in shape_terms."""
+    out = shape_terms(table)
+    for k in range(len(table)):
+        if k == 0:
+            out[k][0] = 1.0
+            continue
+        before = math.atan2(table[k - 1][4] - table[k - 1][1], table[k - 1][3] - table[k - 1][0])
+        now = math.atan2(table[k][4] - table[k][1], table[k][3] - table[k][0])
+        turn = abs(math.remainder(now - before, 2 * PI))  # folded into [0, pi]
+        out[k][0] = 1.0 + turn / (PI / 2)
+    return out
+
+
 def discharge(st, de, n, slope):
     a = area(st, de)
     p = length(st, de)
@@ -300,10 +315,10 @@ def curved_fill(xa, xb, count):
     return out
 
 
-def run(points, Q, n, site_type, m, b, step, eq):
-    """Site type 1, 2 or 3; returns (site rows x y z, table)."""
+def run(points, Q, n, site_type, m, b, step, eq, bend="map"):
+    """Site type 1, 2 or 3, the bend term "map" or "river"; returns (site rows x y z, table)."""
     table = xs_table(points)
-    terms = shape_terms(table)
+    terms = shape_terms(table) if bend == "map" else river_shape_terms(table)
     m -= m % 2
     profiles = [model_section(m, terms[k], table[k], Q, n, eq, step) for k in range(len(table))]
     fill, sections = [], []

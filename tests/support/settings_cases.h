@@ -24,6 +24,7 @@ inline std::vector<settings_case> settings_cases()
         {"run.n_points_between_xs", [](project_settings& s) { s.run.n_points_between_xs = 7; }},
         {"run.depth_step", [](project_settings& s) { s.run.depth_step = 0.02; }},
         {"run.formula", [](project_settings& s) { s.run.formula = discharge_formula::manning; }},
+        {"run.bend", [](project_settings& s) { s.run.bend = bend_term::map; }},
         {"terrain.las_classes", [](project_settings& s) { s.terrain.las_classes = {2, 9, 11}; }},
         {"terrain.keep_flagged", [](project_settings& s) { s.terrain.keep_flagged = true; }},
         {"terrain.corridor", [](project_settings& s) { s.terrain.corridor = 12.5; }},

@@ -195,7 +195,8 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
         throw run_refused("No water level falls from one cross-section to the next, so no "
                           "water-surface slope is positive and the channel carries no flow. "
                           "Are the cross-sections listed from upstream to downstream?");
-    r.shape_terms = site.build_shape_terms(r.xs_table);
+    r.shape_terms = settings.bend == bend_term::map ? site.build_shape_terms(r.xs_table)
+                                                    : site.build_river_shape_terms(r.xs_table);
     r.n_points_in_xs = settings.n_points_in_xs - settings.n_points_in_xs % 2;
 
     const arma::uword N = r.xs_table.n_rows;

@@ -16,6 +16,15 @@ enum class site_kind
     resampled_curved_fill = 2,   // type 3: resampled around the deepest point, curved fill
 };
 
+// Where the angle term of the shaping equation comes from: the river's own change of
+// direction between consecutive cross-sections, or the map's compass angles chained row to
+// row (which depends on where north is; kept to reproduce results made with it).
+enum class bend_term
+{
+    river,
+    map,
+};
+
 // The site type as users number it (1, 2, 3), and back; nullopt for any other number.
 int site_type_number(site_kind kind);
 std::optional<site_kind> site_kind_numbered(int number);
@@ -56,6 +65,7 @@ struct run_settings
     int n_points_between_xs = defaults::n_points_between_xs;
     double depth_step = defaults::depth_step;
     discharge_formula formula = discharge_formula::root_radius;
+    bend_term bend = bend_term::river;
 };
 
 // Exactly equal: the same doubles (a NaN parameter equals no value).

@@ -35,7 +35,14 @@ public:
 
     // Cross-section table and shape terms
     arma::mat build_xs_table(const arma::mat& xs_points) const;
+    // The angle term from the map's compass angles, chained row to row (`bend_term::map`).
     arma::mat build_shape_terms(const arma::mat& xs_table) const;
+    // The same columns with the river's own angle term (`bend_term::river`):
+    //   p_uhly[k] = 1 + delta[k] / (pi / 2),  p_uhly[0] = 1,
+    // delta[k] in [0, pi] the angle between the directions (bank 1 to bank 2) of cross-sections
+    // k - 1 and k. It is 1 where the reach runs straight and grows with the bend, whichever way
+    // north points and whichever way the reach turns (that side is the bank lengths' to say).
+    arma::mat build_river_shape_terms(const arma::mat& xs_table) const;
 
     // Section model and depth iteration
     double discharge(const arma::mat& stations, const arma::mat& depths, double n,

@@ -123,6 +123,10 @@ void take_key(project_file& p, const std::string& section, const std::string& ke
         if (value != "root" && value != "manning")
             r.fail("formula must be root or manning");
         p.settings.run.formula = value == "manning" ? discharge_formula::manning : discharge_formula::root_radius;
+    } else if (where == "run.bend_term") {
+        if (value != "river" && value != "map")
+            r.fail("bend_term must be river or map");
+        p.settings.run.bend = value == "map" ? bend_term::map : bend_term::river;
     } else if (where == "comparison.params") {
         p.settings.comparison_params = r.numbers(key, value, 4);
     } else if (where == "dem.cell") {
@@ -185,6 +189,7 @@ std::string project_file_text(const project_file& p, const std::string& path)
     text += "params = " + list_of(arma::rowvec(p.settings.run.params.as_row())) + "\n";
     text += std::string("formula = ") +
             (p.settings.run.formula == discharge_formula::manning ? "manning" : "root") + "\n";
+    text += std::string("bend_term = ") + (p.settings.run.bend == bend_term::map ? "map" : "river") + "\n";
     if (p.settings.comparison_params)
         text += "[comparison]\nparams = " + list_of(*p.settings.comparison_params) + "\n";
     text += "[dem]\n";
@@ -204,6 +209,8 @@ project_file read_project_file(const std::string& path)
     if (!in)
         throw QuendalError("Cannot open the project \"" + path + "\": it cannot be read.");
     project_file p;
+    // Projects saved before the river's bend term existed keep the term they were made with.
+    p.settings.run.bend = bend_term::map;
     std::string line, section;
     unsigned number = 0;
     bool versioned = false;

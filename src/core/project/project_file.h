@@ -23,6 +23,7 @@
 //   depth_step = 0.01
 //   params = 1.0654,-0.08152,0.11097,1.47
 //   formula = root | manning
+//   bend_term = river | map      (absent: map, the term of projects saved before it)
 //   [comparison]
 //   params = ...                 (the parameters a comparison or fit handed back)
 //   [dem]

@@ -54,6 +54,8 @@ const long sett_dlg::ID_STATICTEXT21 = wxNewId();
 const long sett_dlg::ID_STATICTEXT22 = wxNewId();
 const long sett_dlg::ID_TEXTCTRL11 = wxNewId();
 const long sett_dlg::ID_CHECKBOX1 = wxNewId();
+const long sett_dlg::ID_STATICTEXT23 = wxNewId();
+const long sett_dlg::ID_CHOICE4 = wxNewId();
 const long sett_dlg::ID_BUTTON1 = wxNewId();
 const long sett_dlg::ID_BUTTON2 = wxNewId();
 const long sett_dlg::ID_BUTTON3 = wxNewId();
@@ -203,6 +205,15 @@ void sett_dlg::create_controls()
     corridor_field = field(ID_TEXTCTRL11, "", wxPoint(660, 355), wxSize(200, 24), "ID_TEXTCTRL11");
     corridor_field->SetToolTip("Metres around the cross-sections' outline: a terrain loaded while cross-sections "
                                "are there keeps only its points within this distance. Empty or 0: every point.");
+    label(ID_STATICTEXT23, "Bend term :", 32, 375, "ID_STATICTEXT23");
+    bend_term_choice = new wxChoice(this, ID_CHOICE4, wxPoint(130, 370), wxSize(118, 30), 0, nullptr, 0,
+                                    wxDefaultValidator, "ID_CHOICE4");
+    bend_term_choice->Append("river");
+    bend_term_choice->Append("map");
+    bend_term_choice->SetSelection(0);
+    bend_term_choice->SetToolTip("The shaping equation's angle term: river, the change of direction between "
+                                 "consecutive cross-sections; map, the compass angles of the map, as results "
+                                 "made before the river's term had them.");
     ok_button = button(ID_BUTTON1, "OK", wxPoint(530, 390), wxDefaultSize, "ID_BUTTON1");
     cancel_button = button(ID_BUTTON2, "Cancel", wxPoint(650, 390), wxDefaultSize, "ID_BUTTON2");
     default_button = button(ID_BUTTON3, "Default", wxPoint(770, 390), wxDefaultSize, "ID_BUTTON3");
@@ -235,6 +246,7 @@ void sett_dlg::show(const project_settings& value)
     fill_fields(texts);
     site_type_choice->SetSelection(static_cast<int>(run.site_type));
     formula_choice->SetSelection(run.formula == discharge_formula::manning ? 1 : 0);
+    bend_term_choice->SetSelection(run.bend == bend_term::map ? 1 : 0);
 
     const terrain_settings& terrain = value.terrain;
     crs_field->ChangeValue(wxString::FromUTF8(terrain.crs));
@@ -319,6 +331,7 @@ bool sett_dlg::read_fields(project_settings& value) const
     run.depth_step = numbers[6];
     run.site_type = static_cast<site_kind>(std::clamp(site_type_choice->GetSelection(), 0, 2));
     run.formula = formula_choice->GetSelection() == 1 ? discharge_formula::manning : discharge_formula::root_radius;
+    run.bend = bend_term_choice->GetSelection() == 1 ? bend_term::map : bend_term::river;
     if (cmp_params_.n_elem >= 4)
         value.comparison_params = arma::rowvec(cmp_params_.as_row());
     return true;

@@ -161,11 +161,14 @@ TEST(Run, ASiteWithValuesThatAreNotFiniteIsNeverHandedBack)
     EXPECT_NE(refusal.find("The site holds values that are not finite numbers"), std::string::npos) << refusal;
 }
 
+// The map's bend term is not a number for banks that share their x (the river's term is).
 TEST(Run, SharedBankXInTheFirstSectionIsReportedAsShapeTerms)
 {
     arma::mat xs = two_sections();
     xs(1, 0) = xs(0, 0); // the first section's banks share their x
-    const run_result r = run(xs, run_settings());
+    run_settings map_term;
+    map_term.bend = bend_term::map;
+    const run_result r = run(xs, map_term);
     ASSERT_EQ(r.warnings.size(), 2u);
     EXPECT_NE(r.warnings[0].find("shape terms are not numbers"), std::string::npos);
 }
@@ -174,7 +177,9 @@ TEST(Run, SharedBankXIsReportedForTheCrossSectionThatHasIt)
 {
     arma::mat xs = three_sections();
     xs(3, 0) = xs(2, 0); // the second section's banks share their x
-    const run_result r = run(xs, run_settings());
+    run_settings map_term;
+    map_term.bend = bend_term::map;
+    const run_result r = run(xs, map_term);
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_EQ(r.warnings[0], "Warning: cross-section 3: every modelled depth is 0, so its bed is the water "
                              "level (its shape terms are not numbers (the bank points of cross-section 2 "

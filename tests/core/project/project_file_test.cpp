@@ -148,5 +148,9 @@ TEST(ProjectFile, EverySettingIsWrittenAndReadBack)
     all.settings = every_setting_changed();
     save_project_file(all, path);
     EXPECT_TRUE(read_project_file(path).settings == all.settings) << folder.read("p.quendal");
-    EXPECT_TRUE(read_project_file(folder.write("bare.quendal", "version = 1\n")).settings == project_settings{});
+    // A project without a key keeps the default, but the bend term of projects saved before
+    // the river's term existed is the map's: their results stay as they were.
+    project_settings before_river;
+    before_river.run.bend = bend_term::map;
+    EXPECT_TRUE(read_project_file(folder.write("bare.quendal", "version = 1\n")).settings == before_river);
 }

@@ -10,7 +10,7 @@
 
 #include <armadillo>
 
-#include "core/io/terrain_reader.h"
+#include "core/io/terrain_file.h"
 #include "core/progress.h"
 
 struct dem_raster

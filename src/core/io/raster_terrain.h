@@ -5,7 +5,7 @@
 #include <armadillo>
 #include <string>
 
-#include "core/io/terrain_reader.h"
+#include "core/io/terrain_file.h"
 
 // Whether a path names a raster by its extension (see terrain_formats).
 bool is_raster_path(const std::string& path);

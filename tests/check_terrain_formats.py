@@ -15,7 +15,7 @@ TABLE = "src/core/io/terrain_formats.cpp"
 
 # Extensions that name another format of Quendal's where these files use them.
 OTHER_FORMATS = {
-    "src/core/io/project_files.cpp": ({"txt", "xyz", "csv"}, "the site's formats"),
+    "src/core/io/point_files.cpp": ({"txt", "xyz", "csv"}, "the site's formats"),
     "src/cli/run_command.cpp": ({"xyz", "csv"}, "the site's formats (--format)"),
     "src/gui/app/quendal_frame.cpp": ({"txt", "xyz", "csv", "tif"},
                                       "the site's and the cross-sections' saves, the DEM's save"),

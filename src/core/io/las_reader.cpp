@@ -14,7 +14,7 @@
 #include "core/io/laz_chunk.h"
 #include "core/io/laz_chunk_table.h"
 #include "core/io/open_file.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/terrain_formats.h"
 #include "core/memory_check.h"
 #include "core/parallel.h"

@@ -8,7 +8,7 @@
 
 #include "core/io/between_passes.h"
 #include "core/io/gdal_support.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/terrain_formats.h"
 #include "core/memory_check.h"
 #include "core/quendal_error.h"

@@ -11,7 +11,7 @@
 #include <ogrsf_frmts.h>
 
 #include "core/io/gdal_support.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/vector_output.h"
 #include "core/model/checks.h"
 #include "core/quendal_error.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/io/huge_pages.h"
+#include "core/huge_pages.h"
 #include "core/io/las_header.h"
 #include "core/io/laz_chunk.h"
 #include "core/io/laz_chunk_table.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/corridor.h"
+#include "core/reach/corridor.h"
 #include "core/progress.h"
 
 // The classes a terrain is made of by default: ground (2) and water (9).

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/corridor.h"
+#include "core/reach/corridor.h"
 #include "core/io/terrain_file.h"
 #include "core/progress.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/io/gdal_support.h"
 #include "core/io/las_reader.h"
-#include "core/io/matrix_memory.h"
+#include "core/matrix_memory.h"
 #include "core/io/open_file.h"
 #include "core/io/point_files.h"
 #include "core/io/raster_terrain.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/io/corridor.h"
-#include "core/io/matrix_memory.h"
+#include "core/reach/corridor.h"
+#include "core/matrix_memory.h"
 #include "core/io/terrain_reader.h"
 #include "core/io/terrain_sources.h"
 #include "core/quendal_error.h"

@@ -13,7 +13,7 @@
 #include "core/io/las_reader.h"
 #include "core/io/open_file.h"
 #include "core/parallel.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/model/diagnostics.h"
 #include "core/model/run.h"
 #include "terrain_file.h"

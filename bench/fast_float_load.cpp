@@ -13,7 +13,7 @@
 
 #include <fast_float/fast_float.h>
 
-#include "core/io/huge_pages.h"
+#include "core/huge_pages.h"
 
 namespace
 {

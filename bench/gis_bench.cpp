@@ -9,7 +9,7 @@
 #include <armadillo>
 
 #include "bench_pairs.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/vector_sections.h"
 
 namespace

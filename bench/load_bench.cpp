@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench_pairs.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "terrain_file.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "process_memory.h"
 #include "terrain_file.h"
 

@@ -8,7 +8,7 @@
 #include <armadillo>
 
 #include "bench_pairs.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/model/terrain_search.h"
 #include "terrain_file.h"
 

@@ -8,7 +8,7 @@
 #include "core/compare/comparison.h"
 #include "core/compare/fit.h"
 #include "core/compare/survey.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
 #include "core/io/vector_sections.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/project/project.h"
 
 namespace

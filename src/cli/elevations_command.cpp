@@ -6,7 +6,7 @@
 #include "cli/settings_options.h"
 #include "cli/run_options.h"
 #include "core/io/las_reader.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/model/site_tarvel.h"
 #include "core/project/project.h"
 

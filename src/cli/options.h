@@ -10,6 +10,7 @@
 #include <armadillo>
 
 #include "core/io/field_numbers.h"
+#include "core/io/terrain_formats.h"
 #include "core/io/whitespace_loader.h"
 #include "core/project/project.h"
 
@@ -43,8 +44,9 @@ step_progress standard_error_steps();
 void load_terrain_step(project& work, const std::vector<std::string>& paths, step_progress& steps);
 
 // What --dmt says.
-inline const char* const terrain_option_help =
-    "Terrain: points x y z, a LAS or LAZ file or a raster; several files, a folder of them or a list of them (one path a line) make one terrain";
+inline const std::string terrain_option_help =
+    "Terrain: " + terrain_families_text() +
+    "; several files, a folder of them or a list of them (one path a line) make one terrain";
 
 // Whether two paths name the same file: the same existing file, or the same name in the same
 // folder (compared by the folder's identity, not its spelling) for files yet to be written.

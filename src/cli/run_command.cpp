@@ -3,7 +3,7 @@
 #include "cli/batch_command.h"
 #include "cli/options.h"
 #include "cli/run_options.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/project/project.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/vector_output.h"
 #include "core/model/hydraulics.h"
 #include "core/project/results_gpkg.h"

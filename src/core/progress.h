@@ -15,6 +15,14 @@ struct job_cancelled : std::runtime_error
     explicit job_cancelled(const char* what = "the work was cancelled") : std::runtime_error(what) {}
 };
 
+// A reader calls it now and then with the share of its file done (0 to 1); false cancels the load.
+using load_progress = std::function<bool(double fraction)>;
+
+struct load_cancelled : job_cancelled
+{
+    load_cancelled() : job_cancelled("the load was cancelled") {}
+};
+
 class step_progress
 {
 public:

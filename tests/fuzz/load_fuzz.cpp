@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

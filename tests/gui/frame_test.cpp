@@ -324,6 +324,11 @@ TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
               "LiDAR point clouds (*.las)|*.las;*.LAS|"
               "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
               "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml");
+    EXPECT_EQ(frame->DmtDialog->GetWildcard(),
+              "Terrain files (*.txt;*.xyz;*.csv;*.las;*.laz;*.tif;*.tiff;*.asc)|"
+              "*.txt;*.xyz;*.csv;*.las;*.LAS;*.laz;*.LAZ;*.tif;*.tiff;*.asc|"
+              "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
+              "LiDAR point clouds (*.las;*.laz)|*.las;*.LAS;*.laz;*.LAZ|All files|*");
     wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 100000u);
     EXPECT_NE(log().find("DMT has been imported\nLAS: 100000 of 100000 points, of classes 2, 9\n"), std::string::npos)

@@ -17,7 +17,7 @@
 #include <ogr_spatialref.h>
 
 #include "core/io/file_replacement.h"
-#include "core/io/huge_pages.h"
+#include "core/huge_pages.h"
 #include "core/memory_check.h"
 #include "core/model/checks.h"
 #include "core/io/gdal_support.h"

@@ -11,7 +11,7 @@
 #include <armadillo>
 
 #include "core/dem/dem_settings.h"
-#include "core/io/terrain_reader.h"
+#include "core/io/terrain_file.h"
 #include "core/progress.h"
 
 struct dem_raster

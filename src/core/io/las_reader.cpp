@@ -9,12 +9,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/io/huge_pages.h"
+#include "core/huge_pages.h"
 #include "core/io/las_header.h"
 #include "core/io/laz_chunk.h"
 #include "core/io/laz_chunk_table.h"
 #include "core/io/open_file.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
+#include "core/io/terrain_formats.h"
 #include "core/memory_check.h"
 #include "core/parallel.h"
 #include "core/quendal_error.h"
@@ -306,8 +307,7 @@ void gather_runs(arma::mat& points, const std::vector<record_run>& runs, const s
 
 bool is_las_file(const std::string& path)
 {
-    const std::string ext = lower_extension(path);
-    if (ext == "las" || ext == "laz")
+    if (terrain_reader_of_extension(lower_extension(path)) == terrain_reader::las)
         return true;
     try {
         const open_file file(path);

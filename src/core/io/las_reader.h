@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/io/corridor.h"
-#include "core/io/whitespace_loader.h"
+#include "core/reach/corridor.h"
+#include "core/progress.h"
 
 // The classes a terrain is made of by default: ground (2) and water (9).
 inline const std::vector<int> default_las_classes{2, 9};

@@ -8,7 +8,8 @@
 
 #include "core/io/between_passes.h"
 #include "core/io/gdal_support.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
+#include "core/io/terrain_formats.h"
 #include "core/memory_check.h"
 #include "core/quendal_error.h"
 
@@ -34,8 +35,7 @@ struct open_raster
 
 bool is_raster_path(const std::string& path)
 {
-    const std::string ext = lower_extension(path);
-    return ext == "tif" || ext == "tiff" || ext == "asc";
+    return terrain_reader_of_extension(lower_extension(path)) == terrain_reader::raster;
 }
 
 arma::mat load_raster_points(const std::string& path)

@@ -5,9 +5,9 @@
 #include <armadillo>
 #include <string>
 
-#include "core/io/terrain_reader.h"
+#include "core/io/terrain_file.h"
 
-// Whether a path names a raster by its extension: .tif, .tiff or .asc.
+// Whether a path names a raster by its extension (see terrain_formats).
 bool is_raster_path(const std::string& path);
 
 // The points of band 1 of a raster, rows x, y, z. Throws QuendalError with GDAL's reason.

@@ -5,7 +5,7 @@
 
 #include "core/io/las_reader.h"
 #include "core/io/open_file.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/raster_terrain.h"
 #include "core/quendal_error.h"
 

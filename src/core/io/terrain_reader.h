@@ -3,29 +3,12 @@
 // point cloud; with what a DEM made from it keeps (its coordinate system, a raster's cells).
 
 #include <armadillo>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/io/corridor.h"
-#include "core/io/whitespace_loader.h"
-
-// The cells of a north-up raster: the top-left corner and the cell sizes in metres.
-struct raster_geometry
-{
-    double left = 0, top = 0, cell_width = 1, cell_height = 1;
-    int columns = 0, rows = 0;
-};
-
-// A terrain as its file gives it: the points, and what a DEM made from it keeps.
-struct terrain_file
-{
-    arma::mat points;                    // rows x, y, z
-    std::string crs;                     // the file's coordinate system (WKT or "EPSG:n"); empty if none
-    std::optional<raster_geometry> grid; // a north-up raster's own cells
-    std::string note;                    // a line for the log about what was read, or empty
-    arma::uword points_read = 0;         // before a corridor kept its points
-};
+#include "core/reach/corridor.h"
+#include "core/io/terrain_file.h"
+#include "core/progress.h"
 
 // A terrain from a file: rasters through GDAL, LAS point clouds (of `las_classes`; empty:
 // ground and water), everything else as load_matrix reads it. A LAS file whose chosen

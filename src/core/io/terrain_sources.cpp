@@ -10,10 +10,11 @@
 
 #include "core/io/gdal_support.h"
 #include "core/io/las_reader.h"
-#include "core/io/matrix_memory.h"
+#include "core/matrix_memory.h"
 #include "core/io/open_file.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/raster_terrain.h"
+#include "core/io/terrain_formats.h"
 #include "core/quendal_error.h"
 
 namespace fs = std::filesystem;
@@ -23,14 +24,6 @@ namespace
 [[noreturn]] void refuse(const std::string& path, const std::string& why)
 {
     throw QuendalError("Cannot load \"" + path + "\": " + why + ".");
-}
-
-bool is_terrain_extension(const std::string& ext)
-{
-    for (const char* known : {"las", "laz", "xyz", "txt", "csv", "pts", "tif", "tiff", "asc"})
-        if (ext == known)
-            return true;
-    return false;
 }
 
 std::string trimmed(const std::string& line)
@@ -116,11 +109,11 @@ std::vector<std::string> terrain_sources(const std::string& path)
     if (fs::is_directory(path, error)) {
         std::vector<std::string> files;
         for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
-            if (entry.is_regular_file(error) && is_terrain_extension(lower_extension(entry.path().string())) &&
+            if (entry.is_regular_file(error) && terrain_reader_of_extension(lower_extension(entry.path().string())) &&
                 !is_terrain_list(entry.path().string())) // a list kept beside its tiles
                 files.push_back(entry.path().string());
         if (files.empty())
-            refuse(path, "the folder holds no terrain files (.las, .laz, .xyz, .txt, .csv, .pts, .tif, .asc)");
+            refuse(path, "the folder holds no terrain files (" + terrain_extension_list() + ")");
         std::sort(files.begin(), files.end());
         return files;
     }

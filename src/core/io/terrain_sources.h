@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/io/corridor.h"
+#include "core/reach/corridor.h"
 #include "core/io/terrain_reader.h"
 
 // The terrain files of a folder (LAS, LAZ, text points, rasters; sorted by name), of a list,

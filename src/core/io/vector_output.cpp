@@ -12,7 +12,7 @@
 
 #include "core/io/file_replacement.h"
 #include "core/io/gdal_support.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/quendal_error.h"
 
 const char* vector_driver_for(const std::string& path, const std::string& what)

@@ -11,10 +11,10 @@
 #include <ogrsf_frmts.h>
 
 #include "core/io/gdal_support.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/vector_output.h"
-#include "core/model/checks.h"
 #include "core/quendal_error.h"
+#include "core/reach/section_order.h"
 
 namespace
 {
@@ -130,34 +130,6 @@ std::string name_of(const OGRSpatialReference& srs)
     return text;
 }
 
-struct section_line
-{
-    double x1, y1, z1, x2, y2, z2;
-    std::string where; // "feature 3 of layer "xs""
-    double order = 0;
-};
-
-// Where the cross-section's line crosses the centre line, as a distance along it; none
-// when it does not.
-std::optional<double> crossing_along(const OGRLineString& centre, const section_line& s)
-{
-    double along = 0;
-    for (int i = 0; i + 1 < centre.getNumPoints(); ++i) {
-        const double ax = centre.getX(i), ay = centre.getY(i), bx = centre.getX(i + 1), by = centre.getY(i + 1);
-        const double dx = bx - ax, dy = by - ay, ex = s.x2 - s.x1, ey = s.y2 - s.y1;
-        const double d = dx * ey - dy * ex;
-        const double length = std::hypot(dx, dy);
-        if (d != 0) {
-            const double t = ((s.x1 - ax) * ey - (s.y1 - ay) * ex) / d;
-            const double u = ((s.x1 - ax) * dy - (s.y1 - ay) * dx) / d;
-            if (t >= 0 && t <= 1 && u >= 0 && u <= 1)
-                return along + t * length;
-        }
-        along += length;
-    }
-    return std::nullopt;
-}
-
 void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& target,
                             bool reproject, std::vector<std::string>& log)
 {
@@ -179,40 +151,19 @@ void order_along_centreline(std::vector<section_line>& sections, const std::stri
         if (centre->transformTo(to.get()) != OGRERR_NONE)
             refuse(file, "its line cannot be converted to the terrain's coordinate system");
     }
+    arma::mat vertices(static_cast<arma::uword>(centre->getNumPoints()), 2);
+    for (int i = 0; i < centre->getNumPoints(); ++i)
+        vertices.row(static_cast<arma::uword>(i)) = arma::rowvec{centre->getX(i), centre->getY(i)};
     for (section_line& s : sections) {
-        const auto along = crossing_along(*centre, s);
+        const auto along = crossing_along(vertices, s);
         if (!along)
             throw input_refused(s.where + " does not cross the centre line in \"" + file + "\".");
         s.order = *along;
     }
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](const section_line& a, const section_line& b) { return a.order < b.order; });
+    sort_by_order(sections);
     log.push_back("Cross-sections ordered along the centre line in \"" + file + "\", from its first vertex (upstream)");
 }
 
-// Bank 1 on the left looking downstream (the order of the cross-sections), in each.
-void put_left_bank_first(std::vector<section_line>& sections, std::vector<std::string>& log)
-{
-    if (sections.size() < 2)
-        return;
-    std::string reversed;
-    for (std::size_t k = 0; k < sections.size(); ++k) {
-        const section_line& a = sections[k == sections.size() - 1 ? k - 1 : k];
-        const section_line& b = sections[k == sections.size() - 1 ? k : k + 1];
-        const double down_x = (b.x1 + b.x2 - a.x1 - a.x2) / 2, down_y = (b.y1 + b.y2 - a.y1 - a.y2) / 2;
-        section_line& s = sections[k];
-        // Bank 2 lies to the right of the flow when the turn from the flow to bank 2 is clockwise.
-        if (down_x * (s.y2 - s.y1) - down_y * (s.x2 - s.x1) > 0) {
-            std::swap(s.x1, s.x2);
-            std::swap(s.y1, s.y2);
-            std::swap(s.z1, s.z2);
-            reversed += (reversed.empty() ? "" : ", ") + std::to_string(k + 1);
-        }
-    }
-    log.push_back(reversed.empty() ? "Cross-sections: bank 1 is the left bank looking downstream in each; none reversed"
-                                   : "Cross-sections " + reversed +
-                                         " reversed, so that bank 1 is the left bank looking downstream in each");
-}
 } // namespace
 
 bool is_vector_file(const std::string& path)
@@ -334,8 +285,7 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
         refuse(path, "its layer \"" + layer_name + "\" holds no feature");
 
     if (order_index >= 0) {
-        std::stable_sort(sections.begin(), sections.end(),
-                         [](const section_line& a, const section_line& b) { return a.order < b.order; });
+        sort_by_order(sections);
         result.log.push_back("Cross-sections in the order of the field \"" + options.order_field + "\"");
     } else if (!options.centreline.empty()) {
         order_along_centreline(sections, options.centreline, options.target_crs, options.reproject, result.log);

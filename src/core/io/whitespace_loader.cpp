@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "core/io/between_passes.h"
-#include "core/io/huge_pages.h"
+#include "core/huge_pages.h"
 #include "core/io/open_file.h"
 #include "core/io/text_matrix_parser.h"
 #include "core/memory_check.h"

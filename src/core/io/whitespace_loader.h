@@ -5,18 +5,9 @@
 // Gives exactly the matrix of Armadillo's own loader on the same text.
 
 #include <armadillo>
-#include <functional>
 #include <string>
 
 #include "core/progress.h"
-
-// Called now and then with the share of the file done (0 to 1); false cancels the load.
-using load_progress = std::function<bool(double fraction)>;
-
-struct load_cancelled : job_cancelled
-{
-    load_cancelled() : job_cancelled("the load was cancelled") {}
-};
 
 // Reads the file from byte `start` on (after a byte-order mark or a header line), whose
 // line is line `first_line_number` of the file. Throws text_format_error naming the line

@@ -16,8 +16,8 @@
 #include <armadillo>
 
 #include "core/dem/dem_raster.h"
-#include "core/io/project_files.h"
-#include "core/io/corridor.h"
+#include "core/io/point_files.h"
+#include "core/reach/corridor.h"
 #include "core/io/terrain_reader.h"
 #include "core/io/vector_sections.h"
 #include "core/io/whitespace_loader.h"

@@ -6,7 +6,7 @@
 
 #include "core/dem/dem_raster.h"
 #include "core/io/field_numbers.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "gui/app/messages.h"
 #include "gui/app/quendal_frame.h"
 

@@ -13,7 +13,7 @@
 #include "core/io/field_numbers.h"
 #include "core/io/las_reader.h"
 #include "core/io/point_table.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/vector_sections.h"
 #include "core/model/run.h"
 #include "core/model/site_tarvel.h"

@@ -8,7 +8,7 @@
 #include <wx/utils.h>
 
 #include "core/io/field_numbers.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/vector_sections.h"
 #include "core/project/results_gpkg.h"
 #include "gui/app/messages.h"

@@ -2,7 +2,11 @@
 
 #include "gui/app/quendal_frame.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <wx/accel.h>
 #include <wx/button.h>
@@ -15,6 +19,7 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include "core/io/terrain_formats.h"
 #include "core/model/run.h"
 #include "gui/app/load_progress_dialog.h"
 
@@ -58,6 +63,46 @@ const long QuendalFrame::ID_KEY_REDO = wxNewId();
 const long QuendalFrame::ID_MENU_EDIT_XS = wxNewId();
 const long QuendalFrame::ID_MENU_QUICK_HELP = wxNewId();
 
+namespace
+{
+// A file dialog's entry for terrain formats: "name (*.a;*.b)|*.a;*.b", the pattern matching
+// capitals too where deliveries use them.
+std::string terrain_filter(const std::string& name, const std::vector<std::string>& formats)
+{
+    std::string shown, patterns;
+    for (const std::string& format_name : formats) {
+        const terrain_format& format = terrain_format_named(format_name);
+        for (const std::string& ext : format.extensions) {
+            shown += (shown.empty() ? "*." : ";*.") + ext;
+            patterns += (patterns.empty() ? "*." : ";*.") + ext;
+            if (format.capitals_too) {
+                std::string capitals = ext;
+                std::transform(capitals.begin(), capitals.end(), capitals.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                patterns += ";*." + capitals;
+            }
+        }
+    }
+    return name + " (" + shown + ")|" + patterns;
+}
+
+// Every format the reader reads, in the table's order.
+std::string family_filter(terrain_reader reader)
+{
+    std::vector<std::string> formats;
+    for (const terrain_format& format : terrain_formats())
+        if (format.reader == reader)
+            formats.push_back(format.name);
+    return terrain_filter(terrain_family_of(reader).name, formats);
+}
+
+// The text formats people pick by hand; the others are chosen through "Terrain files".
+std::string text_points_filter()
+{
+    return terrain_filter(terrain_family_of(terrain_reader::text_points).name, {"Text points", "x y z points"});
+}
+} // namespace
+
 wxBEGIN_EVENT_TABLE(QuendalFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
@@ -78,19 +123,16 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     SetClientSize(wxSize(790, 480)); // the menu and status bars took their height from it
 
     FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
-                                   "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|"
-                                   "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
-                                   "LiDAR point clouds (*.las)|*.las;*.LAS|"
-                                   "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
+                                   text_points_filter() + "|" + family_filter(terrain_reader::raster) + "|" +
+                                       terrain_filter(terrain_family_of(terrain_reader::las).name, {"LAS"}) +
+                                       "|Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
                                    "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
                                    wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     DmtDialog = new wxFileDialog(this, "Select the terrain: one file, or several tiles", wxEmptyString, wxEmptyString,
-                                 "Terrain files (*.txt;*.xyz;*.csv;*.las;*.laz;*.tif;*.tiff;*.asc)|"
-                                 "*.txt;*.xyz;*.csv;*.las;*.LAS;*.laz;*.LAZ;*.tif;*.tiff;*.asc|"
-                                 "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|"
-                                 "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
-                                 "LiDAR point clouds (*.las;*.laz)|*.las;*.LAS;*.laz;*.LAZ|"
-                                 "All files|*",
+                                 terrain_filter("Terrain files", {"Text points", "x y z points", "CSV points", "LAS",
+                                                                  "LAZ", "GeoTIFF", "ESRI ASCII grid"}) +
+                                     "|" + text_points_filter() + "|" + family_filter(terrain_reader::raster) + "|" +
+                                     family_filter(terrain_reader::las) + "|All files|*",
                                  wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                                  "DmtDialog");
     // The site can be saved in three forms; the save dialog asks before replacing a file.

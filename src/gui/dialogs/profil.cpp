@@ -18,7 +18,7 @@
 #include "core/compare/survey.h"
 #include "core/io/field_numbers.h"
 #include "core/view/axis_ticks.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/model/settings.h"
 #include "gui/app/messages.h"
 

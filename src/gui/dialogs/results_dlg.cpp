@@ -10,7 +10,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/quendal_error.h"
 #include "gui/app/messages.h"
 

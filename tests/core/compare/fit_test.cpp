@@ -4,7 +4,7 @@
 
 #include "core/compare/comparison.h"
 #include "core/compare/fit.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/model/settings.h"
 #include "support/test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/io/between_passes.h"
 #include "core/io/las_reader.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "core/io/terrain_reader.h"
 #include "core/quendal_error.h"
 #include "support/las_writer.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "core/io/file_replacement.h"
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 #include "support/matrices.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"

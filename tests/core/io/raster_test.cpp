@@ -6,6 +6,7 @@
 #include <gdal.h>
 
 #include "core/io/raster_terrain.h"
+#include "core/io/terrain_reader.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "core/io/corridor.h"
-#include "core/io/matrix_memory.h"
+#include "core/reach/corridor.h"
+#include "core/matrix_memory.h"
 #include "core/io/terrain_reader.h"
 #include "core/io/terrain_sources.h"
 #include "core/quendal_error.h"
@@ -103,7 +103,7 @@ TEST(TerrainSources, RefusesWhatDoesNotMakeOneTerrain)
         std::string label, path, reason;
     } cases[] = {
         {"systems", files.path("tiles"), "Cannot load \"" + tiles[1] + "\": its coordinate system differs from that of \"" + tiles[0] + "\""},
-        {"empty folder", files.path("empty"), "the folder holds no terrain files"},
+        {"empty folder", files.path("empty"), "the folder holds no terrain files (.las, .laz, .xyz, .txt, .csv, .pts, .tif, .asc)."},
         {"missing", files.path("list.txt"), "line 2 names \"" + files.path("missing.las") + "\", which is not a file"},
     };
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
 #pragma once
-// The project's files: the terrain and cross-section points that Quendal reads, and the
-// site (and other point tables) that it writes. No GUI code here; errors are QuendalError
+// Point tables as files: the terrain and cross-section points that Quendal reads as text,
+// and the site (and other point tables) that it writes. No GUI code here; errors are QuendalError
 // with the file's name and, for text, the line.
 
 #include <armadillo>

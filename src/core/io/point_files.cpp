@@ -1,4 +1,4 @@
-#include "core/io/project_files.h"
+#include "core/io/point_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 #include <armadillo>
 #include <cstring>
 
-#include "core/io/huge_pages.h"
+#include "core/huge_pages.h"
 
 // A matrix of `rows` x `columns` whose memory is not written.
 inline arma::mat untouched_matrix(arma::uword rows, arma::uword columns)

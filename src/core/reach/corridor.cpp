@@ -1,9 +1,9 @@
-#include "core/io/corridor.h"
+#include "core/reach/corridor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/io/matrix_memory.h"
+#include "core/matrix_memory.h"
 #include "core/parallel.h"
 
 namespace

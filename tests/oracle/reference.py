@@ -315,6 +315,21 @@ def curved_fill(xa, xb, count):
     return out
 
 
+def curved_fill_along_reach(xa, xb, count):
+    """curved_fill in the pair's own frame: x along the line between the sections' middles."""
+    n = len(xa)
+    ox, oy = (xa[0][0] + xa[n - 1][0]) / 2, (xa[0][1] + xa[n - 1][1]) / 2
+    bx, by = (xb[0][0] + xb[n - 1][0]) / 2, (xb[0][1] + xb[n - 1][1]) / 2
+    angle = math.atan2(by - oy, bx - ox)
+    c, s = math.cos(angle), math.sin(angle)
+
+    def turned(rows):
+        return [[(r[0] - ox) * c + (r[1] - oy) * s, -(r[0] - ox) * s + (r[1] - oy) * c] + list(r[2:]) for r in rows]
+
+    return [[ox + r[0] * c - r[1] * s, oy + r[0] * s + r[1] * c] + list(r[2:])
+            for r in curved_fill(turned(xa), turned(xb), count)]
+
+
 def run(points, Q, n, site_type, m, b, step, eq, bend="map"):
     """Site type 1, 2 or 3, the bend term "map" or "river"; returns (site rows x y z, table)."""
     table = xs_table(points)
@@ -342,7 +357,7 @@ def run(points, Q, n, site_type, m, b, step, eq, bend="map"):
             if site_type == 2:
                 fill += straight_fill(res[k - 1][:m], res[k][:m], b)
             else:
-                fill += curved_fill(res[k - 1], res[k], b)
+                fill += (curved_fill if bend == "map" else curved_fill_along_reach)(res[k - 1], res[k], b)
         sections = res
     site = [r[:3] for r in fill] + [r[:3] for s in sections for r in s]
     return site, table

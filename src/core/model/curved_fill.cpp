@@ -100,3 +100,29 @@ arma::mat site_tarvel::curve_between_sections(const arma::mat& xs_a, const arma:
         fill.swap_cols(0, 1);
     return fill;
 }
+
+arma::mat site_tarvel::curve_between_sections_along_reach(const arma::mat& xs_a, const arma::mat& xs_b,
+                                                          unsigned count) const
+{
+    checks::require_size(xs_a, 1, 3, "curve_between_sections_along_reach", "the earlier cross-section");
+    const arma::uword n = xs_a.n_rows;
+    checks::require_size(xs_b, n, 3, "curve_between_sections_along_reach", "the later cross-section");
+    const double ox = (xs_a(0, 0) + xs_a(n - 1, 0)) / 2, oy = (xs_a(0, 1) + xs_a(n - 1, 1)) / 2;
+    const double along = std::atan2((xs_b(0, 1) + xs_b(n - 1, 1)) / 2 - oy, (xs_b(0, 0) + xs_b(n - 1, 0)) / 2 - ox);
+    const double c = std::cos(along), s = std::sin(along);
+    const auto to_reach = [&](arma::mat m) {
+        for (arma::uword r = 0; r < m.n_rows; ++r) {
+            const double dx = m(r, 0) - ox, dy = m(r, 1) - oy;
+            m(r, 0) = dx * c + dy * s;
+            m(r, 1) = -dx * s + dy * c;
+        }
+        return m;
+    };
+    arma::mat fill = curve_between_sections(to_reach(xs_a), to_reach(xs_b), count);
+    for (arma::uword r = 0; r < fill.n_rows; ++r) {
+        const double main = fill(r, 0), cross = fill(r, 1);
+        fill(r, 0) = ox + main * c - cross * s;
+        fill(r, 1) = oy + main * s + cross * c;
+    }
+    return fill;
+}

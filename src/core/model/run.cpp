@@ -178,8 +178,10 @@ void build_site(const site_tarvel& site, const run_settings& settings, run_resul
                                                                r.xs_resampled.slice(k).rows(0, m - 1), b));
     } else {
         for (arma::uword k = 0; k + 1 < N; ++k) {
-            pieces.push_back(site.curve_between_sections(r.xs_resampled.slice(k), r.xs_resampled.slice(k + 1),
-                                                         static_cast<unsigned>(settings.n_points_between_xs)));
+            const arma::mat &a = r.xs_resampled.slice(k), &b = r.xs_resampled.slice(k + 1);
+            const auto count = static_cast<unsigned>(settings.n_points_between_xs);
+            pieces.push_back(settings.bend == bend_term::map ? site.curve_between_sections(a, b, count)
+                                                             : site.curve_between_sections_along_reach(a, b, count));
         }
     }
     pieces.push_back(site.flatten_sections(r.xs_resampled));

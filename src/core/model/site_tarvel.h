@@ -66,6 +66,10 @@ public:
                                            double count) const;
     arma::mat curve_between_sections(const arma::mat& xs_a, const arma::mat& xs_b,
                                      unsigned count) const;
+    // The same curves drawn in the pair's own frame: main along the line from the earlier
+    // cross-section's middle to the later one's, cross at right angles to it. The fill then
+    // does not depend on the map's axes (a turn of the map turns it with the reach).
+    arma::mat curve_between_sections_along_reach(const arma::mat& xs_a, const arma::mat& xs_b, unsigned count) const;
     arma::mat hermite_point(const arma::mat& a, const arma::mat& b, double dist, double slope_a,
                             double slope_b) const;
 

@@ -80,7 +80,7 @@ public:
         }
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
-        const run_result ran = work.run(options_.q(), options_.n());
+        const run_result ran = options_.run(work);
         out << ran.log;
         for (const std::string& warning : ran.warnings)
             std::cerr << warning << "\n";

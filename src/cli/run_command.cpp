@@ -47,7 +47,7 @@ public:
                                clash, clash);
         options_.load_cross_sections(work, out);
 
-        const run_result result = work.run(options_.q(), options_.n());
+        const run_result result = options_.run(work);
         out << result.log;
         // The table first: when it cannot be written, the site file is not replaced either.
         if (!table_out_file_.empty())

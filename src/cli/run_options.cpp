@@ -28,6 +28,9 @@ void run_options::add_to(CLI::App* app)
     add_number(app, q_, "Flow rate Q in m3/s");
     add_number(app, n_, "Manning's roughness coefficient n");
     settings_.add_run_options(app);
+    app->add_flag("--allow-implausible", allow_implausible_,
+                  "Build the site even where a cross-section's modelled depth exceeds its width or its shape is a "
+                  "spike (more than half its area in a tenth of its width)");
     app->add_option("--report", report_file_, "Also write the hydraulic report (CSV) of every cross-section and fill line");
     app->add_option("--gpkg", gpkg_file_,
                     "Also write the results as a GeoPackage: cross-sections, channel, site with depths, thalweg");
@@ -83,6 +86,16 @@ void run_options::apply_settings(project& work) const
     // Q and n are read here too, for their refusal to come before any file is read.
     static_cast<void>(q());
     static_cast<void>(n());
+}
+
+run_result run_options::run(project& work) const
+{
+    try {
+        return work.run(q(), n(), allow_implausible_);
+    } catch (const implausible_bed& e) {
+        throw QuendalError(std::string(e.what()) +
+                           " Check Q, n and the shaping parameters, or give --allow-implausible to build it all the same.");
+    }
 }
 
 double run_options::q() const

@@ -26,6 +26,9 @@ public:
     // Puts the settings into `work`: the project's whole, then the options typed here over
     // them (every number checked before any file is read).
     void apply_settings(project& work) const;
+    // The RUN of `work` with Q and n as given; beds no river has are refused unless
+    // --allow-implausible was given.
+    run_result run(project& work) const;
     double q() const;
     double n() const;
     // The cross-sections: --xs (points, or lines in a GIS vector file), else the project's;
@@ -61,6 +64,7 @@ private:
     std::string gpkg_file_;
     vector_section_options vector_;
     bool banks_from_terrain_ = false;
+    bool allow_implausible_ = false;
     number_option radius_{"--radius", &rules::positive, 10, {}};
     number_option q_{"--q", &rules::flow_input, 0, {}};
     number_option n_{"--n", &rules::flow_input, 0, {}};

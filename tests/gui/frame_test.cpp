@@ -150,13 +150,15 @@ TEST_F(Frame, RunBuildsTheSiteAndLogsIt)
     EXPECT_EQ(frame->state.site_points.n_rows, 440u);
 }
 
-TEST_F(Frame, RunWarnsOfSectionsWithoutDepth)
+TEST_F(Frame, ASectionWithoutDepthFailsTheRun)
 {
     load_xs(files.write("flat.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n"
                                     "200 9 100.2\n201 -11 100.2\n"));
     type_into(frame->TextCtrl4, "25");
-    run_expecting("The calculation was performed with 1 warnings: see the log.");
-    EXPECT_NE(log().find("Warning: cross-section 3: every modelled depth is 0"), std::string::npos);
+    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The site could not be built; the project is unchanged.",
+                                                        "Cross-section 3: every modelled depth is 0 (its "
+                                                        "water-surface slope is 0)"));
+    EXPECT_TRUE(frame->state.site_points.is_empty());
 }
 
 TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)

@@ -92,15 +92,18 @@ def main():
                    "--site-type", str(site_type), "--points-in-xs", str(m),
                    "--points-between-xs", str(b), "--depth-step", repr(step),
                    "--params=" + ",".join(repr(v) for v in eq), "--format", "xyz",
-                   "--table-out", table_out, "--bend-term", bend]
+                   "--table-out", table_out, "--bend-term", bend, "--allow-implausible"]
             done = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             name = "reach %d, site type %d, %s bend term" % (case, site_type, bend)
             table = reference.xs_table(points)
             # A reach whose levels never fall carries no flow, and a site with a value that is
             # not a finite number is never written: both are refused.
             refusal = None
+            dry = reference.sections_without_depth(points, Q, n, m, step, eq, bend)
             if not any(row[9] > 0 for row in table):
                 refusal = "Are the cross-sections listed from upstream to downstream?"
+            elif dry:
+                refusal = "Cross-section %d: every modelled depth is 0" % dry[0]
             else:
                 site, table = reference.run(points, Q, n, site_type, m, b, step, eq, bend)
                 if not all(math.isfinite(v) for row in site for v in row):

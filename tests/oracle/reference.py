@@ -330,6 +330,15 @@ def curved_fill_along_reach(xa, xb, count):
             for r in curved_fill(turned(xa), turned(xb), count)]
 
 
+def sections_without_depth(points, Q, n, m, step, eq, bend="map"):
+    """The numbers (from 1) of the cross-sections whose modelled depths are all 0."""
+    table = xs_table(points)
+    terms = shape_terms(table) if bend == "map" else river_shape_terms(table)
+    m -= m % 2
+    return [k + 1 for k in range(len(table))
+            if all(r[2] == 0 for r in model_section(m, terms[k], table[k], Q, n, eq, step))]
+
+
 def run(points, Q, n, site_type, m, b, step, eq, bend="map"):
     """Site type 1, 2 or 3, the bend term "map" or "river"; returns (site rows x y z, table)."""
     table = xs_table(points)

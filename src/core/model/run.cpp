@@ -7,6 +7,7 @@
 
 #include "core/model/checks.h"
 #include "core/model/hydraulics.h"
+#include "core/model/plausibility.h"
 #include "core/model/site_tarvel.h"
 
 using checks::num;
@@ -188,7 +189,8 @@ void build_site(const site_tarvel& site, const run_settings& settings, run_resul
     r.site_points = stack_xyz(pieces);
 }
 
-run_result compute(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
+run_result compute(const arma::mat& xs_points, double Q, double n, const run_settings& settings,
+                   bool allow_implausible)
 {
     const site_tarvel site;
     run_result r;
@@ -204,20 +206,25 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
     const arma::uword N = r.xs_table.n_rows;
     const int m = r.n_points_in_xs;
     const std::string sharing_x = sections_sharing_x(r.xs_table);
+    refuse_undefined_shapes(r.shape_terms, settings.params, sharing_x);
+    for (const std::string& line : parameter_range_warnings(settings.params))
+        warn(r, line);
     r.xs_profiles.zeros(m, 4, N);
     for (arma::uword k = 0; k < N; ++k) {
         depth_iteration_report report;
         r.xs_profiles.slice(k) =
             site.model_section(static_cast<unsigned>(m), r.shape_terms.row(k), r.xs_table.row(k),
                                Q, n, settings.params, settings.depth_step, &report, settings.formula);
-        const std::string name = "Warning: cross-section " + std::to_string(k + 1) + ": ";
+        // A section that carries no flow, or not Q, has no bed to stand behind: no site.
+        const std::string name = "Cross-section " + std::to_string(k + 1) + ": ";
         if (report.stopped_at_bound)
-            warn(r, name + "the depth iteration stopped after " +
-                        std::to_string(site_tarvel::max_depth_passes) +
-                        " passes without crossing Q.");
+            throw QuendalError(name + "the depth iteration stopped after " +
+                               std::to_string(site_tarvel::max_depth_passes) +
+                               " passes without its discharge reaching Q; the site was not built.");
         if (arma::all(r.xs_profiles.slice(k).col(2) == 0.0))
-            warn(r, name + "every modelled depth is 0, so its bed is the water level (" +
-                        zero_depth_cause(r.xs_table.row(k), r.shape_terms.row(k), sharing_x) + ").");
+            throw QuendalError(name + "every modelled depth is 0 (" +
+                               zero_depth_cause(r.xs_table.row(k), r.shape_terms.row(k), sharing_x) +
+                               "), so it carries no flow; the site was not built.");
     }
     r.xs_resampled.zeros(m + 1, 4, N);
 
@@ -226,6 +233,12 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
     const hydraulic_inputs checked{r.xs_table, r.xs_profiles, r.site_points, site_kind::resampled_curved_fill, 0, m, Q, n};
     for (const std::string& line : hydraulic_warnings(hydraulic_report(checked)))
         warn(r, line);
+    if (const std::vector<std::string> implausible = implausible_sections(r.xs_profiles); !implausible.empty()) {
+        if (!allow_implausible)
+            throw implausible_bed(implausible);
+        for (const std::string& line : implausible)
+            warn(r, "Warning: " + line);
+    }
     build_site(site, settings, r);
     refuse_non_finite(r, settings.site_type);
     r.log += "The site was build\n";
@@ -233,11 +246,12 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
 }
 } // namespace
 
-run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings)
+run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings,
+                     bool allow_implausible)
 {
     check_run_inputs(xs_points, Q, n, settings);
     try {
-        return compute(xs_points, Q, n, settings);
+        return compute(xs_points, Q, n, settings, allow_implausible);
     } catch (const QuendalError&) {
         throw;
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 
 #include <armadillo>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/settings.h"
@@ -13,6 +14,26 @@
 struct run_refused : input_refused
 {
     using input_refused::input_refused;
+};
+
+// A RUN whose beds no river has (a depth beyond the width, a spike): `findings` has a line
+// for each cross-section. The user may build it all the same (allow_implausible).
+struct implausible_bed : QuendalError
+{
+    explicit implausible_bed(std::vector<std::string> lines)
+        : QuendalError(joined(lines)), findings(std::move(lines))
+    {
+    }
+    std::vector<std::string> findings;
+
+private:
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines)
+            text += (text.empty() ? "" : " ") + line;
+        return text;
+    }
 };
 
 struct run_result
@@ -35,6 +56,10 @@ inline constexpr double max_site_points = 50'000'000;
 // inputs lack.
 void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_settings& settings);
 
-// Checks the inputs as above, then builds the site. Throws run_refused for the inputs,
-// QuendalError when the computation fails; the caller stores the result only on success.
-run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings);
+// Checks the inputs as above, then builds the site. Throws run_refused for the inputs and
+// for shapes that do not exist, QuendalError when the computation fails (a cross-section
+// without depth, or whose discharge never reaches Q), implausible_bed for beds no river has
+// unless `allow_implausible` (then they are warnings); the caller stores the result only on
+// success.
+run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings,
+                     bool allow_implausible = false);

@@ -192,9 +192,9 @@ void project::set_cross_sections(arma::mat points)
     cross_sections_unsaved_ = true;
 }
 
-run_result project::run(double Q, double n)
+run_result project::run(double Q, double n, bool allow_implausible)
 {
-    run_result result = run_model(xs_points, Q, n, settings_.run);
+    run_result result = run_model(xs_points, Q, n, settings_.run, allow_implausible);
     site_points = std::move(result.site_points);
     xs_table = std::move(result.xs_table);
     shape_terms = std::move(result.shape_terms);

@@ -128,7 +128,7 @@ public:
     // run_refused for unusable inputs, QuendalError when the computation fails; only a RUN
     // that computed replaces the site. The settings' point count is made even, as the run
     // uses it.
-    run_result run(double Q, double n);
+    run_result run(double Q, double n, bool allow_implausible = false);
 
     void save_site(const std::string& path, site_format format);
 

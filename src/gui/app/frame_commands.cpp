@@ -328,7 +328,20 @@ void QuendalFrame::OnRun(wxCommandEvent&)
         const double Q = flow_input(TextCtrl4, "Flow rate (m3/s)");
         const double n = flow_input(TextCtrl5, "Manning's roughness coefficient");
         wxBusyCursor busy;
-        result = state.run(Q, n);
+        try {
+            result = state.run(Q, n);
+        } catch (const implausible_bed& e) {
+            // Unusual beds may be what the user means; the question's default is No.
+            wxString findings;
+            for (const std::string& line : e.findings)
+                findings += wxString::FromUTF8(line) + "\n";
+            wxMessageDialog question(this, "The modelled bed is one that no river has.", "Message",
+                                     wxYES_NO | wxNO_DEFAULT | wxCENTRE);
+            question.SetExtendedMessage(findings + "\nCheck Q, n and the shaping parameters. Build the site all the same?");
+            if (question.ShowModal() != wxID_YES)
+                return;
+            result = state.run(Q, n, true);
+        }
     } catch (const input_refused& e) {
         show_message(e.what()); // a refusal changes nothing
         return;

@@ -99,7 +99,7 @@ run_result quiet_run(const arma::mat& xs, site_kind type = defaults::site_type, 
     settings.site_type = type;
     settings.bend = bend;
     run_result r;
-    captured_diagnostics([&] { r = run_model(xs, 40, 0.035, settings); });
+    captured_diagnostics([&] { r = run_model(xs, 40, 0.035, settings, true); }); // the map's beds may be spikes
     return r;
 }
 } // namespace

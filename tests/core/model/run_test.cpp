@@ -113,20 +113,17 @@ TEST(Run, RefusesInputsItCannotWorkWith)
     }
 }
 
-TEST(Run, SectionsWithoutDepthAreReportedByNumberAndCause)
+// A cross-section that carries no flow has no bed to stand behind: the RUN fails, naming it
+// and the cause, and no site is built.
+TEST(Run, SectionsWithoutDepthFailTheRunByNumberAndCause)
 {
     // The level falls to the second cross-section, then stays: the third's slope is 0, and
     // its depths overflow and end as 0.
     arma::mat xs = three_sections();
     xs(4, 2) = xs(5, 2) = 100.2;
-    const run_result r = run(xs, of_type(site_kind::profiles_straight_fill));
-    ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0], "Warning: cross-section 3: every modelled depth is 0, so its bed is the "
-                             "water level (its water-surface slope is 0).");
-    // Site type 1 turns a bed at the water level into the water level itself.
-    const arma::mat last = r.site_points.rows(r.site_points.n_rows - 20, r.site_points.n_rows - 1);
-    EXPECT_TRUE(arma::all(last.col(2) == 100.2));
-    EXPECT_EQ(r.log.substr(r.log.size() - 32), "SITE: type 1\nThe site was build\n");
+    const std::string failure = refusal_of([&] { run(xs, of_type(site_kind::profiles_straight_fill)); });
+    EXPECT_EQ(failure, "Cross-section 3: every modelled depth is 0 (its water-surface slope is 0), so it carries no "
+                       "flow; the site was not built.");
 }
 
 TEST(Run, RefusesReachesItCannotModel)
@@ -155,10 +152,11 @@ TEST(Run, RefusesReachesItCannotModel)
 
 TEST(Run, ASiteWithValuesThatAreNotFiniteIsNeverHandedBack)
 {
-    // Cross-sections 2e-300 m wide: their shapes are not finite numbers.
+    // Cross-sections 2e-300 m wide: their shapes are not finite numbers, and no depth is left.
     const arma::mat xs{{0, 1e-300, 101}, {0, -1e-300, 100.5}, {100, 1e-300, 100.6}, {100, -1e-300, 100.2}};
     const std::string refusal = refusal_of([&] { run_model(xs, 25, 0.03, run_settings()); });
-    EXPECT_NE(refusal.find("The site holds values that are not finite numbers"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal, "Cross-section 1: every modelled depth is 0 (the shaping parameters give it no depth), so it "
+                       "carries no flow; the site was not built.");
 }
 
 // The map's bend term is not a number for banks that share their x (the river's term is).
@@ -168,9 +166,9 @@ TEST(Run, SharedBankXInTheFirstSectionIsReportedAsShapeTerms)
     xs(1, 0) = xs(0, 0); // the first section's banks share their x
     run_settings map_term;
     map_term.bend = bend_term::map;
-    const run_result r = run(xs, map_term);
-    ASSERT_EQ(r.warnings.size(), 2u);
-    EXPECT_NE(r.warnings[0].find("shape terms are not numbers"), std::string::npos);
+    const std::string refusal = refusal_of([&] { run(xs, map_term); });
+    EXPECT_EQ(refusal.rfind("Cross-section 1: its shape terms are not numbers (the bank points of cross-section 1 "
+                            "share their x)", 0), 0u) << refusal;
 }
 
 TEST(Run, SharedBankXIsReportedForTheCrossSectionThatHasIt)
@@ -179,9 +177,7 @@ TEST(Run, SharedBankXIsReportedForTheCrossSectionThatHasIt)
     xs(3, 0) = xs(2, 0); // the second section's banks share their x
     run_settings map_term;
     map_term.bend = bend_term::map;
-    const run_result r = run(xs, map_term);
-    ASSERT_EQ(r.warnings.size(), 1u);
-    EXPECT_EQ(r.warnings[0], "Warning: cross-section 3: every modelled depth is 0, so its bed is the water "
-                             "level (its shape terms are not numbers (the bank points of cross-section 2 "
-                             "share their x)).");
+    const std::string refusal = refusal_of([&] { run(xs, map_term); });
+    EXPECT_EQ(refusal.rfind("Cross-section 3: its shape terms are not numbers (the bank points of cross-section 2 "
+                            "share their x)", 0), 0u) << refusal;
 }

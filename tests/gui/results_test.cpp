@@ -20,9 +20,9 @@ protected:
     {
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                       ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
-        frame->TextCtrl4->SetValue("40");
-        frame->TextCtrl5->SetValue("0.035");
-        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+        frame->q_field->SetValue("40");
+        frame->n_field->SetValue("0.035");
+        wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     }
 };
 } // namespace

@@ -241,6 +241,93 @@ TEST_F(Frame, PlotsNeedATerrain)
     wxTEST_DIALOG(click(frame->define_xs_button), ExpectMessage("Load DMT!!"));
 }
 
+// Which commands can run, step by step: '+' enabled, '-' greyed out, for a fresh window,
+// then after loading a terrain, one cross-section, two in its place, a RUN, and an undo of
+// the second load (one cross-section again, and the site of the RUN).
+TEST_F(Frame, CommandsThatCannotRunNowAreGreyedOut)
+{
+    struct command
+    {
+        const char* name;
+        long id;
+        const char* enabled;
+    };
+    const command commands[] = {
+        {"Load DMT", QuendalFrame::ID_BUTTON1, "++++++"},
+        {"Show DMT", QuendalFrame::ID_BUTTON2, "-+++++"},
+        {"Define XS", QuendalFrame::ID_BUTTON3, "-+++++"},
+        {"Show used parameters", QuendalFrame::ID_BUTTON4, "++++++"},
+        {"Show defined points", QuendalFrame::ID_BUTTON5, "--++++"},
+        {"RUN", QuendalFrame::ID_BUTTON6, "---++-"},
+        {"Load XSs", QuendalFrame::ID_MENU_LOAD_XS, "++++++"},
+        {"Save XSs", QuendalFrame::ID_MENU_SAVE_XS, "--++++"},
+        {"Save Site", QuendalFrame::ID_MENU_SAVE_SITE, "----++"},
+        {"Save DEM", QuendalFrame::ID_MENU_SAVE_DEM, "----++"},
+        {"Save merged points", QuendalFrame::ID_MENU_SAVE_MERGED, "----++"},
+        {"Save results", QuendalFrame::ID_MENU_SAVE_RESULTS, "----++"},
+        {"New project", QuendalFrame::ID_MENU_NEW_PROJECT, "++++++"},
+        {"Open project", QuendalFrame::ID_MENU_OPEN_PROJECT, "++++++"},
+        {"Save project", QuendalFrame::ID_MENU_SAVE_PROJECT, "++++++"},
+        {"Save project as", QuendalFrame::ID_MENU_SAVE_PROJECT_AS, "++++++"},
+        {"Quit", QuendalFrame::ID_MENU_QUIT, "++++++"},
+        {"Settings", QuendalFrame::ID_MENU_SETTINGS, "++++++"},
+        {"Compare XS", QuendalFrame::ID_MENU_COMPARE_XS, "++++++"},
+        {"Show XS profiles", QuendalFrame::ID_MENU_SHOW_XS_PROFILES, "----++"},
+        {"Results", QuendalFrame::ID_MENU_RESULTS, "----++"},
+        {"Edit XSs", QuendalFrame::ID_MENU_EDIT_XS, "--++++"},
+        {"Undo", QuendalFrame::ID_MENU_UNDO, "--++++"},
+        {"Redo", QuendalFrame::ID_MENU_REDO, "-----+"},
+        {"About", QuendalFrame::ID_MENU_ABOUT, "++++++"},
+        {"Quick help", QuendalFrame::ID_MENU_QUICK_HELP, "++++++"},
+    };
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", "0 0 100\n1 1 101\n"))); },
+        [&] { load_xs(files.write("one.txt", "0 10 101\n2 -10 100.5\n")); },
+        [&] { load_xs(files.write("xs.txt", two_cross_sections)); },
+        [&] {
+            type_into(frame->q_field, "25");
+            run_expecting("The calculation was successfully performed");
+        },
+        [&] { choose_menu(frame, QuendalFrame::ID_MENU_UNDO); },
+    };
+    const char* step_names[] = {"fresh", "terrain", "one cross-section", "two", "RUN", "undo"};
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        steps[step]();
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (const command& c : commands) {
+            // A button is a child window with the command's id; the rest are menu items.
+            wxWindow* button = frame->FindWindow(c.id);
+            wxMenuItem* item = frame->GetMenuBar()->FindItem(static_cast<int>(c.id));
+            ASSERT_TRUE(button || item) << c.name;
+            const bool enabled = button ? button->IsEnabled() : item->IsEnabled();
+            EXPECT_EQ(enabled, c.enabled[step] == '+') << c.name << ", " << step_names[step];
+        }
+    }
+}
+
+// A greyed-out command still refuses when a key or a direct call reaches it.
+TEST_F(Frame, KeysOfGreyedOutCommandsStillGetTheRefusal)
+{
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ASSERT_FALSE(frame->run_button->IsEnabled());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_KEY_RUN), ExpectMessage("Define XS!!")); // F5
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_RESULTS), ExpectMessage("Press RUN first!!"));
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS), ExpectMessage("Load DMT!!"));
+}
+
+// GTK updates a menu only when it opens: the idle time keeps the items, and so their keys
+// (Ctrl-Z), in step with the project.
+TEST_F(Frame, MenuItemsFollowTheProjectWithoutBeingOpened)
+{
+    wxMenuItem* undo = frame->GetMenuBar()->FindItem(static_cast<int>(QuendalFrame::ID_MENU_UNDO));
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(undo->IsEnabled());
+    load_xs(files.write("xs.txt", two_cross_sections));
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(undo->IsEnabled());
+}
+
 TEST_F(Frame, AboutNamesTheTool)
 {
     class ExpectAbout : public wxExpectModal<wxMessageDialog>

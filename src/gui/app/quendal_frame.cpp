@@ -243,8 +243,46 @@ void QuendalFrame::create_menus()
     SetMenuBar(bar);
 }
 
+std::vector<QuendalFrame::command_rule> QuendalFrame::command_rules()
+{
+    // As the handlers refuse: RUN needs two cross-sections, Edit XSs a terrain and one,
+    // Save DEM and Save merged points a terrain and a site, Results and the profiles a RUN.
+    const auto terrain = [](const project& p) { return !p.dmt_points.is_empty(); };
+    const auto sections = [](const project& p) { return p.xs_points.n_rows > 0; };
+    const auto two_sections = [](const project& p) { return p.xs_points.n_rows >= 4; };
+    const auto editable_sections = [](const project& p) { return !p.dmt_points.is_empty() && p.xs_points.n_rows >= 2; };
+    const auto site = [](const project& p) { return !p.site_points.is_empty(); };
+    const auto run_site = [](const project& p) { return !p.site_points.is_empty() && p.run_site_type.has_value(); };
+    const auto terrain_and_site = [](const project& p) {
+        return !p.dmt_points.is_empty() && !p.site_points.is_empty() && p.run_site_type.has_value();
+    };
+    const auto run_sections = [](const project& p) { return p.run_site_type.has_value() && p.xs_table.n_rows > 0; };
+    const auto undo = [](const project& p) { return p.can_undo(); };
+    const auto redo = [](const project& p) { return p.can_redo(); };
+    return {
+        {ID_BUTTON2, terrain},                 // Show DMT
+        {ID_BUTTON3, terrain},                 // Define XS
+        {ID_BUTTON5, sections},                // Show defined points
+        {ID_BUTTON6, two_sections},            // RUN
+        {ID_MENU_SAVE_XS, sections},
+        {ID_MENU_EDIT_XS, editable_sections},
+        {ID_MENU_SAVE_SITE, site},
+        {ID_MENU_SAVE_RESULTS, run_site},
+        {ID_MENU_SAVE_DEM, terrain_and_site},
+        {ID_MENU_SAVE_MERGED, terrain_and_site},
+        {ID_MENU_SHOW_XS_PROFILES, run_sections},
+        {ID_MENU_RESULTS, run_sections},
+        {ID_MENU_UNDO, undo},
+        {ID_MENU_REDO, redo},
+    };
+}
+
 void QuendalFrame::connect_handlers()
 {
+    for (const command_rule& rule : command_rules())
+        Bind(
+            wxEVT_UPDATE_UI, [this, may_run = rule.may_run](wxUpdateUIEvent& event) { event.Enable(may_run(state)); },
+            static_cast<int>(rule.id));
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnLoadDmt));
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDmt));
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnDefineXs));
@@ -287,6 +325,8 @@ void QuendalFrame::connect_handlers()
     // The title follows the project's saved state.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         show_project_title();
+        // GTK updates a menu only when it opens; its items' keys (Ctrl-Z) follow the state now.
+        GetMenuBar()->UpdateMenus();
         event.Skip();
     });
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <armadillo>
 #include <wx/frame.h>
@@ -94,6 +95,16 @@ public:
     // The project: everything the window's commands work on.
     project state;
     int n_xs = 0; // as Define XS last read it
+
+    // What each command needs before it can run. The button or menu item of a command that
+    // cannot run now is greyed out; its handler still refuses on its own, since keys (F5) and
+    // direct calls reach it all the same. Commands without a rule can always run.
+    struct command_rule
+    {
+        long id;
+        bool (*may_run)(const project&);
+    };
+    static std::vector<command_rule> command_rules();
 
     void OnLoadDmt(wxCommandEvent& event);
     void OnShowDmt(wxCommandEvent& event);

@@ -27,11 +27,11 @@ class DemCommands : public WithMainWindow
 protected:
     void load_and_run()
     {
-        wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", floor_points())));
+        wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", floor_points())));
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                       ExpectFile(files.write("xs.txt", two_cross_sections)));
-        type_into(frame->TextCtrl4, "25");
-        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+        type_into(frame->q_field, "25");
+        wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     }
 
     int columns_of(const std::string& name) { return read(name).first; }
@@ -55,7 +55,7 @@ TEST_F(DemCommands, RefusedBeforeAnyDialogWithoutTerrainOrSite)
 {
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM),
                   ExpectMessage("There is no terrain to make a DEM of: load a DMT first."));
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", floor_points())));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", floor_points())));
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_MERGED),
                   ExpectMessage("There is no site to put into merged points yet: press RUN first."));
 }
@@ -103,7 +103,7 @@ TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)
     // The second kind of file the dialog offers: a Cloud Optimized GeoTIFF. The cell size
     // used last is proposed, and kept in the project.
     EXPECT_EQ(frame->state.settings().dem.cell, 5);
-    frame->FileDialog4->SetFilterIndex(1);
+    frame->save_dem_dialog->SetFilterIndex(1);
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
                   ExpectText("Cell size", "5", wxID_OK, "5"),
                   ExpectMessage("The DEM was saved."));
@@ -200,7 +200,7 @@ TEST_F(DemCommands, TilesChosenTogetherAndACorridor)
     const wxString a = files.write("a.xyz", west), b = files.write("b.xyz", east);
     // Load DMT's dialog takes several files (GTK's chooser cannot be made to hold two from a
     // test), and hands them over as the frame's load of several files.
-    EXPECT_TRUE(frame->DmtDialog->HasFlag(wxFD_MULTIPLE));
+    EXPECT_TRUE(frame->load_dmt_dialog->HasFlag(wxFD_MULTIPLE));
     frame->load_terrain_files({a.utf8_string(), b.utf8_string()});
     const arma::uword all = frame->state.dmt_points.n_rows;
     EXPECT_EQ(all, 91u * 61u);
@@ -226,7 +226,7 @@ TEST_F(DemCommands, LoadDmtReadsLaz)
     if (!std::filesystem::exists(QUENDAL_LAS_SAMPLES "/simple.laz"))
         GTEST_SKIP() << "the sample files are not beside the project";
     const std::string laz = std::filesystem::canonical(QUENDAL_LAS_SAMPLES "/simple.laz").string();
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(wxString::FromUTF8(laz)));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(wxString::FromUTF8(laz)));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 276u); // its ground points
     EXPECT_NE(log().find("simple.laz\nDMT has been imported\nLAZ: 276 of 1065 points, of classes 2, 9\n"),
               std::string::npos)

@@ -120,8 +120,8 @@ TEST_F(Dialogs, ComparisonParametersCanBeTakenOver)
     settings([](sett_dlg& d) {
         EXPECT_FALSE(d.use_comparison_button->IsEnabled());
         wxTEST_DIALOG(click(d.show_comparison_button), ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
-                          type_into(p.TextCtrl2, "-0.1");
-                          click(p.Button3);
+                          type_into(p.a_field, "-0.1");
+                          click(p.close_button);
                       }));
         EXPECT_TRUE(d.use_comparison_button->IsEnabled());
         EXPECT_EQ(d.comparison_parameters()(0, 1), -0.1);
@@ -139,10 +139,10 @@ TEST_F(Dialogs, CompareTheFivePointExample)
     const wxString section = files.write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
                   ExpectDialog<comparison_dialog>([&](comparison_dialog& p) {
-                      wxTEST_DIALOG(click(p.Button1), ExpectFile(section));
-                      EXPECT_TRUE(p.CheckBox1->GetValue());
-                      click(p.Button2);
-                      EXPECT_EQ(p.TextCtrl5->GetValue(), "0.406752");
+                      wxTEST_DIALOG(click(p.load_xs_button), ExpectFile(section));
+                      EXPECT_TRUE(p.xs_loaded_box->GetValue());
+                      click(p.compare_button);
+                      EXPECT_EQ(p.error_field->GetValue(), "0.406752");
                       // Both curves inside the axes: position p at 90 + 1190 p, depth d at
                       // 100 + 580 d / 2.1 (the deepest, 2, with 5 % to spare). Measured in
                       // black, the model in red.
@@ -152,7 +152,7 @@ TEST_F(Dialogs, CompareTheFivePointExample)
                       EXPECT_EQ(pixel_at(p.plot(), 1280, 100), wxColour(255, 0, 0)); // drawn last
                       EXPECT_EQ(pixel_at(p.plot(), 300, 600), *wxWHITE);
                       EXPECT_EQ(pixel_at(p.plot(), 230, 50), wxColour(255, 0, 0)); // legend
-                      click(p.Button3);
+                      click(p.close_button);
                   }));
     EXPECT_EQ(log(), "");
 }
@@ -161,46 +161,46 @@ TEST_F(Dialogs, CompareNeedsAUsableSection)
 {
     const wxString single = files.write("single.txt", "0 1\n");
     comparison_dialog dialog(frame, wxID_ANY);
-    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("Load XS!!"));
-    wxTEST_DIALOG(click(dialog.Button1), CancelFile());
-    EXPECT_FALSE(dialog.CheckBox1->GetValue());
-    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(files.write("bad.txt", "0 1\n1\n")),
+    wxTEST_DIALOG(click(dialog.compare_button), ExpectMessage("Load XS!!"));
+    wxTEST_DIALOG(click(dialog.load_xs_button), CancelFile());
+    EXPECT_FALSE(dialog.xs_loaded_box->GetValue());
+    wxTEST_DIALOG(click(dialog.load_xs_button), ExpectFile(files.write("bad.txt", "0 1\n1\n")),
                   ExpectMessage("The measured cross-section could not be loaded.", "line 2 has 1 values"));
-    EXPECT_FALSE(dialog.CheckBox1->GetValue());
+    EXPECT_FALSE(dialog.xs_loaded_box->GetValue());
 
-    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(single));
-    type_into(dialog.TextCtrl5, "old");
-    wxTEST_DIALOG(click(dialog.Button2),
+    wxTEST_DIALOG(click(dialog.load_xs_button), ExpectFile(single));
+    type_into(dialog.error_field, "old");
+    wxTEST_DIALOG(click(dialog.compare_button),
                   ExpectMessage("The cross-section cannot be compared.", "a single point"));
-    EXPECT_EQ(dialog.TextCtrl5->GetValue(), "old");
+    EXPECT_EQ(dialog.error_field->GetValue(), "old");
 }
 
 TEST_F(Dialogs, CompareSaysWhatIsWrongInsteadOfShowingNan)
 {
     comparison_dialog dialog(frame, wxID_ANY);
-    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(files.write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n")));
-    type_into(dialog.TextCtrl5, "old");
-    type_into(dialog.TextCtrl4, "1.47x");
-    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("ST: \"1.47x\" is not a number."));
-    type_into(dialog.TextCtrl4, "0.5"); // a shape that is infinite at the first bank
-    wxTEST_DIALOG(click(dialog.Button2),
+    wxTEST_DIALOG(click(dialog.load_xs_button), ExpectFile(files.write("five.txt", "0 0\n1 1\n2 2\n3 1\n4 0\n")));
+    type_into(dialog.error_field, "old");
+    type_into(dialog.st_field, "1.47x");
+    wxTEST_DIALOG(click(dialog.compare_button), ExpectMessage("ST: \"1.47x\" is not a number."));
+    type_into(dialog.st_field, "0.5"); // a shape that is infinite at the first bank
+    wxTEST_DIALOG(click(dialog.compare_button),
                   ExpectMessage("The cross-section cannot be compared.", "no finite error"));
-    EXPECT_EQ(dialog.TextCtrl5->GetValue(), "old");
+    EXPECT_EQ(dialog.error_field->GetValue(), "old");
 }
 
 TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
 {
     settings([&](sett_dlg& d) {
         wxTEST_DIALOG(click(d.show_comparison_button), ExpectDialog<comparison_dialog>([&](comparison_dialog& p) {
-                          wxTEST_DIALOG(click(p.Button1), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
-                          click(p.Button2);
-                          EXPECT_EQ(p.TextCtrl5->GetValue(), "0.546117"); // the defaults
-                          click(p.Button4);
-                          EXPECT_EQ(p.TextCtrl2->GetValue(), "-0.08152"); // a and b as typed
-                          EXPECT_NE(p.TextCtrl1->GetValue(), "1.06540");
-                          EXPECT_LT(std::stod(p.TextCtrl5->GetValue().utf8_string()), 0.01);
-                          EXPECT_EQ(p.params(0, 0), std::stod(p.TextCtrl1->GetValue().utf8_string()));
-                          click(p.Button3);
+                          wxTEST_DIALOG(click(p.load_xs_button), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
+                          click(p.compare_button);
+                          EXPECT_EQ(p.error_field->GetValue(), "0.546117"); // the defaults
+                          click(p.fit_button);
+                          EXPECT_EQ(p.a_field->GetValue(), "-0.08152"); // a and b as typed
+                          EXPECT_NE(p.intercept_field->GetValue(), "1.06540");
+                          EXPECT_LT(std::stod(p.error_field->GetValue().utf8_string()), 0.01);
+                          EXPECT_EQ(p.params(0, 0), std::stod(p.intercept_field->GetValue().utf8_string()));
+                          click(p.close_button);
                       }));
         click(d.use_comparison_button);
         click(d.ok_button);
@@ -214,9 +214,9 @@ TEST_F(Dialogs, AFitFromCompareXsIsKeptForTheSettings)
 {
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
                   ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
-                      wxTEST_DIALOG(click(p.Button1), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
-                      click(p.Button4);
-                      click(p.Button3);
+                      wxTEST_DIALOG(click(p.load_xs_button), ExpectFile(QUENDAL_EXAMPLES "/measured_xs.txt"));
+                      click(p.fit_button);
+                      click(p.close_button);
                   }));
     ASSERT_TRUE(frame->state.settings().comparison_params.has_value());
     settings([](sett_dlg& d) {
@@ -229,22 +229,22 @@ TEST_F(Dialogs, AFitFromCompareXsIsKeptForTheSettings)
     // The comparison opens again with them.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
                   ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
-                      EXPECT_NEAR(std::stod(p.TextCtrl1->GetValue().utf8_string()), 1.296355, 1e-6);
-                      click(p.Button3);
+                      EXPECT_NEAR(std::stod(p.intercept_field->GetValue().utf8_string()), 1.296355, 1e-6);
+                      click(p.close_button);
                   }));
 }
 
 TEST_F(Dialogs, ASurveyedLineIsComparedAsItsWettedSection)
 {
     comparison_dialog dialog(frame, wxID_ANY);
-    wxTEST_DIALOG(click(dialog.Button1), ExpectFile(QUENDAL_EXAMPLES "/surveyed_xs.txt"));
-    dialog.Choice1->SetSelection(1);
-    type_into(dialog.TextCtrl6, "244.14");
-    click(dialog.Button2);
-    EXPECT_EQ(dialog.TextCtrl5->GetValue(), "1.403686");
-    type_into(dialog.TextCtrl6, "240");
-    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("The cross-section cannot be compared.", "Fewer than two points"));
-    dialog.Choice1->SetSelection(0); // read as distance and depth, x y z is not a section
-    type_into(dialog.TextCtrl6, "");
-    wxTEST_DIALOG(click(dialog.Button2), ExpectMessage("The cross-section cannot be compared."));
+    wxTEST_DIALOG(click(dialog.load_xs_button), ExpectFile(QUENDAL_EXAMPLES "/surveyed_xs.txt"));
+    dialog.section_form_choice->SetSelection(1);
+    type_into(dialog.water_level_field, "244.14");
+    click(dialog.compare_button);
+    EXPECT_EQ(dialog.error_field->GetValue(), "1.403686");
+    type_into(dialog.water_level_field, "240");
+    wxTEST_DIALOG(click(dialog.compare_button), ExpectMessage("The cross-section cannot be compared.", "Fewer than two points"));
+    dialog.section_form_choice->SetSelection(0); // read as distance and depth, x y z is not a section
+    type_into(dialog.water_level_field, "");
+    wxTEST_DIALOG(click(dialog.compare_button), ExpectMessage("The cross-section cannot be compared."));
 }

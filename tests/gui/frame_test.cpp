@@ -24,7 +24,7 @@ protected:
     }
     void run_expecting(const wxString& message)
     {
-        wxTEST_DIALOG(click(frame->Button6), ExpectMessage(message));
+        wxTEST_DIALOG(click(frame->run_button), ExpectMessage(message));
     }
 };
 } // namespace
@@ -32,19 +32,19 @@ protected:
 TEST_F(Frame, StartsWithTheDefaults)
 {
     EXPECT_EQ(log(), "");
-    EXPECT_FALSE(frame->CheckBox1->GetValue());
-    EXPECT_EQ(frame->TextCtrl2->GetValue(), "10");
-    EXPECT_EQ(frame->TextCtrl3->GetValue(), "10");
-    EXPECT_EQ(frame->TextCtrl4->GetValue(), "---");
-    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.03");
+    EXPECT_FALSE(frame->dmt_loaded_box->GetValue());
+    EXPECT_EQ(frame->xs_count_field->GetValue(), "10");
+    EXPECT_EQ(frame->radius_field->GetValue(), "10");
+    EXPECT_EQ(frame->q_field->GetValue(), "---");
+    EXPECT_EQ(frame->n_field->GetValue(), "0.03");
     EXPECT_EQ(frame->GetClientSize(), wxSize(790, 480));
-    EXPECT_EQ(frame->Button6->GetLabel(), "RUN");
-    EXPECT_EQ(frame->Button6->GetName(), "ID_BUTTON6");
-    EXPECT_EQ(frame->Button6->GetPosition(), wxPoint(32, 390));
+    EXPECT_EQ(frame->run_button->GetLabel(), "RUN");
+    EXPECT_EQ(frame->run_button->GetName(), "ID_BUTTON6");
+    EXPECT_EQ(frame->run_button->GetPosition(), wxPoint(32, 390));
     EXPECT_TRUE(frame->state.site_points.is_empty());
     EXPECT_TRUE(frame->state.dmt_points.is_empty() && frame->state.xs_points.is_empty());
 
-    click(frame->Button4);
+    click(frame->show_parameters_button);
     EXPECT_EQ(log(), "intercept:...1.065400\na:...-0.081520\nb:...0.110970\nST:...1.470000\n"
                      "Site type:...3\nDepth iteration step:...0.010000\n"
                      "Number of points in XS:...20\nNumber of points between XS:...20\nQ:...---\nn:...0.03\n");
@@ -66,9 +66,9 @@ TEST_F(Frame, MenusCarryTheirAcceleratorsAndHelp)
 TEST_F(Frame, LoadDmtReadsTheTerrain)
 {
     const wxString dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n7 8 9\n");
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(dmt));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(dmt));
     EXPECT_EQ(log(), "dmt.xyz\nDMT has been imported\n");
-    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_TRUE(frame->dmt_loaded_box->GetValue());
     EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
     EXPECT_EQ(frame->state.dmt_points(2, 2), 9.0);
 }
@@ -76,30 +76,30 @@ TEST_F(Frame, LoadDmtReadsTheTerrain)
 TEST_F(Frame, ACancelledOrFailedLoadChangesNothing)
 {
     const wxString dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n");
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(dmt));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(dmt));
     const std::string before = log();
 
-    wxTEST_DIALOG(click(frame->Button1), CancelFile());
+    wxTEST_DIALOG(click(frame->load_dmt_button), CancelFile());
     const wxString bad = files.write("bad.xyz", "1 2 3\n4 5 6 7\n");
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(bad),
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(bad),
                   ExpectMessage("The terrain could not be loaded.",
                                 "bad.xyz\": line 2 has 4 values; the first line has 3."));
     EXPECT_EQ(log(), before);
     EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
 
     // The box is ticked only by a successful load.
-    frame->CheckBox1->SetValue(false);
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(bad), ExpectMessage("The terrain could not be loaded."));
-    EXPECT_FALSE(frame->CheckBox1->GetValue());
+    frame->dmt_loaded_box->SetValue(false);
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(bad), ExpectMessage("The terrain could not be loaded."));
+    EXPECT_FALSE(frame->dmt_loaded_box->GetValue());
 }
 
 TEST_F(Frame, LoadXsAndShowTheDefinedPoints)
 {
-    wxTEST_DIALOG(click(frame->Button5), ExpectMessage("Define XS!!"));
+    wxTEST_DIALOG(click(frame->show_points_button), ExpectMessage("Define XS!!"));
     EXPECT_EQ(log(), "");
     load_xs(files.write("xs.txt", "1 2 3\n4.5 5 6\n"));
     EXPECT_EQ(log(), "xs.txt\nXS points has been imported\n");
-    click(frame->Button5);
+    click(frame->show_points_button);
     EXPECT_EQ(log(), "xs.txt\nXS points has been imported\nDefinex points:...\n"
                      "1.000000 2.000000 3.000000\n4.500000 5.000000 6.000000\n");
 
@@ -116,14 +116,14 @@ TEST_F(Frame, RunRefusesWhatItCannotUseAndKeepsTheSite)
 
     load_xs(files.write("xs.txt", two_cross_sections));
     run_expecting("Q or n is not available!!"); // the flow rate still reads "---"
-    type_into(frame->TextCtrl4, "25");
+    type_into(frame->q_field, "25");
     run_expecting("The calculation was successfully performed");
     const arma::mat site = frame->state.site_points;
     ASSERT_EQ(site.n_rows, 462u);
 
-    type_into(frame->TextCtrl5, "abc");
+    type_into(frame->n_field, "abc");
     run_expecting("Manning's roughness coefficient: \"abc\" is not a number.");
-    type_into(frame->TextCtrl5, "0.03");
+    type_into(frame->n_field, "0.03");
     change_settings(frame, [](project_settings& s) { s.run.depth_step = 0; });
     run_expecting("The depth iteration step must be greater than 0; it is 0.");
     change_settings(frame, [](project_settings& s) { s.run.depth_step = 0.01; });
@@ -135,7 +135,7 @@ TEST_F(Frame, RunRefusesWhatItCannotUseAndKeepsTheSite)
 TEST_F(Frame, RunBuildsTheSiteAndLogsIt)
 {
     load_xs(files.write("xs.txt", two_cross_sections));
-    type_into(frame->TextCtrl4, "25");
+    type_into(frame->q_field, "25");
     change_settings(frame, [](project_settings& s) { s.run.n_points_in_xs = 21; });
     run_expecting("The calculation was successfully performed");
     EXPECT_EQ(frame->state.settings().run.n_points_in_xs, 20);
@@ -154,8 +154,8 @@ TEST_F(Frame, ASectionWithoutDepthFailsTheRun)
 {
     load_xs(files.write("flat.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n"
                                     "200 9 100.2\n201 -11 100.2\n"));
-    type_into(frame->TextCtrl4, "25");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The site could not be built; the project is unchanged.",
+    type_into(frame->q_field, "25");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The site could not be built; the project is unchanged.",
                                                         "Cross-section 3: every modelled depth is 0 (its "
                                                         "water-surface slope is 0)"));
     EXPECT_TRUE(frame->state.site_points.is_empty());
@@ -164,7 +164,7 @@ TEST_F(Frame, ASectionWithoutDepthFailsTheRun)
 TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)
 {
     load_xs(files.write("xs.txt", two_cross_sections));
-    type_into(frame->TextCtrl4, "25");
+    type_into(frame->q_field, "25");
     run_expecting("The calculation was successfully performed");
     const arma::mat site = frame->state.site_points, table = frame->state.xs_table;
     const std::string before = log();
@@ -182,7 +182,7 @@ TEST_F(Frame, AFailedRunLeavesTheProjectAsItWas)
 TEST_F(Frame, SaveSiteInThreeForms)
 {
     load_xs(files.write("xs.txt", two_cross_sections));
-    type_into(frame->TextCtrl4, "25");
+    type_into(frame->q_field, "25");
     run_expecting("The calculation was successfully performed");
 
     for (const char* name : {"site.txt", "site.xyz", "site.csv"}) {
@@ -197,13 +197,13 @@ TEST_F(Frame, SaveSiteInThreeForms)
 
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
                   CancelFile());
-    EXPECT_TRUE(frame->FileDialog2->HasFlag(wxFD_OVERWRITE_PROMPT));
+    EXPECT_TRUE(frame->save_site_dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
 }
 
 TEST_F(Frame, SavesAddTheDefaultExtensionAndAskBeforeReplacingThatFile)
 {
     load_xs(files.write("xs.txt", two_cross_sections));
-    type_into(frame->TextCtrl4, "25");
+    type_into(frame->q_field, "25");
     run_expecting("The calculation was successfully performed");
     const wxString chosen = files.path("bed");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
@@ -219,17 +219,17 @@ TEST_F(Frame, SavesAddTheDefaultExtensionAndAskBeforeReplacingThatFile)
 TEST_F(Frame, TheStatusBoxShowsTheStateAndTheWindowHasATitle)
 {
     EXPECT_EQ(frame->GetTitle(), "Quendal");
-    frame->CheckBox1->SetValue(true); // as a click would, before the handler runs
+    frame->dmt_loaded_box->SetValue(true); // as a click would, before the handler runs
     wxCommandEvent clicked(wxEVT_CHECKBOX, QuendalFrame::ID_CHECKBOX1);
-    clicked.SetEventObject(frame->CheckBox1);
-    frame->CheckBox1->ProcessWindowEvent(clicked);
-    EXPECT_FALSE(frame->CheckBox1->GetValue()); // no terrain is loaded
+    clicked.SetEventObject(frame->dmt_loaded_box);
+    frame->dmt_loaded_box->ProcessWindowEvent(clicked);
+    EXPECT_FALSE(frame->dmt_loaded_box->GetValue()); // no terrain is loaded
 }
 
 TEST_F(Frame, AFailedSaveSaysWhy)
 {
     load_xs(files.write("xs.txt", two_cross_sections));
-    type_into(frame->TextCtrl4, "25");
+    type_into(frame->q_field, "25");
     run_expecting("The calculation was successfully performed");
     std::filesystem::create_directories(files.path("folder.txt").utf8_string());
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE),
@@ -239,8 +239,95 @@ TEST_F(Frame, AFailedSaveSaysWhy)
 
 TEST_F(Frame, PlotsNeedATerrain)
 {
-    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Load DMT!!"));
-    wxTEST_DIALOG(click(frame->Button3), ExpectMessage("Load DMT!!"));
+    wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Load DMT!!"));
+    wxTEST_DIALOG(click(frame->define_xs_button), ExpectMessage("Load DMT!!"));
+}
+
+// Which commands can run, step by step: '+' enabled, '-' greyed out, for a fresh window,
+// then after loading a terrain, one cross-section, two in its place, a RUN, and an undo of
+// the second load (one cross-section again, and the site of the RUN).
+TEST_F(Frame, CommandsThatCannotRunNowAreGreyedOut)
+{
+    struct command
+    {
+        const char* name;
+        long id;
+        const char* enabled;
+    };
+    const command commands[] = {
+        {"Load DMT", QuendalFrame::ID_BUTTON1, "++++++"},
+        {"Show DMT", QuendalFrame::ID_BUTTON2, "-+++++"},
+        {"Define XS", QuendalFrame::ID_BUTTON3, "-+++++"},
+        {"Show used parameters", QuendalFrame::ID_BUTTON4, "++++++"},
+        {"Show defined points", QuendalFrame::ID_BUTTON5, "--++++"},
+        {"RUN", QuendalFrame::ID_BUTTON6, "---++-"},
+        {"Load XSs", QuendalFrame::ID_MENU_LOAD_XS, "++++++"},
+        {"Save XSs", QuendalFrame::ID_MENU_SAVE_XS, "--++++"},
+        {"Save Site", QuendalFrame::ID_MENU_SAVE_SITE, "----++"},
+        {"Save DEM", QuendalFrame::ID_MENU_SAVE_DEM, "----++"},
+        {"Save merged points", QuendalFrame::ID_MENU_SAVE_MERGED, "----++"},
+        {"Save results", QuendalFrame::ID_MENU_SAVE_RESULTS, "----++"},
+        {"New project", QuendalFrame::ID_MENU_NEW_PROJECT, "++++++"},
+        {"Open project", QuendalFrame::ID_MENU_OPEN_PROJECT, "++++++"},
+        {"Save project", QuendalFrame::ID_MENU_SAVE_PROJECT, "++++++"},
+        {"Save project as", QuendalFrame::ID_MENU_SAVE_PROJECT_AS, "++++++"},
+        {"Quit", QuendalFrame::ID_MENU_QUIT, "++++++"},
+        {"Settings", QuendalFrame::ID_MENU_SETTINGS, "++++++"},
+        {"Compare XS", QuendalFrame::ID_MENU_COMPARE_XS, "++++++"},
+        {"Show XS profiles", QuendalFrame::ID_MENU_SHOW_XS_PROFILES, "----++"},
+        {"Results", QuendalFrame::ID_MENU_RESULTS, "----++"},
+        {"Edit XSs", QuendalFrame::ID_MENU_EDIT_XS, "--++++"},
+        {"Undo", QuendalFrame::ID_MENU_UNDO, "--++++"},
+        {"Redo", QuendalFrame::ID_MENU_REDO, "-----+"},
+        {"About", QuendalFrame::ID_MENU_ABOUT, "++++++"},
+        {"Quick help", QuendalFrame::ID_MENU_QUICK_HELP, "++++++"},
+    };
+    const std::function<void()> steps[] = {
+        [] {},
+        [&] { wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", "0 0 100\n1 1 101\n"))); },
+        [&] { load_xs(files.write("one.txt", "0 10 101\n2 -10 100.5\n")); },
+        [&] { load_xs(files.write("xs.txt", two_cross_sections)); },
+        [&] {
+            type_into(frame->q_field, "25");
+            run_expecting("The calculation was successfully performed");
+        },
+        [&] { choose_menu(frame, QuendalFrame::ID_MENU_UNDO); },
+    };
+    const char* step_names[] = {"fresh", "terrain", "one cross-section", "two", "RUN", "undo"};
+    for (std::size_t step = 0; step < std::size(steps); ++step) {
+        steps[step]();
+        frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        for (const command& c : commands) {
+            // A button is a child window with the command's id; the rest are menu items.
+            wxWindow* button = frame->FindWindow(c.id);
+            wxMenuItem* item = frame->GetMenuBar()->FindItem(static_cast<int>(c.id));
+            ASSERT_TRUE(button || item) << c.name;
+            const bool enabled = button ? button->IsEnabled() : item->IsEnabled();
+            EXPECT_EQ(enabled, c.enabled[step] == '+') << c.name << ", " << step_names[step];
+        }
+    }
+}
+
+// A greyed-out command still refuses when a key or a direct call reaches it.
+TEST_F(Frame, KeysOfGreyedOutCommandsStillGetTheRefusal)
+{
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ASSERT_FALSE(frame->run_button->IsEnabled());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_KEY_RUN), ExpectMessage("Define XS!!")); // F5
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_RESULTS), ExpectMessage("Press RUN first!!"));
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS), ExpectMessage("Load DMT!!"));
+}
+
+// GTK updates a menu only when it opens: the idle time keeps the items, and so their keys
+// (Ctrl-Z), in step with the project.
+TEST_F(Frame, MenuItemsFollowTheProjectWithoutBeingOpened)
+{
+    wxMenuItem* undo = frame->GetMenuBar()->FindItem(static_cast<int>(QuendalFrame::ID_MENU_UNDO));
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(undo->IsEnabled());
+    load_xs(files.write("xs.txt", two_cross_sections));
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(undo->IsEnabled());
 }
 
 TEST_F(Frame, AboutNamesTheTool)
@@ -267,10 +354,10 @@ TEST_F(Frame, StartUpOptionsLoadAndFillTheFields)
     const wxString dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n");
     const wxString xs = files.write("xs.txt", two_cross_sections);
     apply_start_options(*frame, dmt, xs, "25", "0.035");
-    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_TRUE(frame->dmt_loaded_box->GetValue());
     EXPECT_EQ(frame->state.xs_points.n_rows, 4u);
-    EXPECT_EQ(frame->TextCtrl4->GetValue(), "25");
-    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.035");
+    EXPECT_EQ(frame->q_field->GetValue(), "25");
+    EXPECT_EQ(frame->n_field->GetValue(), "0.035");
     run_expecting("The calculation was successfully performed");
 }
 
@@ -288,9 +375,9 @@ TEST_F(Frame, QuitClosesTheWindowWithoutAQuestion)
 
 TEST_F(Frame, ACancelledLoadKeepsTheTerrain)
 {
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 6\n")));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 6\n")));
     frame->make_progress = [](const wxString&) { return [](double) { return false; }; };
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("big.xyz", "7 8 9\n")));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("big.xyz", "7 8 9\n")));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
     EXPECT_NE(log().find("Loading big.xyz was cancelled; the terrain is as it was\n"), std::string::npos);
 }
@@ -316,22 +403,22 @@ TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
     frame->state.xs_points.reset();
     load_xs(path);
     EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, defined, "absdiff", 0));
-    EXPECT_TRUE(frame->FileDialog3->HasFlag(wxFD_OVERWRITE_PROMPT));
+    EXPECT_TRUE(frame->save_xs_dialog->HasFlag(wxFD_OVERWRITE_PROMPT));
 }
 
 TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
 {
-    EXPECT_EQ(frame->FileDialog1->GetWildcard(),
+    EXPECT_EQ(frame->load_xs_dialog->GetWildcard(),
               "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
               "LiDAR point clouds (*.las)|*.las;*.LAS|"
               "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
               "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml");
-    EXPECT_EQ(frame->DmtDialog->GetWildcard(),
+    EXPECT_EQ(frame->load_dmt_dialog->GetWildcard(),
               "Terrain files (*.txt;*.xyz;*.csv;*.las;*.laz;*.tif;*.tiff;*.asc)|"
               "*.txt;*.xyz;*.csv;*.las;*.LAS;*.laz;*.LAZ;*.tif;*.tiff;*.asc|"
               "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
               "LiDAR point clouds (*.las;*.laz)|*.las;*.LAS;*.laz;*.LAZ|All files|*");
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 100000u);
     EXPECT_NE(log().find("DMT has been imported\nLAS: 100000 of 100000 points, of classes 2, 9\n"), std::string::npos)
         << log();
@@ -346,9 +433,9 @@ TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
 
     const wxString grid = files.write("dmt.asc", "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
                                                  "NODATA_value -9999\n1 -9999\n3 4\n");
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(grid));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(grid));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
-    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_TRUE(frame->dmt_loaded_box->GetValue());
 }
 
 TEST_F(Frame, SaveSiteWithoutASiteIsRefusedBeforeAnyDialog)
@@ -370,26 +457,26 @@ TEST_F(Frame, TypedNumbersAreReadWholeBeforeAnyWork)
         {"0", "Q or n is not available!!"},
     };
     for (const auto& [text, message] : q_cases) {
-        type_into(frame->TextCtrl4, text);
+        type_into(frame->q_field, text);
         run_expecting(message);
     }
-    type_into(frame->TextCtrl4, "25");
-    type_into(frame->TextCtrl5, "0,035");
+    type_into(frame->q_field, "25");
+    type_into(frame->n_field, "0,035");
     run_expecting("Manning's roughness coefficient: \"0,035\" is not a number; use a point: 0.035.");
     EXPECT_TRUE(frame->state.site_points.is_empty());
 
-    frame->CheckBox1->SetValue(true);
-    type_into(frame->TextCtrl2, "2.5");
-    wxTEST_DIALOG(click(frame->Button3),
+    frame->dmt_loaded_box->SetValue(true);
+    type_into(frame->xs_count_field, "2.5");
+    wxTEST_DIALOG(click(frame->define_xs_button),
                   ExpectMessage("Number of XS: \"2.5\" is out of range; it must be a whole number of at least 1."));
-    type_into(frame->TextCtrl2, "2");
-    type_into(frame->TextCtrl3, "10 m");
-    wxTEST_DIALOG(click(frame->Button3), ExpectMessage("Lowest point search radius: \"10 m\" is not a number."));
+    type_into(frame->xs_count_field, "2");
+    type_into(frame->radius_field, "10 m");
+    wxTEST_DIALOG(click(frame->define_xs_button), ExpectMessage("Lowest point search radius: \"10 m\" is not a number."));
 }
 
 TEST_F(Frame, LoadsReportWhatTheRunWillMiss)
 {
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 nan\n7 8 nan\n")));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 nan\n7 8 nan\n")));
     EXPECT_NE(log().find("2 terrain points have an elevation that is not a number; the plot and the "
                          "search leave them out\n"),
               std::string::npos);
@@ -402,10 +489,10 @@ TEST_F(Frame, LoadsReportWhatTheRunWillMiss)
 TEST_F(Frame, ShowDmtKeepsTheTerrainWhenItsFileIsGone)
 {
     const wxString path = files.write("dmt.xyz", "1 2 3\n4 5 6\n7 8 9\n");
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(path));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(path));
     std::filesystem::remove(path.utf8_string());
     bgi::queue_key('q');
-    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
 }
 
@@ -438,8 +525,8 @@ protected:
     {
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                       ExpectFile(files.write("xs.txt", two_cross_sections)));
-        type_into(frame->TextCtrl4, "25");
-        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+        type_into(frame->q_field, "25");
+        wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     }
     void quit() { choose_menu(frame, QuendalFrame::ID_MENU_QUIT); }
 
@@ -518,9 +605,9 @@ TEST_F(Frame, AFileArgumentIsTheTerrainAndUnknownOptionsAreLogged)
 {
     const std::string dmt = files.write("dmt.xyz", "1 2 3\n4 5 6\n").utf8_string();
     apply_start_arguments(*frame, {dmt, "--bogus", "--q", "30"});
-    EXPECT_TRUE(frame->CheckBox1->GetValue());
+    EXPECT_TRUE(frame->dmt_loaded_box->GetValue());
     EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
-    EXPECT_EQ(frame->TextCtrl4->GetValue(), "30");
+    EXPECT_EQ(frame->q_field->GetValue(), "30");
     EXPECT_EQ(log(), "Start-up: the option \"--bogus\" is unknown and was ignored\ndmt.xyz\nDMT has been imported\n");
 }
 

@@ -63,7 +63,7 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
     text.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
     text.run(40, 0.035);
 
-    wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.xyz"));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.xyz"));
     const wxString lines = files.path("drawn.gpkg");
     write_scrambled_example(lines.utf8_string());
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
@@ -73,9 +73,9 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
     EXPECT_NE(log().find("Cross-sections in the order of the field \"km\""), std::string::npos) << log();
     EXPECT_NE(log().find("Cross-sections 2, 4, 6, 8 reversed"), std::string::npos) << log();
 
-    type_into(frame->TextCtrl4, "40");
-    type_into(frame->TextCtrl5, "0.035");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    type_into(frame->q_field, "40");
+    type_into(frame->n_field, "0.035");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     ASSERT_EQ(frame->state.site_points.n_rows, text.site_points.n_rows);
     EXPECT_TRUE(arma::approx_equal(frame->state.site_points, text.site_points, "absdiff", 0)) << "bit for bit";
 
@@ -89,7 +89,7 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
     EXPECT_EQ(features_in(results.utf8_string(), "thalweg"), 1);
 
     // Save XSs as a GeoPackage, read back as the same points.
-    frame->FileDialog3->SetFilterIndex(1);
+    frame->save_xs_dialog->SetFilterIndex(1);
     const wxString saved = files.write("saved.gpkg", "old\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_XS), ExpectFile(saved),
                   ExpectMessage("The cross-section points were saved."));

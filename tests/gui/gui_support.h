@@ -243,7 +243,7 @@ protected:
             frame->Destroy();
         wxYield();
     }
-    std::string log() const { return frame->TextCtrl1->GetValue().utf8_string(); }
+    std::string log() const { return frame->log_field->GetValue().utf8_string(); }
 
     QuendalFrame* frame = nullptr;
     WxTempFolder files;

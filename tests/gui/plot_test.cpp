@@ -186,7 +186,7 @@ protected:
         const arma::mat t = grid_terrain();
         for (arma::uword i = 0; i < t.n_rows; ++i)
             text += wxString::Format("%.2f %.2f %.2f\n", t(i, 0), t(i, 1), t(i, 2)).utf8_string();
-        wxTEST_DIALOG(click(frame->Button1), ExpectFile(files.write("dmt.xyz", text)));
+        wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", text)));
     }
     void TearDown() override
     {
@@ -198,14 +198,14 @@ protected:
 
 TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
 {
-    type_into(frame->TextCtrl2, "2");
-    type_into(frame->TextCtrl3, "1.5");
+    type_into(frame->xs_count_field, "2");
+    type_into(frame->radius_field, "1.5");
     click_at(5010, 7040);
     click_at(5015, 7010); // banks that share x would leave the shape without a number
     click_at(5080, 7045);
     click_at(5084, 7010);
     bgi::queue_key(' ');
-    click(frame->Button3);
+    click(frame->define_xs_button);
     EXPECT_NE(log().find("XS definition points have been entered\n"), std::string::npos);
     ASSERT_EQ(frame->state.xs_points.n_rows, 4u);
     EXPECT_EQ(frame->n_xs, 2);
@@ -213,43 +213,43 @@ TEST_F(PlotCommands, DefineXsThenRunBuildsASite)
     EXPECT_NEAR(frame->state.xs_points(0, 2), 112.9, 1e-9);
 
     // The made-up slope between the two clicks is steep: the flow is told to be supercritical.
-    type_into(frame->TextCtrl4, "5");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
+    type_into(frame->q_field, "5");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
     EXPECT_NE(log().find("Froude number"), std::string::npos) << log();
     EXPECT_EQ(frame->state.site_points.n_rows, 462u);
 
     bgi::queue_key(' ');
-    click(frame->Button2);
+    click(frame->show_dmt_button);
     EXPECT_FALSE(bgi::window_is_open());
 }
 
 TEST_F(PlotCommands, ACancelledOrFailedDefinitionKeepsThePoints)
 {
     frame->state.xs_points = arma::mat{{1, 2, 3}, {4, 5, 6}};
-    type_into(frame->TextCtrl2, "1");
+    type_into(frame->xs_count_field, "1");
     bgi::queue_key(bgi::KEY_ESCAPE);
-    click(frame->Button3);
+    click(frame->define_xs_button);
     EXPECT_NE(log().find("The definition of cross-sections was cancelled\n"), std::string::npos);
     EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
 
-    type_into(frame->TextCtrl3, "0.5");
+    type_into(frame->radius_field, "0.5");
     click_at(5680, 7040); // far east of the terrain
     click_at(5010, 7040);
     bgi::queue_key(' ');
-    wxTEST_DIALOG(click(frame->Button3),
+    wxTEST_DIALOG(click(frame->define_xs_button),
                   ExpectMessage("No terrain point lies within 0.5 m of cross-section 1, bank point 1 "
                                 "(x = 5680, y = 7040). Enlarge the lowest point search radius or click on the terrain."));
     EXPECT_EQ(frame->state.xs_points(0, 0), 1.0);
 
-    type_into(frame->TextCtrl2, "none");
-    wxTEST_DIALOG(click(frame->Button3),
+    type_into(frame->xs_count_field, "none");
+    wxTEST_DIALOG(click(frame->define_xs_button),
                   ExpectMessage("Number of XS: \"none\" is not a number."));
 }
 
 TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)
 {
     bgi::queue_key(' ');
-    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 101u * 51u);
 }
 
@@ -257,12 +257,12 @@ TEST_F(PlotCommands, ShowDmtReadsAChangedTerrainAgain)
 {
     const double* before = frame->state.dmt_points.memptr();
     bgi::queue_key(' ');
-    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->state.dmt_points.memptr(), before); // unchanged file: not read a second time
 
     files.write("dmt.xyz", "5000 7000 1\n5001 7000 2\n5000 7001 3\n");
     bgi::queue_key(' ');
-    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
+    wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 3u);
 }
 
@@ -272,8 +272,8 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
 
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                   ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
-    type_into(frame->TextCtrl4, "5");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
+    type_into(frame->q_field, "5");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was performed with 2 warnings: see the log."));
 
     bgi::queue_key(bgi::KEY_RIGHT);
     bgi::queue_key('q');
@@ -353,7 +353,7 @@ TEST_F(PlotCommands, EditCrossSectionsThenUndoAndRedoEach)
 {
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                   ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
-    type_into(frame->TextCtrl3, "1.5");
+    type_into(frame->radius_field, "1.5");
     const arma::mat start = frame->state.xs_points;
 
     // Drag XS 1's bank 1: it goes where the button is let go, to the lowest terrain within 1.5 m.

@@ -18,11 +18,11 @@ class Projects : public WithMainWindow
 protected:
     void run_example()
     {
-        wxTEST_DIALOG(click(frame->Button1), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
+        wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(QUENDAL_EXAMPLES "/valley_dmt.las"));
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
-        frame->TextCtrl4->SetValue("40");
-        frame->TextCtrl5->SetValue("0.035");
-        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+        frame->q_field->SetValue("40");
+        frame->n_field->SetValue("0.035");
+        wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     }
     wxString title()
     {
@@ -58,19 +58,19 @@ TEST_F(Projects, SavedAndOpenedInANewWindowGivesTheSameSite)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_PROJECT), ExpectFile(path),
                   ExpectMessage("The project was saved."));
     EXPECT_EQ(title(), "Quendal - reach");
-    frame->TextCtrl4->SetValue("41");
+    frame->q_field->SetValue("41");
     EXPECT_EQ(title(), "Quendal - reach*");
-    frame->TextCtrl4->SetValue("40");
+    frame->q_field->SetValue("40");
     EXPECT_EQ(title(), "Quendal - reach");
 
     auto* second = new QuendalFrame(nullptr);
     second->Show();
     wxTEST_DIALOG(choose_menu(second, QuendalFrame::ID_MENU_OPEN_PROJECT), ExpectFile(path));
     EXPECT_TRUE(identical(second->state.xs_points, frame->state.xs_points));
-    EXPECT_EQ(second->TextCtrl4->GetValue(), "40");
-    EXPECT_EQ(second->TextCtrl5->GetValue(), "0.035");
-    EXPECT_TRUE(second->CheckBox1->GetValue());
-    wxTEST_DIALOG(click(second->Button6), ExpectMessage("The calculation was successfully performed"));
+    EXPECT_EQ(second->q_field->GetValue(), "40");
+    EXPECT_EQ(second->n_field->GetValue(), "0.035");
+    EXPECT_TRUE(second->dmt_loaded_box->GetValue());
+    wxTEST_DIALOG(click(second->run_button), ExpectMessage("The calculation was successfully performed"));
     EXPECT_TRUE(identical(second->state.site_points, frame->state.site_points));
     second->state.site_points.reset(); // nothing unsaved: it closes without a question
     second->Destroy();
@@ -83,13 +83,13 @@ TEST_F(Projects, ChangesToAnOpenProjectAreNotClosedOrReplacedWithoutAQuestion)
     const wxString path = files.path("reach.quendal");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_PROJECT), ExpectFile(path),
                   ExpectMessage("The project was saved."));
-    frame->TextCtrl5->SetValue("0.04");
+    frame->n_field->SetValue("0.04");
     wxTEST_DIALOG(EXPECT_FALSE(frame->Close()), Answer(wxID_CANCEL, "has changes that have not been saved"));
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT), Answer(wxID_CANCEL, "A new project replaces"));
-    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.04");
+    EXPECT_EQ(frame->n_field->GetValue(), "0.04");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT), Answer(wxID_YES, "A new project replaces"));
     EXPECT_TRUE(frame->state.xs_points.is_empty());
-    EXPECT_EQ(frame->TextCtrl5->GetValue(), "0.03");
+    EXPECT_EQ(frame->n_field->GetValue(), "0.03");
     EXPECT_NE(files.read("reach.quendal").find("n = 0.04\n"), std::string::npos); // saved before
 }
 
@@ -107,9 +107,9 @@ TEST_F(Projects, LoadDmtAsksBeforeReplacingTheTerrainOfAnUnsavedSite)
 {
     run_example();
     const arma::uword points = frame->state.dmt_points.n_rows;
-    wxTEST_DIALOG(click(frame->Button1), Answer(wxID_CANCEL, "the unsaved site was built on"));
+    wxTEST_DIALOG(click(frame->load_dmt_button), Answer(wxID_CANCEL, "the unsaved site was built on"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, points);
-    wxTEST_DIALOG(click(frame->Button1), Answer(wxID_NO, "the unsaved site was built on"),
+    wxTEST_DIALOG(click(frame->load_dmt_button), Answer(wxID_NO, "the unsaved site was built on"),
                   ExpectFile(files.write("small.xyz", "1 2 3\n4 5 6\n")));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 2u);
 }

@@ -20,9 +20,9 @@ protected:
     {
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
                       ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
-        frame->TextCtrl4->SetValue("40");
-        frame->TextCtrl5->SetValue("0.035");
-        wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+        frame->q_field->SetValue("40");
+        frame->n_field->SetValue("0.035");
+        wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     }
 };
 } // namespace
@@ -36,16 +36,16 @@ TEST_F(Results, ATableOfEveryCrossSectionAndFillLineThatSortsAndCopies)
 {
     run_example();
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_RESULTS), ExpectDialog<results_dlg>([](results_dlg& d) {
-                      ASSERT_EQ(d.ListCtrl1->GetItemCount(), 9 + 8 * 20);
-                      EXPECT_EQ(d.ListCtrl1->GetItemText(0, 0), "XS 1");
-                      EXPECT_EQ(d.ListCtrl1->GetItemText(1, 0), "fill 1-2 (1 of 20)");
-                      EXPECT_EQ(d.ListCtrl1->GetColumnCount(), 15);
+                      ASSERT_EQ(d.report_list->GetItemCount(), 9 + 8 * 20);
+                      EXPECT_EQ(d.report_list->GetItemText(0, 0), "XS 1");
+                      EXPECT_EQ(d.report_list->GetItemText(1, 0), "fill 1-2 (1 of 20)");
+                      EXPECT_EQ(d.report_list->GetColumnCount(), 15);
                       // Froude, largest first: a second click on a title turns the order.
                       d.sort_by(11, true);
                       d.sort_by(11, false);
                       for (std::size_t k = 1; k < d.shown().size(); ++k)
                           ASSERT_GE(d.shown()[k - 1].froude, d.shown()[k].froude);
-                      d.ListCtrl1->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                      d.report_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
                       const wxString copied = d.rows_as_text();
                       EXPECT_TRUE(copied.StartsWith("Line\tDistance (m)\t")) << copied;
                       EXPECT_EQ(copied.Freq('\n'), 2u); // the titles and the selected row

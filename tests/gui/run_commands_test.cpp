@@ -38,13 +38,13 @@ class RunCommand : public WithMainWindow
 TEST_F(RunCommand, AnImplausibleBedIsBuiltOnlyWhenTheUserSaysSo)
 {
     frame->load_cross_sections(files.write("xs.txt", two_cross_sections));
-    type_into(frame->TextCtrl4, "5000"); // far more than two 20 m sections carry
+    type_into(frame->q_field, "5000"); // far more than two 20 m sections carry
     const wxString question = "The modelled bed is one that no river has.";
     const wxString reason = "Cross-section 1: its modelled depth of 66.89 m is more than its width of 20.10 m.";
-    wxTEST_DIALOG(click(frame->Button6), ExpectQuestion(question, reason, wxID_NO));
+    wxTEST_DIALOG(click(frame->run_button), ExpectQuestion(question, reason, wxID_NO));
     EXPECT_TRUE(frame->state.site_points.is_empty());
 
-    wxTEST_DIALOG(click(frame->Button6), ExpectQuestion(question, reason, wxID_YES),
+    wxTEST_DIALOG(click(frame->run_button), ExpectQuestion(question, reason, wxID_YES),
                   ExpectMessage("The calculation was performed with 4 warnings: see the log.")); // two unusual, two implausible
     EXPECT_EQ(frame->state.site_points.n_rows, 462u);
     EXPECT_NE(log().find("Warning: " + reason), std::string::npos) << log();

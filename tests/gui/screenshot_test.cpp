@@ -24,8 +24,8 @@ TEST(Screenshot, MainWindowAfterARunOnTheExample)
     frame->Show();
     apply_start_options(*frame, QUENDAL_EXAMPLES "/valley_dmt.xyz", QUENDAL_EXAMPLES "/valley_xs.txt",
                         "40", "0.035");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
-    click(frame->Button4);
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    click(frame->show_parameters_button);
     frame->Raise();
     for (int i = 0; i < 20; ++i) {
         wxYield();
@@ -54,9 +54,9 @@ TEST(Screenshot, ShowDmtOnTheExample)
     frame->Show();
     apply_start_options(*frame, QUENDAL_EXAMPLES "/valley_dmt.xyz", QUENDAL_EXAMPLES "/valley_xs.txt",
                         "40", "0.035");
-    wxTEST_DIALOG(click(frame->Button6), ExpectMessage("The calculation was successfully performed"));
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
     bgi::queue_key(' ');
-    click(frame->Button2);
+    click(frame->show_dmt_button);
     EXPECT_TRUE(bgi::picture().SaveFile(target, wxBITMAP_TYPE_PNG));
     frame->Destroy();
     wxYield();

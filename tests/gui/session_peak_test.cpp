@@ -28,12 +28,12 @@ TEST(SessionPeak, LoadShowAndDefineStayWithinTwiceTheTerrain)
 
     ASSERT_TRUE(frame->load_terrain(terrain));
     bgi::queue_key(' ');
-    wxTEST_DIALOG(click(frame->Button2), ExpectMessage("Channel has not been created yet!!"));
-    frame->TextCtrl2->SetValue("1");
+    wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
+    frame->xs_count_field->SetValue("1");
     bgi::queue_click(300, 300);
     bgi::queue_click(320, 330);
     bgi::queue_key(' ');
-    click(frame->Button3);
+    click(frame->define_xs_button);
     EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
 
     const double matrix_mb = frame->state.dmt_points.n_elem * 8.0 / 1e6;

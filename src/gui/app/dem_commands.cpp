@@ -29,12 +29,12 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
 {
     if (!may_make(state, "a DEM"))
         return;
-    if (FileDialog4->ShowModal() != wxID_OK)
+    if (save_dem_dialog->ShowModal() != wxID_OK)
         return;
-    const std::string path = save_path_with_extension(this, FileDialog4->GetPath(), ".tif");
+    const std::string path = save_path_with_extension(this, save_dem_dialog->GetPath(), ".tif");
     if (path.empty())
         return;
-    const dem_format format = FileDialog4->GetFilterIndex() == 1 ? dem_format::cog : dem_format::gtiff;
+    const dem_format format = save_dem_dialog->GetFilterIndex() == 1 ? dem_format::cog : dem_format::gtiff;
 
     // A raster terrain may keep its own cells: an empty answer says so.
     const bool raster = state.dmt_grid.has_value();
@@ -93,12 +93,12 @@ void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
 {
     if (!may_make(state, "merged points"))
         return;
-    if (FileDialog5->ShowModal() != wxID_OK)
+    if (save_merged_dialog->ShowModal() != wxID_OK)
         return;
     try {
         wxBusyCursor busy;
         const arma::mat merged = state.merged_points();
-        const std::string path = save_path_with_extension(this, FileDialog5->GetPath(), ".xyz");
+        const std::string path = save_path_with_extension(this, save_merged_dialog->GetPath(), ".xyz");
         if (path.empty())
             return;
         save_site(merged, path, site_format::xyz);

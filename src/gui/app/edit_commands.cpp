@@ -19,7 +19,7 @@ void QuendalFrame::OnEditXs(wxCommandEvent&)
     }
     double radius = 0;
     try {
-        radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
+        radius = read_number("Lowest point search radius", radius_field->GetValue().utf8_string(), rules::positive);
     } catch (const input_refused& e) {
         show_message(e.what());
         return;

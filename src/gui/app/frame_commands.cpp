@@ -82,7 +82,7 @@ void QuendalFrame::log_terrain_loaded(const std::vector<std::string>& paths)
         log(wxString::Format("%llu terrain points have an elevation that is not a number; the plot "
                              "and the search leave them out\n",
                              static_cast<unsigned long long>(unknown)));
-    CheckBox1->SetValue(true);
+    dmt_loaded_box->SetValue(true);
 }
 
 bool QuendalFrame::load_cross_sections(const wxString& path)
@@ -123,10 +123,10 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
             return;
     }
-    if (DmtDialog->ShowModal() != wxID_OK)
+    if (load_dmt_dialog->ShowModal() != wxID_OK)
         return; // cancelled: nothing changes
     wxArrayString chosen;
-    DmtDialog->GetPaths(chosen);
+    load_dmt_dialog->GetPaths(chosen);
     std::vector<std::string> paths;
     for (const wxString& p : chosen)
         paths.push_back(narrow_path(p));
@@ -144,9 +144,9 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
             return;
     }
-    if (FileDialog1->ShowModal() != wxID_OK)
+    if (load_xs_dialog->ShowModal() != wxID_OK)
         return;
-    load_cross_sections(FileDialog1->GetPath());
+    load_cross_sections(load_xs_dialog->GetPath());
 }
 
 void QuendalFrame::OnSaveSite(wxCommandEvent&)
@@ -161,15 +161,15 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
 
 bool QuendalFrame::save_site_asking_where()
 {
-    if (FileDialog2->ShowModal() != wxID_OK)
+    if (save_site_dialog->ShowModal() != wxID_OK)
         return false;
     // The file's extension decides the form; without a known one, the chosen filter does,
     // and a name without any extension gets the filter's.
     const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
     const char* extensions[] = {".txt", ".xyz", ".csv"};
-    const int index = FileDialog2->GetFilterIndex();
+    const int index = save_site_dialog->GetFilterIndex();
     const std::string path =
-        save_path_with_extension(this, FileDialog2->GetPath(), extensions[index >= 0 && index < 3 ? index : 0]);
+        save_path_with_extension(this, save_site_dialog->GetPath(), extensions[index >= 0 && index < 3 ? index : 0]);
     if (path.empty())
         return false;
     const site_format format =
@@ -195,12 +195,12 @@ void QuendalFrame::OnSaveXs(wxCommandEvent&)
 
 bool QuendalFrame::save_cross_sections_asking_where()
 {
-    if (FileDialog3->ShowModal() != wxID_OK)
+    if (save_xs_dialog->ShowModal() != wxID_OK)
         return false;
     try {
         const char* by_filter[] = {".txt", ".gpkg", ".shp", ".geojson"};
         const std::string path =
-            save_path_with_extension(this, FileDialog3->GetPath(), by_filter[std::clamp(FileDialog3->GetFilterIndex(), 0, 3)]);
+            save_path_with_extension(this, save_xs_dialog->GetPath(), by_filter[std::clamp(save_xs_dialog->GetFilterIndex(), 0, 3)]);
         if (path.empty())
             return false;
         state.save_cross_sections(path);
@@ -213,7 +213,7 @@ bool QuendalFrame::save_cross_sections_asking_where()
 
 void QuendalFrame::OnShowDmt(wxCommandEvent&)
 {
-    if (!CheckBox1->GetValue()) {
+    if (!dmt_loaded_box->GetValue()) {
         show_message("Load DMT!!");
         return;
     }
@@ -237,14 +237,14 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
 
 void QuendalFrame::OnDefineXs(wxCommandEvent&)
 {
-    if (!CheckBox1->GetValue()) {
+    if (!dmt_loaded_box->GetValue()) {
         show_message("Load DMT!!");
         return;
     }
     double radius = 0;
     try {
-        n_xs = read_count("Number of XS", text_of(TextCtrl2), rules::count_of_sections);
-        radius = read_number("Lowest point search radius", text_of(TextCtrl3), rules::positive);
+        n_xs = read_count("Number of XS", text_of(xs_count_field), rules::count_of_sections);
+        radius = read_number("Lowest point search radius", text_of(radius_field), rules::positive);
     } catch (const QuendalError& e) {
         show_message(e.what());
         return;
@@ -288,8 +288,8 @@ void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
         {"Depth iteration step:...", format_double(state.settings().run.depth_step)},
         {"Number of points in XS:...", format_int(state.settings().run.n_points_in_xs)},
         {"Number of points between XS:...", format_int(state.settings().run.n_points_between_xs)},
-        {"Q:...", TextCtrl4->GetValue()},
-        {"n:...", TextCtrl5->GetValue()},
+        {"Q:...", q_field->GetValue()},
+        {"n:...", n_field->GetValue()},
     };
     for (const auto& [label, value] : lines) {
         log(label);
@@ -325,8 +325,8 @@ void QuendalFrame::OnRun(wxCommandEvent&)
 {
     run_result result;
     try {
-        const double Q = flow_input(TextCtrl4, "Flow rate (m3/s)");
-        const double n = flow_input(TextCtrl5, "Manning's roughness coefficient");
+        const double Q = flow_input(q_field, "Flow rate (m3/s)");
+        const double n = flow_input(n_field, "Manning's roughness coefficient");
         wxBusyCursor busy;
         try {
             result = state.run(Q, n);

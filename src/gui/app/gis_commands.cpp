@@ -52,7 +52,7 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
                                     "instead (the lowest point within the search radius, as Define XS does)?",
                                     "Load XSs", wxYES_NO | wxICON_QUESTION, this) == wxYES;
     if (from_terrain) {
-        const double radius = read_number("Lowest point search radius", TextCtrl3->GetValue().utf8_string(), rules::positive);
+        const double radius = read_number("Lowest point search radius", radius_field->GetValue().utf8_string(), rules::positive);
         state.banks_from_terrain(lines.points, radius, true);
         read.push_back("The banks take the lowest terrain elevation within the search radius");
     }
@@ -66,11 +66,11 @@ void QuendalFrame::OnSaveResults(wxCommandEvent&)
         show_message("There are no results to save yet: press RUN first.");
         return;
     }
-    if (FileDialog6->ShowModal() != wxID_OK)
+    if (save_results_dialog->ShowModal() != wxID_OK)
         return;
     try {
         wxBusyCursor busy;
-        const std::string path = save_path_with_extension(this, FileDialog6->GetPath(), ".gpkg");
+        const std::string path = save_path_with_extension(this, save_results_dialog->GetPath(), ".gpkg");
         if (path.empty())
             return;
         write_results_gpkg(state, path);

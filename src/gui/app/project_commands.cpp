@@ -16,8 +16,8 @@
 std::string QuendalFrame::current_project_text() const
 {
     const std::string where = project_path.empty() ? std::string("untitled.quendal") : narrow_path(project_path);
-    return project_file_text(state.as_project_file(TextCtrl4->GetValue().utf8_string(),
-                                                   TextCtrl5->GetValue().utf8_string()),
+    return project_file_text(state.as_project_file(q_field->GetValue().utf8_string(),
+                                                   n_field->GetValue().utf8_string()),
                              where);
 }
 
@@ -72,13 +72,13 @@ bool QuendalFrame::open_project(const wxString& path)
     } catch (const load_cancelled&) {
         notes.push_back("Loading the project's terrain was cancelled; the terrain is empty");
     }
-    TextCtrl4->ChangeValue(f.q.empty() ? wxString("---") : wxString::FromUTF8(f.q));
-    TextCtrl5->ChangeValue(f.n.empty() ? wxString("0.03") : wxString::FromUTF8(f.n));
-    CheckBox1->SetValue(!state.dmt_points.is_empty());
+    q_field->ChangeValue(f.q.empty() ? wxString("---") : wxString::FromUTF8(f.q));
+    n_field->ChangeValue(f.n.empty() ? wxString("0.03") : wxString::FromUTF8(f.n));
+    dmt_loaded_box->SetValue(!state.dmt_points.is_empty());
     n_xs = static_cast<int>(state.xs_points.n_rows / 2);
     project_path = path;
     saved_project_text_ = current_project_text();
-    RecentProjects->AddFileToHistory(path);
+    recent_projects->AddFileToHistory(path);
     log(wxFileName(path).GetFullName() + "\nThe project has been opened\n");
     if (!state.dmt_points.is_empty())
         log(wxFileName(wxString::FromUTF8(state.dmt_path)).GetFullName() + "\nDMT has been imported\n");
@@ -91,7 +91,7 @@ bool QuendalFrame::open_project(const wxString& path)
 bool QuendalFrame::save_project_to(const wxString& path)
 {
     try {
-        save_project_file(state.as_project_file(TextCtrl4->GetValue().utf8_string(), TextCtrl5->GetValue().utf8_string()),
+        save_project_file(state.as_project_file(q_field->GetValue().utf8_string(), n_field->GetValue().utf8_string()),
                           narrow_path(path));
     } catch (const QuendalError& e) {
         show_error(this, "The project could not be saved.", e.what());
@@ -99,7 +99,7 @@ bool QuendalFrame::save_project_to(const wxString& path)
     }
     project_path = path;
     saved_project_text_ = current_project_text();
-    RecentProjects->AddFileToHistory(path);
+    recent_projects->AddFileToHistory(path);
     show_project_title();
     return true;
 }
@@ -109,9 +109,9 @@ void QuendalFrame::OnNewProject(wxCommandEvent&)
     if (unsaved_project_work() && !may_replace("A new project"))
         return;
     state = project();
-    TextCtrl4->ChangeValue("---");
-    TextCtrl5->ChangeValue("0.03");
-    CheckBox1->SetValue(false);
+    q_field->ChangeValue("---");
+    n_field->ChangeValue("0.03");
+    dmt_loaded_box->SetValue(false);
     n_xs = 0;
     project_path.clear();
     saved_project_text_ = current_project_text();
@@ -131,11 +131,11 @@ void QuendalFrame::OnOpenProject(wxCommandEvent&)
 
 void QuendalFrame::OnRecentProject(wxCommandEvent& event)
 {
-    const wxString path = RecentProjects->GetHistoryFile(static_cast<size_t>(event.GetId() - wxID_FILE1));
+    const wxString path = recent_projects->GetHistoryFile(static_cast<size_t>(event.GetId() - wxID_FILE1));
     if (unsaved_project_work() && !may_replace("Opening a project"))
         return;
     if (!open_project(path))
-        RecentProjects->RemoveFileFromHistory(static_cast<size_t>(event.GetId() - wxID_FILE1));
+        recent_projects->RemoveFileFromHistory(static_cast<size_t>(event.GetId() - wxID_FILE1));
 }
 
 void QuendalFrame::OnSaveProject(wxCommandEvent& event)

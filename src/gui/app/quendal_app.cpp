@@ -54,9 +54,9 @@ void apply_start_options(QuendalFrame& frame, const wxString& dmt, const wxStrin
     if (!xs.empty())
         frame.load_cross_sections(xs);
     if (!q.empty())
-        frame.TextCtrl4->SetValue(q);
+        frame.q_field->SetValue(q);
     if (!n.empty())
-        frame.TextCtrl5->SetValue(n);
+        frame.n_field->SetValue(n);
 }
 
 void apply_start_arguments(QuendalFrame& frame, const std::vector<std::string>& args)

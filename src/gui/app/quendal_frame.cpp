@@ -114,21 +114,21 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     create_controls();
     create_menus();
 
-    StatusBar1 = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
+    status_bar = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
     const int widths[1] = {-1};
     const int styles[1] = {wxSB_NORMAL};
-    StatusBar1->SetFieldsCount(1, widths);
-    StatusBar1->SetStatusStyles(1, styles);
-    SetStatusBar(StatusBar1);
+    status_bar->SetFieldsCount(1, widths);
+    status_bar->SetStatusStyles(1, styles);
+    SetStatusBar(status_bar);
     SetClientSize(wxSize(790, 480)); // the menu and status bars took their height from it
 
-    FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+    load_xs_dialog = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
                                    text_points_filter() + "|" + family_filter(terrain_reader::raster) + "|" +
                                        terrain_filter(terrain_family_of(terrain_reader::las).name, {"LAS"}) +
                                        "|Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
                                    "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
                                    wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
-    DmtDialog = new wxFileDialog(this, "Select the terrain: one file, or several tiles", wxEmptyString, wxEmptyString,
+    load_dmt_dialog = new wxFileDialog(this, "Select the terrain: one file, or several tiles", wxEmptyString, wxEmptyString,
                                  terrain_filter("Terrain files", {"Text points", "x y z points", "CSV points", "LAS",
                                                                   "LAZ", "GeoTIFF", "ESRI ASCII grid"}) +
                                      "|" + text_points_filter() + "|" + family_filter(terrain_reader::raster) + "|" +
@@ -136,12 +136,12 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                  wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize,
                                  "DmtDialog");
     // The site can be saved in three forms; the save dialog asks before replacing a file.
-    FileDialog2 = new wxFileDialog(
+    save_site_dialog = new wxFileDialog(
         this, "Select file", wxEmptyString, wxEmptyString,
         "Site, Armadillo text (*.txt)|*.txt|Site, x y z points (*.xyz)|*.xyz|Site, CSV (*.csv)|*.csv",
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
-    FileDialog3 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+    save_xs_dialog = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
                                    "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz|"
                                    "Cross-section lines, GeoPackage (*.gpkg)|*.gpkg|"
                                    "Cross-section lines, Shapefile (*.shp)|*.shp|"
@@ -149,15 +149,15 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                                    "wxFileDialog");
 
-    FileDialog4 = new wxFileDialog(this, "Save DEM", wxEmptyString, wxEmptyString,
+    save_dem_dialog = new wxFileDialog(this, "Save DEM", wxEmptyString, wxEmptyString,
                                    "GeoTIFF DEM, tiled and compressed (*.tif)|*.tif|"
                                    "Cloud Optimized GeoTIFF DEM (*.tif)|*.tif",
                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                                    "wxFileDialog");
-    FileDialog5 = new wxFileDialog(this, "Save merged points", wxEmptyString, wxEmptyString,
+    save_merged_dialog = new wxFileDialog(this, "Save merged points", wxEmptyString, wxEmptyString,
                                    "x y z points (*.xyz)|*.xyz", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                                    wxDefaultPosition, wxDefaultSize, "wxFileDialog");
-    FileDialog6 = new wxFileDialog(this, "Save results", wxEmptyString, wxEmptyString,
+    save_results_dialog = new wxFileDialog(this, "Save results", wxEmptyString, wxEmptyString,
                                    "Results for GIS, GeoPackage (*.gpkg)|*.gpkg", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                                    wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
@@ -165,24 +165,24 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
     make_steps = [this](const wxString& message) { return steps_dialog_for(this, message); };
 
-    TextCtrl1->Clear();
-    CheckBox1->SetValue(false);
-    TextCtrl1->Clear();
-    TextCtrl2->Clear();
-    TextCtrl3->Clear();
-    TextCtrl4->Clear();
-    TextCtrl5->Clear();
-    TextCtrl2->AppendText("10");
-    TextCtrl3->AppendText("10");
-    TextCtrl4->AppendText("---");
-    TextCtrl5->AppendText("0.03");
+    log_field->Clear();
+    dmt_loaded_box->SetValue(false);
+    log_field->Clear();
+    xs_count_field->Clear();
+    radius_field->Clear();
+    q_field->Clear();
+    n_field->Clear();
+    xs_count_field->AppendText("10");
+    radius_field->AppendText("10");
+    q_field->AppendText("---");
+    n_field->AppendText("0.03");
     saved_project_text_ = current_project_text(); // a fresh session has nothing to save
 }
 
 QuendalFrame::~QuendalFrame()
 {
-    RecentProjects->Save(*wxConfig::Get());
-    delete RecentProjects;
+    recent_projects->Save(*wxConfig::Get());
+    delete recent_projects;
 }
 
 void QuendalFrame::create_controls()
@@ -190,36 +190,36 @@ void QuendalFrame::create_controls()
     const auto button = [this](long id, const char* label, wxPoint at, wxSize size, const char* name) {
         return new wxButton(this, id, label, at, size, 0, wxDefaultValidator, name);
     };
-    Button1 = button(ID_BUTTON1, "Load DMT", wxPoint(32, 40), wxDefaultSize, "ID_BUTTON1");
-    Button2 = button(ID_BUTTON2, "Show DMT", wxPoint(145, 40), wxDefaultSize, "ID_BUTTON2");
-    Button3 = button(ID_BUTTON3, "Define XS", wxPoint(32, 200), wxDefaultSize, "ID_BUTTON3");
-    Button4 = button(ID_BUTTON4, "Show used parameters", wxPoint(415, 390), wxSize(165, 28), "ID_BUTTON4");
-    Button5 = button(ID_BUTTON5, "Show defined points", wxPoint(590, 390), wxSize(165, 28), "ID_BUTTON5");
-    Button6 = button(ID_BUTTON6, "RUN", wxPoint(32, 390), wxSize(90, 28), "ID_BUTTON6");
+    load_dmt_button = button(ID_BUTTON1, "Load DMT", wxPoint(32, 40), wxDefaultSize, "ID_BUTTON1");
+    show_dmt_button = button(ID_BUTTON2, "Show DMT", wxPoint(145, 40), wxDefaultSize, "ID_BUTTON2");
+    define_xs_button = button(ID_BUTTON3, "Define XS", wxPoint(32, 200), wxDefaultSize, "ID_BUTTON3");
+    show_parameters_button = button(ID_BUTTON4, "Show used parameters", wxPoint(415, 390), wxSize(165, 28), "ID_BUTTON4");
+    show_points_button = button(ID_BUTTON5, "Show defined points", wxPoint(590, 390), wxSize(165, 28), "ID_BUTTON5");
+    run_button = button(ID_BUTTON6, "RUN", wxPoint(32, 390), wxSize(90, 28), "ID_BUTTON6");
 
     const auto field = [this](long id, wxPoint at, wxSize size, long style, const char* name) {
         return new wxTextCtrl(this, id, wxEmptyString, at, size, style, wxDefaultValidator, name);
     };
-    TextCtrl1 = field(ID_TEXTCTRL1, wxPoint(495, 40), wxSize(265, 335), wxTE_MULTILINE, "ID_TEXTCTRL1");
-    TextCtrl2 = field(ID_TEXTCTRL2, wxPoint(260, 135), wxDefaultSize, 0, "ID_TEXTCTRL2");
-    TextCtrl3 = field(ID_TEXTCTRL3, wxPoint(260, 165), wxDefaultSize, 0, "ID_TEXTCTRL3");
-    TextCtrl4 = field(ID_TEXTCTRL4, wxPoint(260, 255), wxDefaultSize, 0, "ID_TEXTCTRL4");
-    TextCtrl5 = field(ID_TEXTCTRL5, wxPoint(260, 285), wxDefaultSize, 0, "ID_TEXTCTRL5");
-    TextCtrl2->SetValue("10");
-    TextCtrl3->SetValue("10");
-    TextCtrl4->SetValue("---");
-    TextCtrl5->SetValue("0.03");
+    log_field = field(ID_TEXTCTRL1, wxPoint(495, 40), wxSize(265, 335), wxTE_MULTILINE, "ID_TEXTCTRL1");
+    xs_count_field = field(ID_TEXTCTRL2, wxPoint(260, 135), wxDefaultSize, 0, "ID_TEXTCTRL2");
+    radius_field = field(ID_TEXTCTRL3, wxPoint(260, 165), wxDefaultSize, 0, "ID_TEXTCTRL3");
+    q_field = field(ID_TEXTCTRL4, wxPoint(260, 255), wxDefaultSize, 0, "ID_TEXTCTRL4");
+    n_field = field(ID_TEXTCTRL5, wxPoint(260, 285), wxDefaultSize, 0, "ID_TEXTCTRL5");
+    xs_count_field->SetValue("10");
+    radius_field->SetValue("10");
+    q_field->SetValue("---");
+    n_field->SetValue("0.03");
 
-    CheckBox1 = new wxCheckBox(this, ID_CHECKBOX1, "DMT is loaded", wxPoint(32, 80), wxDefaultSize, 0,
+    dmt_loaded_box = new wxCheckBox(this, ID_CHECKBOX1, "DMT is loaded", wxPoint(32, 80), wxDefaultSize, 0,
                                wxDefaultValidator, "ID_CHECKBOX1");
     const auto label = [this](long id, const char* text, wxPoint at, const char* name) {
         return new wxStaticText(this, id, text, at, wxDefaultSize, 0, name);
     };
-    StaticText1 = label(ID_STATICTEXT1, "Number of XS :", wxPoint(32, 140), "ID_STATICTEXT1");
-    StaticText2 = label(ID_STATICTEXT2, "Lowest point search radius :", wxPoint(32, 170), "ID_STATICTEXT2");
-    StaticText3 = label(ID_STATICTEXT3, "Flow rate (m3/s) :", wxPoint(32, 260), "ID_STATICTEXT3");
-    StaticText4 = label(ID_STATICTEXT4, "Manning's roughness coefficient :", wxPoint(32, 290), "ID_STATICTEXT4");
-    CheckBox1->SetValue(false);
+    xs_count_label = label(ID_STATICTEXT1, "Number of XS :", wxPoint(32, 140), "ID_STATICTEXT1");
+    radius_label = label(ID_STATICTEXT2, "Lowest point search radius :", wxPoint(32, 170), "ID_STATICTEXT2");
+    q_label = label(ID_STATICTEXT3, "Flow rate (m3/s) :", wxPoint(32, 260), "ID_STATICTEXT3");
+    n_label = label(ID_STATICTEXT4, "Manning's roughness coefficient :", wxPoint(32, 290), "ID_STATICTEXT4");
+    dmt_loaded_box->SetValue(false);
 }
 
 void QuendalFrame::create_menus()
@@ -227,22 +227,22 @@ void QuendalFrame::create_menus()
     auto* bar = new wxMenuBar();
     auto* file = new wxMenu();
     file->Append(new wxMenuItem(file, ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", wxITEM_NORMAL));
-    MenuItemLoadXS = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load XSs", wxEmptyString, wxITEM_NORMAL);
-    file->Append(MenuItemLoadXS);
+    load_xs_item = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load XSs", wxEmptyString, wxITEM_NORMAL);
+    file->Append(load_xs_item);
     // Cross-sections clicked with Define XS are kept by saving them as Load XSs reads them.
-    MenuItemSaveXS = new wxMenuItem(file, ID_MENU_SAVE_XS, "Save XSs", "Save the cross-section points",
+    save_xs_item = new wxMenuItem(file, ID_MENU_SAVE_XS, "Save XSs", "Save the cross-section points",
                                     wxITEM_NORMAL);
-    file->Append(MenuItemSaveXS);
-    MenuItemSaveSite = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save Site", wxEmptyString, wxITEM_NORMAL);
-    file->Append(MenuItemSaveSite);
+    file->Append(save_xs_item);
+    save_site_item = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save Site", wxEmptyString, wxITEM_NORMAL);
+    file->Append(save_site_item);
     // The terrain with the site's bed in it, for 2D flow models and GIS.
-    MenuItemSaveDem = new wxMenuItem(file, ID_MENU_SAVE_DEM, "Save DEM",
+    save_dem_item = new wxMenuItem(file, ID_MENU_SAVE_DEM, "Save DEM",
                                      "Save the terrain with the modelled bed burned in, as a GeoTIFF", wxITEM_NORMAL);
-    file->Append(MenuItemSaveDem);
-    MenuItemSaveMerged = new wxMenuItem(file, ID_MENU_SAVE_MERGED, "Save merged points",
+    file->Append(save_dem_item);
+    save_merged_item = new wxMenuItem(file, ID_MENU_SAVE_MERGED, "Save merged points",
                                         "Save the terrain points outside the channel and the site's points",
                                         wxITEM_NORMAL);
-    file->Append(MenuItemSaveMerged);
+    file->Append(save_merged_item);
     file->Append(ID_MENU_SAVE_RESULTS, "Save results",
                  "Save the cross-sections, the channel, the site with its depths and the thalweg as a GeoPackage");
     // Projects: the whole session in one file.
@@ -253,30 +253,30 @@ void QuendalFrame::create_menus()
     file->Append(ID_MENU_SAVE_PROJECT_AS, "Save project as...\tCtrl-Shift-S", "Save the session under another name");
     auto* recent = new wxMenu();
     file->AppendSubMenu(recent, "Recent projects");
-    RecentProjects = new wxFileHistory(8);
-    RecentProjects->UseMenu(recent);
-    RecentProjects->Load(*wxConfig::Get());
-    RecentProjects->AddFilesToMenu();
+    recent_projects = new wxFileHistory(8);
+    recent_projects->UseMenu(recent);
+    recent_projects->Load(*wxConfig::Get());
+    recent_projects->AddFilesToMenu();
     bar->Append(file, "&File");
 
-    MenuMore = new wxMenu();
-    MenuItemSettings = new wxMenuItem(MenuMore, ID_MENU_SETTINGS, "Settings", wxEmptyString, wxITEM_NORMAL);
-    MenuMore->Append(MenuItemSettings);
-    MenuItemCompareXS = new wxMenuItem(MenuMore, ID_MENU_COMPARE_XS, "Compare XS", wxEmptyString, wxITEM_NORMAL);
-    MenuMore->Append(MenuItemCompareXS);
-    MenuItemShowXsProfiles = new wxMenuItem(MenuMore, ID_MENU_SHOW_XS_PROFILES, "Show XS profiles",
+    more_menu = new wxMenu();
+    settings_item = new wxMenuItem(more_menu, ID_MENU_SETTINGS, "Settings", wxEmptyString, wxITEM_NORMAL);
+    more_menu->Append(settings_item);
+    compare_xs_item = new wxMenuItem(more_menu, ID_MENU_COMPARE_XS, "Compare XS", wxEmptyString, wxITEM_NORMAL);
+    more_menu->Append(compare_xs_item);
+    show_xs_profiles_item = new wxMenuItem(more_menu, ID_MENU_SHOW_XS_PROFILES, "Show XS profiles",
                                             "Plot each cross-section of the last RUN", wxITEM_NORMAL);
-    MenuMore->Append(MenuItemShowXsProfiles);
-    MenuItemResults = new wxMenuItem(MenuMore, ID_MENU_RESULTS, "Results",
+    more_menu->Append(show_xs_profiles_item);
+    results_item = new wxMenuItem(more_menu, ID_MENU_RESULTS, "Results",
                                      "The hydraulic report of the last RUN: every cross-section and fill line",
                                      wxITEM_NORMAL);
-    MenuMore->Append(MenuItemResults);
+    more_menu->Append(results_item);
     // Editing the cross-sections, and undo and redo of the changes to them and the settings.
-    MenuMore->AppendSeparator();
-    MenuMore->Append(ID_MENU_EDIT_XS, "Edit XSs", "Select, move, delete, insert and reverse cross-sections on the terrain");
-    MenuMore->Append(ID_MENU_UNDO, "Undo\tCtrl-Z", "Take back the last change to the cross-sections or settings");
-    MenuMore->Append(ID_MENU_REDO, "Redo\tCtrl-Y", "Make the change taken back again");
-    bar->Append(MenuMore, "More");
+    more_menu->AppendSeparator();
+    more_menu->Append(ID_MENU_EDIT_XS, "Edit XSs", "Select, move, delete, insert and reverse cross-sections on the terrain");
+    more_menu->Append(ID_MENU_UNDO, "Undo\tCtrl-Z", "Take back the last change to the cross-sections or settings");
+    more_menu->Append(ID_MENU_REDO, "Redo\tCtrl-Y", "Make the change taken back again");
+    bar->Append(more_menu, "More");
 
     auto* help = new wxMenu();
     help->Append(new wxMenuItem(help, ID_MENU_ABOUT, "About\tF1", "Show info about this application", wxITEM_NORMAL));
@@ -285,8 +285,46 @@ void QuendalFrame::create_menus()
     SetMenuBar(bar);
 }
 
+std::vector<QuendalFrame::command_rule> QuendalFrame::command_rules()
+{
+    // As the handlers refuse: RUN needs two cross-sections, Edit XSs a terrain and one,
+    // Save DEM and Save merged points a terrain and a site, Results and the profiles a RUN.
+    const auto terrain = [](const project& p) { return !p.dmt_points.is_empty(); };
+    const auto sections = [](const project& p) { return p.xs_points.n_rows > 0; };
+    const auto two_sections = [](const project& p) { return p.xs_points.n_rows >= 4; };
+    const auto editable_sections = [](const project& p) { return !p.dmt_points.is_empty() && p.xs_points.n_rows >= 2; };
+    const auto site = [](const project& p) { return !p.site_points.is_empty(); };
+    const auto run_site = [](const project& p) { return !p.site_points.is_empty() && p.run_site_type.has_value(); };
+    const auto terrain_and_site = [](const project& p) {
+        return !p.dmt_points.is_empty() && !p.site_points.is_empty() && p.run_site_type.has_value();
+    };
+    const auto run_sections = [](const project& p) { return p.run_site_type.has_value() && p.xs_table.n_rows > 0; };
+    const auto undo = [](const project& p) { return p.can_undo(); };
+    const auto redo = [](const project& p) { return p.can_redo(); };
+    return {
+        {ID_BUTTON2, terrain},                 // Show DMT
+        {ID_BUTTON3, terrain},                 // Define XS
+        {ID_BUTTON5, sections},                // Show defined points
+        {ID_BUTTON6, two_sections},            // RUN
+        {ID_MENU_SAVE_XS, sections},
+        {ID_MENU_EDIT_XS, editable_sections},
+        {ID_MENU_SAVE_SITE, site},
+        {ID_MENU_SAVE_RESULTS, run_site},
+        {ID_MENU_SAVE_DEM, terrain_and_site},
+        {ID_MENU_SAVE_MERGED, terrain_and_site},
+        {ID_MENU_SHOW_XS_PROFILES, run_sections},
+        {ID_MENU_RESULTS, run_sections},
+        {ID_MENU_UNDO, undo},
+        {ID_MENU_REDO, redo},
+    };
+}
+
 void QuendalFrame::connect_handlers()
 {
+    for (const command_rule& rule : command_rules())
+        Bind(
+            wxEVT_UPDATE_UI, [this, may_run = rule.may_run](wxUpdateUIEvent& event) { event.Enable(may_run(state)); },
+            static_cast<int>(rule.id));
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnLoadDmt));
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDmt));
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnDefineXs));
@@ -305,7 +343,7 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));
     Bind(wxEVT_CLOSE_WINDOW, &QuendalFrame::OnClose, this);
     // "DMT is loaded" shows the state; a click does not change it.
-    CheckBox1->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { CheckBox1->SetValue(!state.dmt_points.is_empty()); });
+    dmt_loaded_box->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { dmt_loaded_box->SetValue(!state.dmt_points.is_empty()); });
     Connect(ID_MENU_SHOW_XS_PROFILES, wxEVT_COMMAND_MENU_SELECTED,
             wxCommandEventHandler(QuendalFrame::OnShowXsProfiles));
     Connect(ID_MENU_RESULTS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnResults));
@@ -329,13 +367,15 @@ void QuendalFrame::connect_handlers()
     // The title follows the project's saved state.
     Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
         show_project_title();
+        // GTK updates a menu only when it opens; its items' keys (Ctrl-Z) follow the state now.
+        GetMenuBar()->UpdateMenus();
         event.Skip();
     });
 }
 
 void QuendalFrame::log(const wxString& text)
 {
-    TextCtrl1->AppendText(text);
+    log_field->AppendText(text);
     if (echo_log_to_stdout) {
         std::fputs(text.utf8_str().data(), stdout);
         std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <armadillo>
 #include <wx/frame.h>
@@ -46,40 +47,40 @@ public:
         ID_KEY_RUN, ID_MENU_UNDO, ID_MENU_REDO, ID_KEY_REDO, ID_MENU_EDIT_XS, ID_MENU_QUICK_HELP;
     static const long ID_STATUSBAR1;
 
-    wxButton* Button1; // Load DMT
-    wxButton* Button2; // Show DMT
-    wxButton* Button3; // Define XS
-    wxButton* Button4; // Show used parameters
-    wxButton* Button5; // Show defined points
-    wxButton* Button6; // RUN
-    wxTextCtrl* TextCtrl1; // the log
-    wxTextCtrl* TextCtrl2; // number of cross-sections
-    wxTextCtrl* TextCtrl3; // lowest point search radius
-    wxTextCtrl* TextCtrl4; // flow rate Q
-    wxTextCtrl* TextCtrl5; // Manning's n
-    wxCheckBox* CheckBox1; // "DMT is loaded"
-    wxStaticText* StaticText1;
-    wxStaticText* StaticText2;
-    wxStaticText* StaticText3;
-    wxStaticText* StaticText4;
-    wxMenuItem* MenuItemLoadXS;
-    wxMenuItem* MenuItemSaveSite;
-    wxMenuItem* MenuItemSaveDem;
-    wxMenuItem* MenuItemSaveMerged;
-    wxMenuItem* MenuItemSaveXS;
-    wxMenu* MenuMore;
-    wxMenuItem* MenuItemSettings;
-    wxMenuItem* MenuItemCompareXS;
-    wxMenuItem* MenuItemShowXsProfiles;
-    wxMenuItem* MenuItemResults;
-    wxStatusBar* StatusBar1;
-    wxFileDialog* FileDialog1; // open: Load XSs
-    wxFileDialog* DmtDialog;   // open: Load DMT, one file or several
-    wxFileDialog* FileDialog2; // save: Save Site
-    wxFileDialog* FileDialog3; // save: Save XSs
-    wxFileDialog* FileDialog4; // save: Save DEM
-    wxFileDialog* FileDialog5; // save: Save merged points
-    wxFileDialog* FileDialog6; // save: Save results (GeoPackage)
+    wxButton* load_dmt_button;
+    wxButton* show_dmt_button;
+    wxButton* define_xs_button;
+    wxButton* show_parameters_button;
+    wxButton* show_points_button;
+    wxButton* run_button;
+    wxTextCtrl* log_field;
+    wxTextCtrl* xs_count_field; // number of cross-sections Define XS asks for
+    wxTextCtrl* radius_field;   // lowest point search radius
+    wxTextCtrl* q_field;        // flow rate Q
+    wxTextCtrl* n_field;        // Manning's n
+    wxCheckBox* dmt_loaded_box; // "DMT is loaded"
+    wxStaticText* xs_count_label;
+    wxStaticText* radius_label;
+    wxStaticText* q_label;
+    wxStaticText* n_label;
+    wxMenuItem* load_xs_item;
+    wxMenuItem* save_site_item;
+    wxMenuItem* save_dem_item;
+    wxMenuItem* save_merged_item;
+    wxMenuItem* save_xs_item;
+    wxMenu* more_menu;
+    wxMenuItem* settings_item;
+    wxMenuItem* compare_xs_item;
+    wxMenuItem* show_xs_profiles_item;
+    wxMenuItem* results_item;
+    wxStatusBar* status_bar;
+    wxFileDialog* load_xs_dialog;
+    wxFileDialog* load_dmt_dialog; // one file or several (tiles)
+    wxFileDialog* save_site_dialog;
+    wxFileDialog* save_xs_dialog;
+    wxFileDialog* save_dem_dialog;
+    wxFileDialog* save_merged_dialog;
+    wxFileDialog* save_results_dialog; // GeoPackage
 
     // Appends to the log; with echo_log_to_stdout (QUENDAL_ECHO_LOG in the environment at
     // start-up) the same text goes to standard output, for scripts that check a start-up.
@@ -94,6 +95,16 @@ public:
     // The project: everything the window's commands work on.
     project state;
     int n_xs = 0; // as Define XS last read it
+
+    // What each command needs before it can run. The button or menu item of a command that
+    // cannot run now is greyed out; its handler still refuses on its own, since keys (F5) and
+    // direct calls reach it all the same. Commands without a rule can always run.
+    struct command_rule
+    {
+        long id;
+        bool (*may_run)(const project&);
+    };
+    static std::vector<command_rule> command_rules();
 
     void OnLoadDmt(wxCommandEvent& event);
     void OnShowDmt(wxCommandEvent& event);
@@ -133,7 +144,7 @@ public:
     bool save_project_to(const wxString& path);
     bool project_changed() const;
     wxString project_path;
-    wxFileHistory* RecentProjects;
+    wxFileHistory* recent_projects;
 
 private:
     void create_controls();

@@ -75,14 +75,14 @@ profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnCompare));
     Connect(ID_BUTTON4, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnFit));
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(profil::OnClose));
-    Panel1->Bind(wxEVT_PAINT, &profil::OnPaintPanel, this);
+    plot_panel->Bind(wxEVT_PAINT, &profil::OnPaintPanel, this);
 
     {
         wxMemoryDC dc(canvas_);
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.Clear();
     }
-    wxTextCtrl* fields[5] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4, TextCtrl5};
+    wxTextCtrl* fields[5] = {intercept_field, a_field, b_field, st_field, error_field};
     for (wxTextCtrl* f : fields)
         f->Clear();
     for (int k = 0; k < 4; ++k)
@@ -93,13 +93,13 @@ profil::~profil() = default;
 
 void profil::create_controls()
 {
-    Panel1 = new wxPanel(this, ID_PANEL1, wxPoint(15, 15), panel_size, wxTAB_TRAVERSAL, "ID_PANEL1");
-    Panel1->SetBackgroundColour(*wxWHITE);
-    new wxStaticText(Panel1, ID_STATICTEXT6, "Measured :", wxPoint(130, 10), wxDefaultSize, 0, "ID_STATICTEXT6");
-    new wxStaticText(Panel1, ID_STATICTEXT7, "Modelled :", wxPoint(130, 40), wxDefaultSize, 0, "ID_STATICTEXT7");
-    Button1 = new wxButton(this, ID_BUTTON1, "Load XS", wxPoint(1350, 40), wxSize(125, 28), 0,
+    plot_panel = new wxPanel(this, ID_PANEL1, wxPoint(15, 15), panel_size, wxTAB_TRAVERSAL, "ID_PANEL1");
+    plot_panel->SetBackgroundColour(*wxWHITE);
+    new wxStaticText(plot_panel, ID_STATICTEXT6, "Measured :", wxPoint(130, 10), wxDefaultSize, 0, "ID_STATICTEXT6");
+    new wxStaticText(plot_panel, ID_STATICTEXT7, "Modelled :", wxPoint(130, 40), wxDefaultSize, 0, "ID_STATICTEXT7");
+    load_xs_button = new wxButton(this, ID_BUTTON1, "Load XS", wxPoint(1350, 40), wxSize(125, 28), 0,
                            wxDefaultValidator, "ID_BUTTON1");
-    CheckBox1 = new wxCheckBox(this, ID_CHECKBOX1, "XS is loaded", wxPoint(1350, 75), wxDefaultSize, 0,
+    xs_loaded_box = new wxCheckBox(this, ID_CHECKBOX1, "XS is loaded", wxPoint(1350, 75), wxDefaultSize, 0,
                                wxDefaultValidator, "ID_CHECKBOX1");
     const auto label = [this](long id, const char* text, int y, const char* name) {
         new wxStaticText(this, id, text, wxPoint(1350, y), wxDefaultSize, 0, name);
@@ -108,39 +108,39 @@ void profil::create_controls()
         return new wxTextCtrl(this, id, text, wxPoint(1430, y), wxSize(130, -1), 0, wxDefaultValidator, name);
     };
     label(ID_STATICTEXT1, "Intercept =", 150, "ID_STATICTEXT1");
-    TextCtrl1 = field(ID_TEXTCTRL1, defaults::param_texts[0], 145, "ID_TEXTCTRL1");
+    intercept_field = field(ID_TEXTCTRL1, defaults::param_texts[0], 145, "ID_TEXTCTRL1");
     label(ID_STATICTEXT2, "a =", 180, "ID_STATICTEXT2");
-    TextCtrl2 = field(ID_TEXTCTRL2, defaults::param_texts[1], 175, "ID_TEXTCTRL2");
+    a_field = field(ID_TEXTCTRL2, defaults::param_texts[1], 175, "ID_TEXTCTRL2");
     label(ID_STATICTEXT3, "b =", 210, "ID_STATICTEXT3");
-    TextCtrl3 = field(ID_TEXTCTRL3, defaults::param_texts[2], 205, "ID_TEXTCTRL3");
+    b_field = field(ID_TEXTCTRL3, defaults::param_texts[2], 205, "ID_TEXTCTRL3");
     label(ID_STATICTEXT4, "ST =", 240, "ID_STATICTEXT4");
-    TextCtrl4 = field(ID_TEXTCTRL4, defaults::param_texts[3], 235, "ID_TEXTCTRL4");
+    st_field = field(ID_TEXTCTRL4, defaults::param_texts[3], 235, "ID_TEXTCTRL4");
     label(ID_STATICTEXT5, "Error =", 450, "ID_STATICTEXT5");
-    TextCtrl5 = field(ID_TEXTCTRL5, "", 445, "ID_TEXTCTRL5");
-    Button2 = new wxButton(this, ID_BUTTON2, "Compare", wxPoint(1350, 600), wxSize(125, 28), 0,
+    error_field = field(ID_TEXTCTRL5, "", 445, "ID_TEXTCTRL5");
+    compare_button = new wxButton(this, ID_BUTTON2, "Compare", wxPoint(1350, 600), wxSize(125, 28), 0,
                            wxDefaultValidator, "ID_BUTTON2");
-    Button3 = new wxButton(this, ID_BUTTON3, "Close", wxPoint(1350, 635), wxSize(125, 28), 0,
+    close_button = new wxButton(this, ID_BUTTON3, "Close", wxPoint(1350, 635), wxSize(125, 28), 0,
                            wxDefaultValidator, "ID_BUTTON3");
     new wxStaticText(this, ID_STATICTEXT8, "Measured section :", wxPoint(1350, 285), wxDefaultSize, 0,
                      "ID_STATICTEXT8");
-    Choice1 = new wxChoice(this, ID_CHOICE1, wxPoint(1350, 305), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
+    section_form_choice = new wxChoice(this, ID_CHOICE1, wxPoint(1350, 305), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
                            "ID_CHOICE1");
-    Choice1->Append("distance and depth");
-    Choice1->Append("surveyed x y z line");
-    Choice1->SetSelection(0);
+    section_form_choice->Append("distance and depth");
+    section_form_choice->Append("surveyed x y z line");
+    section_form_choice->SetSelection(0);
     label(ID_STATICTEXT9, "Water level =", 350, "ID_STATICTEXT9");
-    TextCtrl6 = field(ID_TEXTCTRL6, "", 345, "ID_TEXTCTRL6");
-    TextCtrl6->SetToolTip("The water level of a surveyed line; empty: the lower of its two end points");
-    Button4 = new wxButton(this, ID_BUTTON4, "Fit", wxPoint(1350, 500), wxSize(125, 28), 0, wxDefaultValidator,
+    water_level_field = field(ID_TEXTCTRL6, "", 345, "ID_TEXTCTRL6");
+    water_level_field->SetToolTip("The water level of a surveyed line; empty: the lower of its two end points");
+    fit_button = new wxButton(this, ID_BUTTON4, "Fit", wxPoint(1350, 500), wxSize(125, 28), 0, wxDefaultValidator,
                            "ID_BUTTON4");
-    Button4->SetToolTip("Find the intercept and ST that fit the measured section best (a and b kept)");
-    FileDialog1 = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
+    fit_button->SetToolTip("Find the intercept and ST that fit the measured section best (a and b kept)");
+    load_xs_dialog = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
                                    wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
 
 arma::mat profil::read_parameter_fields() const
 {
-    const wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    const wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
     arma::mat row(1, 4);
     for (int k = 0; k < 4; ++k)
         row(0, k) = leading_double(fields[k]->GetValue().utf8_string());
@@ -149,7 +149,7 @@ arma::mat profil::read_parameter_fields() const
 
 void profil::show_parameters(const arma::rowvec& values)
 {
-    wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
     for (arma::uword k = 0; k < 4 && k < values.n_elem; ++k)
         fields[k]->SetValue(field_text(values(k)));
     params = read_parameter_fields();
@@ -162,15 +162,15 @@ void profil::OnParameterChanged(wxCommandEvent&)
 
 void profil::OnLoadXs(wxCommandEvent&)
 {
-    if (FileDialog1->ShowModal() != wxID_OK)
+    if (load_xs_dialog->ShowModal() != wxID_OK)
         return; // cancelled: the loaded section and the box stay as they were
     try {
-        xs_measured = load_matrix(narrow_path(FileDialog1->GetPath()));
+        xs_measured = load_matrix(narrow_path(load_xs_dialog->GetPath()));
     } catch (const QuendalError& e) {
         show_error(this, "The measured cross-section could not be loaded.", e.what());
         return;
     }
-    CheckBox1->SetValue(true);
+    xs_loaded_box->SetValue(true);
 }
 
 void profil::clear_plot_and_draw_legend()
@@ -232,7 +232,7 @@ void profil::draw_axes(const comparison_view& view)
 arma::mat profil::read_parameters_strictly() const
 {
     arma::mat P(1, 4);
-    const wxTextCtrl* fields[4] = {TextCtrl1, TextCtrl2, TextCtrl3, TextCtrl4};
+    const wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
     const char* names[4] = {"Intercept", "a", "b", "ST"};
     for (int k = 0; k < 4; ++k)
         P(0, k) = read_number(names[k], fields[k]->GetValue().utf8_string(), rules::any_finite);
@@ -243,9 +243,9 @@ arma::mat profil::read_parameters_strictly() const
 // into its wetted section.
 arma::mat profil::measured_section() const
 {
-    if (Choice1->GetSelection() != 1)
+    if (section_form_choice->GetSelection() != 1)
         return xs_measured;
-    const std::string level = TextCtrl6->GetValue().utf8_string();
+    const std::string level = water_level_field->GetValue().utf8_string();
     return section_from_survey(xs_measured, is_unset(level) ? std::nullopt
                                                             : std::optional<double>(read_number(
                                                                   "Water level", level, rules::any_finite)));
@@ -263,21 +263,21 @@ void profil::show_comparison(const arma::mat& P)
         show_error(this, "The cross-section cannot be compared.", e.what());
         return;
     }
-    TextCtrl5->Clear();
-    TextCtrl5->AppendText(wxString::Format("%f", result.error));
+    error_field->Clear();
+    error_field->AppendText(wxString::Format("%f", result.error));
     const comparison_view view = comparison_view::fitting(result.measured, result.modelled);
     draw_axes(view);
     draw_profile(result.measured, *wxBLACK, view);
     draw_profile(result.modelled, wxColour(255, 0, 0), view);
-    Panel1->Refresh();
+    plot_panel->Refresh();
 }
 
 // Compare and Fit start alike: a clear plot with its legend, and a loaded section.
 bool profil::start_plot()
 {
     clear_plot_and_draw_legend();
-    Panel1->Refresh();
-    if (CheckBox1->GetValue())
+    plot_panel->Refresh();
+    if (xs_loaded_box->GetValue())
         return true;
     show_message("Load XS!!");
     return false;
@@ -314,8 +314,8 @@ void profil::OnFit(wxCommandEvent&)
         show_error(this, "The cross-section cannot be fitted.", e.what());
         return;
     }
-    TextCtrl1->SetValue(field_text(fit.params(0)));
-    TextCtrl4->SetValue(field_text(fit.params(3)));
+    intercept_field->SetValue(field_text(fit.params(0)));
+    st_field->SetValue(field_text(fit.params(3)));
     fitted = true;
     show_comparison(read_parameter_fields());
 }
@@ -327,6 +327,6 @@ void profil::OnClose(wxCommandEvent&)
 
 void profil::OnPaintPanel(wxPaintEvent&)
 {
-    wxPaintDC dc(Panel1);
+    wxPaintDC dc(plot_panel);
     dc.DrawBitmap(canvas_, 0, 0);
 }

@@ -36,20 +36,20 @@ public:
     void show_parameters(const arma::rowvec& values);
     arma::mat xs_measured; // distance across, depth (further columns carried along)
 
-    wxPanel* Panel1;
-    wxButton* Button1; // Load XS
-    wxButton* Button2; // Compare
-    wxButton* Button3; // Close
-    wxCheckBox* CheckBox1; // "XS is loaded"
-    wxTextCtrl* TextCtrl1; // intercept
-    wxTextCtrl* TextCtrl2; // a
-    wxTextCtrl* TextCtrl3; // b
-    wxTextCtrl* TextCtrl4; // ST
-    wxTextCtrl* TextCtrl5; // error
-    wxChoice* Choice1;     // "distance and depth" or "surveyed x y z line"
-    wxTextCtrl* TextCtrl6; // water level of a surveyed line (empty: the lower end point)
-    wxButton* Button4;     // Fit
-    wxFileDialog* FileDialog1;
+    wxPanel* plot_panel;
+    wxButton* load_xs_button;
+    wxButton* compare_button;
+    wxButton* close_button;
+    wxCheckBox* xs_loaded_box; // "XS is loaded"
+    wxTextCtrl* intercept_field;
+    wxTextCtrl* a_field;
+    wxTextCtrl* b_field;
+    wxTextCtrl* st_field;
+    wxTextCtrl* error_field;
+    wxChoice* section_form_choice;  // "distance and depth" or "surveyed x y z line"
+    wxTextCtrl* water_level_field;  // of a surveyed line (empty: the lower end point)
+    wxButton* fit_button;
+    wxFileDialog* load_xs_dialog;
 
     // What the panel shows: Compare draws here, and the panel paints it.
     const wxBitmap& plot() const { return canvas_; }

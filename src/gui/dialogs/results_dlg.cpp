@@ -65,29 +65,29 @@ results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "results_dlg"),
       lines_(std::move(lines))
 {
-    ListCtrl1 = new wxListCtrl(this, ID_LISTCTRL1, wxPoint(10, 10), wxSize(1080, 470), wxLC_REPORT, wxDefaultValidator,
+    report_list = new wxListCtrl(this, ID_LISTCTRL1, wxPoint(10, 10), wxSize(1080, 470), wxLC_REPORT, wxDefaultValidator,
                                "ID_LISTCTRL1");
     for (std::size_t k = 0; k < columns().size(); ++k)
-        ListCtrl1->AppendColumn(columns()[k].title, k == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT,
+        report_list->AppendColumn(columns()[k].title, k == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT,
                                 k == 0 ? 130 : k + 1 == columns().size() ? 320 : 95);
-    Button1 = new wxButton(this, ID_BUTTON1, "Copy", wxPoint(10, 490), wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
-    Button2 = new wxButton(this, ID_BUTTON2, "Export CSV...", wxPoint(120, 490), wxDefaultSize, 0, wxDefaultValidator,
+    copy_button = new wxButton(this, ID_BUTTON1, "Copy", wxPoint(10, 490), wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
+    export_button = new wxButton(this, ID_BUTTON2, "Export CSV...", wxPoint(120, 490), wxDefaultSize, 0, wxDefaultValidator,
                            "ID_BUTTON2");
-    Button3 = new wxButton(this, wxID_CANCEL, "Close", wxPoint(990, 490), wxDefaultSize, 0, wxDefaultValidator,
+    close_button = new wxButton(this, wxID_CANCEL, "Close", wxPoint(990, 490), wxDefaultSize, 0, wxDefaultValidator,
                            "ID_BUTTON3");
-    ListCtrl1->Bind(wxEVT_LIST_COL_CLICK, &results_dlg::OnColumnClick, this);
-    Button1->Bind(wxEVT_BUTTON, &results_dlg::OnCopy, this);
-    Button2->Bind(wxEVT_BUTTON, &results_dlg::OnExport, this);
+    report_list->Bind(wxEVT_LIST_COL_CLICK, &results_dlg::OnColumnClick, this);
+    copy_button->Bind(wxEVT_BUTTON, &results_dlg::OnCopy, this);
+    export_button->Bind(wxEVT_BUTTON, &results_dlg::OnExport, this);
     fill();
 }
 
 void results_dlg::fill()
 {
-    ListCtrl1->DeleteAllItems();
+    report_list->DeleteAllItems();
     for (std::size_t r = 0; r < lines_.size(); ++r) {
-        const long item = ListCtrl1->InsertItem(static_cast<long>(r), cell_text(lines_[r], 0));
+        const long item = report_list->InsertItem(static_cast<long>(r), cell_text(lines_[r], 0));
         for (std::size_t k = 1; k < columns().size(); ++k)
-            ListCtrl1->SetItem(item, static_cast<int>(k), cell_text(lines_[r], k));
+            report_list->SetItem(item, static_cast<int>(k), cell_text(lines_[r], k));
     }
 }
 
@@ -118,9 +118,9 @@ wxString results_dlg::rows_as_text() const
     for (std::size_t k = 0; k < columns().size(); ++k)
         text += wxString(k ? "\t" : "") + columns()[k].title;
     text += "\n";
-    const bool any_selected = ListCtrl1->GetSelectedItemCount() > 0;
+    const bool any_selected = report_list->GetSelectedItemCount() > 0;
     for (std::size_t r = 0; r < lines_.size(); ++r) {
-        if (any_selected && !(ListCtrl1->GetItemState(static_cast<long>(r), wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
+        if (any_selected && !(report_list->GetItemState(static_cast<long>(r), wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED))
             continue;
         for (std::size_t k = 0; k < columns().size(); ++k)
             text += (k ? "\t" : "") + cell_text(lines_[r], k);

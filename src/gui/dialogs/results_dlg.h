@@ -19,10 +19,10 @@ public:
     results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines);
 
     static const long ID_LISTCTRL1, ID_BUTTON1, ID_BUTTON2, ID_BUTTON3;
-    wxListCtrl* ListCtrl1; // the table
-    wxButton* Button1;     // Copy
-    wxButton* Button2;     // Export CSV
-    wxButton* Button3;     // Close
+    wxListCtrl* report_list;
+    wxButton* copy_button;
+    wxButton* export_button; // Export CSV...
+    wxButton* close_button;
 
     // The rows as the table shows them now (sorted), for Copy and the tests.
     const std::vector<hydraulic_line>& shown() const { return lines_; }

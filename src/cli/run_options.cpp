@@ -22,6 +22,12 @@ void run_options::add_to(CLI::App* app)
     app->add_flag("--keep-bank-order", vector_.keep_bank_order,
                   "Keep each line's first vertex as bank 1 (default: bank 1 is the left bank looking downstream)");
     app->add_flag("--reproject", vector_.reproject, "Convert --xs from its coordinate system into the terrain's");
+    app->add_option("--deep-bank-field", vector_.deep_bank_field,
+                    "A field of --xs giving each cross-section's deep bank: 1 or 2 (the line's first or last vertex), "
+                    "left or right (looking downstream); empty: the bank lengths decide");
+    app->add_option("--thalweg", thalweg_file_,
+                    "A GIS file with a line along the deepest part of the channel: each cross-section it crosses has "
+                    "its deep bank on that side");
     app->add_flag("--banks-from-terrain", banks_from_terrain_,
                   "Every bank takes the lowest terrain point within --radius, even on lines with elevations");
     add_number(app, radius_, "Search radius for the banks' terrain elevations in metres (default 10)");
@@ -124,14 +130,20 @@ void run_options::load_cross_sections(project& work, std::ostream& out, bool ter
                                 "or draw the lines with elevations (z).");
     } else if (!xs_file_.empty()) {
         if (!vector_.layer.empty() || !vector_.order_field.empty() || !vector_.centreline.empty() ||
-            vector_.keep_bank_order || vector_.reproject || banks_from_terrain_)
+            vector_.keep_bank_order || (vector_.reproject && thalweg_file_.empty()) || banks_from_terrain_)
             throw input_refused("--layer, --order-field, --centreline, --keep-bank-order, --reproject and "
                                 "--banks-from-terrain apply to cross-sections drawn as lines in a GIS file; \"" +
                                 xs_file_ + "\" holds points.");
+        if (!vector_.deep_bank_field.empty())
+            throw input_refused("--deep-bank-field names a field of cross-sections drawn as lines in a GIS file; \"" +
+                                xs_file_ + "\" holds points (give --thalweg, or the deep banks in a project).");
         work.load_cross_sections(xs_file_);
     } else if (const project_file* p = project_read()) {
-        work.set_cross_sections(p->xs_points);
+        work.set_cross_sections(p->xs_points, p->xs_deep_marks);
     }
+    if (!thalweg_file_.empty())
+        for (const std::string& line : work.deep_banks_from_thalweg(thalweg_file_, vector_.reproject))
+            out << line << "\n";
 }
 
 void run_options::banks_from_terrain(project& work) const

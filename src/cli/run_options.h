@@ -65,6 +65,7 @@ private:
     vector_section_options vector_;
     bool banks_from_terrain_ = false;
     bool allow_implausible_ = false;
+    std::string thalweg_file_;
     number_option radius_{"--radius", &rules::positive, 10, {}};
     number_option q_{"--q", &rules::flow_input, 0, {}};
     number_option n_{"--n", &rules::flow_input, 0, {}};

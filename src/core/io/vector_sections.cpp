@@ -1,6 +1,7 @@
 #include "core/io/vector_sections.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -130,8 +131,7 @@ std::string name_of(const OGRSpatialReference& srs)
     return text;
 }
 
-void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& target,
-                            bool reproject, std::vector<std::string>& log)
+arma::mat guide_line(const std::string& file, const std::string& target, bool reproject, const std::string& what)
 {
     const vector_dataset d = open_vector(file);
     OGRLayer& layer = chosen_layer(*d, file, "");
@@ -139,7 +139,7 @@ void order_along_centreline(std::vector<section_line>& sections, const std::stri
     const std::unique_ptr<OGRFeature> feature(layer.GetNextFeature());
     if (!feature)
         refuse(file, "its layer \"" + std::string(layer.GetName()) + "\" holds no feature");
-    std::unique_ptr<OGRLineString> centre(the_line(*feature, "The centre line in \"" + file + "\"").clone());
+    std::unique_ptr<OGRLineString> centre(the_line(*feature, what + " in \"" + file + "\"").clone());
     const auto to = spatial_reference(target);
     if (const OGRSpatialReference* from = layer.GetSpatialRef(); from && to && !from->IsSame(to.get())) {
         if (!reproject)
@@ -154,6 +154,13 @@ void order_along_centreline(std::vector<section_line>& sections, const std::stri
     arma::mat vertices(static_cast<arma::uword>(centre->getNumPoints()), 2);
     for (int i = 0; i < centre->getNumPoints(); ++i)
         vertices.row(static_cast<arma::uword>(i)) = arma::rowvec{centre->getX(i), centre->getY(i)};
+    return vertices;
+}
+
+void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& target,
+                            bool reproject, std::vector<std::string>& log)
+{
+    const arma::mat vertices = guide_line(file, target, reproject, "The centre line");
     for (section_line& s : sections) {
         const auto along = crossing_along(vertices, s);
         if (!along)
@@ -230,6 +237,27 @@ int order_field_index(OGRLayer& layer, const std::string& path, const std::strin
     return index;
 }
 
+// A deep bank field's value: 1 or 2 (first or last vertex), 3 or 4 (left or right); 0 for none.
+int deep_bank_value(OGRFeature& feature, int index, const std::string& field, const std::string& where)
+{
+    if (index < 0 || !feature.IsFieldSetAndNotNull(index))
+        return 0;
+    std::string value = feature.GetFieldAsString(index);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    for (char& c : value)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (value.empty())
+        return 0;
+    if (value == "1" || value == "2")
+        return value == "1" ? 1 : 2;
+    if (value == "left" || value == "right")
+        return value == "left" ? 3 : 4;
+    throw input_refused(where + " has \"" + std::string(feature.GetFieldAsString(index)) + "\" in the deep bank field \"" +
+                        field + "\"; give 1 or 2 (the line's first or last vertex), left or right (looking "
+                        "downstream), or leave it empty.");
+}
+
 section_line read_section(OGRFeature& feature, const std::string& where, OGRCoordinateTransformation* convert,
                           int order_index, const std::string& order_name)
 {
@@ -273,6 +301,12 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
         CPLFree(wkt);
     }
     const int order_index = order_field_index(layer, path, options.order_field);
+    int deep_index = -1;
+    if (!options.deep_bank_field.empty()) {
+        deep_index = layer.GetLayerDefn()->GetFieldIndex(options.deep_bank_field.c_str());
+        if (deep_index < 0)
+            refuse(path, "its layer \"" + layer_name + "\" has no field \"" + options.deep_bank_field + "\"");
+    }
 
     std::vector<section_line> sections;
     layer.ResetReading();
@@ -280,6 +314,7 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
         const std::string where = "Feature " + std::to_string(sections.size() + 1) + " of the layer \"" + layer_name +
                                   "\" in \"" + path + "\"";
         sections.push_back(read_section(*feature, where, convert.get(), order_index, options.order_field));
+        sections.back().deep = deep_bank_value(*feature, deep_index, options.deep_bank_field, where);
     }
     if (sections.empty())
         refuse(path, "its layer \"" + layer_name + "\" holds no feature");
@@ -297,6 +332,15 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
     else
         put_left_bank_first(sections, result.log);
 
+    if (deep_index >= 0) {
+        std::size_t given = 0;
+        for (std::size_t k = 0; k < sections.size(); ++k) {
+            result.deep_banks.push_back(deep_bank_of(sections, k));
+            given += result.deep_banks.back() != 0;
+        }
+        result.log.push_back("Deep banks from the field \"" + options.deep_bank_field + "\": " + std::to_string(given) +
+                             " of " + std::to_string(sections.size()) + " cross-sections");
+    }
     result.points.set_size(2 * sections.size(), 3);
     for (std::size_t k = 0; k < sections.size(); ++k) {
         const section_line& s = sections[k];
@@ -327,4 +371,9 @@ void save_vector_sections(const arma::mat& points, const std::string& path, cons
                 throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL refused a line") + ".");
         }
     });
+}
+
+arma::mat read_guide_line(const std::string& path, const std::string& target_crs, bool reproject)
+{
+    return guide_line(path, target_crs, reproject, "The line");
 }

@@ -19,6 +19,9 @@ struct vector_section_options
     bool keep_bank_order = false; // else bank 1 is the left bank looking downstream
     bool reproject = false;       // else a layer in another coordinate system is refused
     std::string target_crs;       // the terrain's ("EPSG:n" or WKT); empty: nothing to compare
+    // A field giving each line's deep bank: 1 or 2 (its first or last vertex), left or right
+    // (looking downstream); empty values give none.
+    std::string deep_bank_field;
 };
 
 struct vector_sections
@@ -26,7 +29,13 @@ struct vector_sections
     arma::mat points;     // two rows a cross-section (bank 1, bank 2): x, y, z (NaN: the line has no z)
     std::string crs_wkt;  // the layer's coordinate system; empty when it has none
     std::vector<std::string> log; // which layer, the order, the banks reversed, a reprojection
+    std::vector<int> deep_banks;  // with a deep bank field: per cross-section 1 or 2, 0 none
 };
+
+// The vertices (rows x, y) of the first line in `path` (a centre line, a thalweg), in
+// `target_crs` (converted only with `reproject`). Refuses, naming the file, a file without
+// a line or in another coordinate system.
+arma::mat read_guide_line(const std::string& path, const std::string& target_crs, bool reproject);
 
 // The layers of `path` that hold lines, by name. Throws QuendalError when it cannot be read.
 std::vector<std::string> line_layers(const std::string& path);

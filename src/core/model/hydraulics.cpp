@@ -109,14 +109,15 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
 std::string hydraulic_report_csv(const std::vector<hydraulic_line>& lines)
 {
     std::string csv = "line,distance_m,water_level_m,width_m,area_m2,wetted_perimeter_m,hydraulic_radius_m,slope,"
-                      "mean_depth_m,max_depth_m,mean_velocity_m_s,froude,q_run_formula_m3_s,q_manning_m3_s,verdict\n";
+                      "mean_depth_m,max_depth_m,mean_velocity_m_s,froude,q_run_formula_m3_s,q_manning_m3_s,verdict,deep_bank,deep_bank_from\n";
     char text[512];
     for (const hydraulic_line& l : lines) {
         std::snprintf(text, sizeof text, "%s,%.3f,%.4f,%.3f,%.4f,%.4f,%.4f,%.6g,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,",
                       l.name.c_str(), l.distance, l.water_level, l.width, l.area, l.perimeter, l.radius, l.slope,
                       l.mean_depth, l.max_depth, l.velocity, l.froude, l.q_run_formula, l.q_manning);
         csv += text;
-        csv += "\"" + l.verdict + "\"\n";
+        csv += "\"" + l.verdict + "\"," + (l.deep_bank ? std::to_string(l.deep_bank) : std::string()) + "," +
+               l.deep_bank_from + "\n";
     }
     return csv;
 }

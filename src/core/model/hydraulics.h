@@ -25,6 +25,10 @@ struct hydraulic_line
     double mean_depth = 0, max_depth = 0, velocity = 0, froude = 0;
     double q_run_formula = 0, q_manning = 0;
     std::string verdict; // "ok", or what is out of the ordinary, "; " between items
+    // A cross-section's deep half (1 or 2, 0 for a fill line) and who said so: "thalweg",
+    // "field", "edit", or "bank lengths".
+    int deep_bank = 0;
+    std::string deep_bank_from;
 };
 
 // The inputs a report needs: the RUN's tables and site, and what it was run with.

@@ -190,7 +190,7 @@ void build_site(const site_tarvel& site, const run_settings& settings, run_resul
 }
 
 run_result compute(const arma::mat& xs_points, double Q, double n, const run_settings& settings,
-                   bool allow_implausible)
+                   bool allow_implausible, const arma::vec& deep_marks)
 {
     const site_tarvel site;
     run_result r;
@@ -210,11 +210,14 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
     for (const std::string& line : parameter_range_warnings(settings.params))
         warn(r, line);
     r.xs_profiles.zeros(m, 4, N);
+    r.deep_banks = deep_banks(deep_marks, N);
     for (arma::uword k = 0; k < N; ++k) {
         depth_iteration_report report;
         r.xs_profiles.slice(k) =
-            site.model_section(static_cast<unsigned>(m), r.shape_terms.row(k), r.xs_table.row(k),
-                               Q, n, settings.params, settings.depth_step, &report, settings.formula);
+            site.model_section(static_cast<unsigned>(m), r.shape_terms.row(k), r.xs_table.row(k), Q, n,
+                               settings.params, settings.depth_step, &report, settings.formula, r.deep_banks[k].bank);
+        if (r.deep_banks[k].bank == 0)
+            r.deep_banks[k].bank = deepest_half(r.xs_profiles.slice(k).col(2));
         // A section that carries no flow, or not Q, has no bed to stand behind: no site.
         const std::string name = "Cross-section " + std::to_string(k + 1) + ": ";
         if (report.stopped_at_bound)
@@ -247,11 +250,11 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
 } // namespace
 
 run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings,
-                     bool allow_implausible)
+                     bool allow_implausible, const arma::vec& deep_marks)
 {
     check_run_inputs(xs_points, Q, n, settings);
     try {
-        return compute(xs_points, Q, n, settings, allow_implausible);
+        return compute(xs_points, Q, n, settings, allow_implausible, deep_marks);
     } catch (const QuendalError&) {
         throw;
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/deep_bank.h"
 #include "core/model/settings.h"
 #include "core/quendal_error.h"
 
@@ -46,6 +47,9 @@ struct run_result
     int n_points_in_xs = 0; // the count made even, as the project keeps it
     std::string log; // text for the log: warnings, "SITE: type k", "The site was build"
     std::vector<std::string> warnings; // the warning lines of the log, one per entry
+    // Per cross-section, the half that holds its deepest point (1 or 2) and who said so
+    // (none: the bank lengths).
+    std::vector<deep_bank_of_section> deep_banks;
 };
 
 // The most site points a RUN builds: 50 million points take 1.2 GB, and building them more.
@@ -61,5 +65,7 @@ void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_
 // without depth, or whose discharge never reaches Q), implausible_bed for beds no river has
 // unless `allow_implausible` (then they are warnings); the caller stores the result only on
 // success.
+// `deep_marks` (one per cross-section point, see deep_bank.h) names deep banks where the
+// user knows them; elsewhere the bank lengths decide.
 run_result run_model(const arma::mat& xs_points, double Q, double n, const run_settings& settings,
-                     bool allow_implausible = false);
+                     bool allow_implausible = false, const arma::vec& deep_marks = {});

@@ -65,10 +65,21 @@ void iterate_depths(const site_tarvel& site, arma::mat& profile, double n, doubl
 }
 } // namespace
 
+int deepest_half(const arma::vec& depths)
+{
+    // Infinite depths at a bank (a shape parameter below 1) count as the deepest.
+    arma::uword deepest = 0;
+    for (arma::uword i = 1; i < depths.n_elem; ++i)
+        if (depths(i) > depths(deepest) || (std::isnan(depths(deepest)) && !std::isnan(depths(i))))
+            deepest = i;
+    return 2 * deepest < depths.n_elem - 1 ? 1 : 2 * deepest > depths.n_elem - 1 ? 2 : 0;
+}
+
 arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
                                      const arma::mat& section, double Q, double n,
                                      const arma::mat& eq, double step,
-                                     depth_iteration_report* report, discharge_formula formula) const
+                                     depth_iteration_report* report, discharge_formula formula,
+                                     int deep_bank) const
 {
     if (n_points < 2)
         throw QuendalError("model_section: a cross-section needs at least 2 points; " +
@@ -102,14 +113,17 @@ arma::mat site_tarvel::model_section(unsigned n_points, const arma::mat& terms,
     const double x = eq(0) + eq(1) * terms(3) + eq(2) * terms(0);
     const double alpha = eq(3);
     const double beta = x * eq(3);
-    // The longer bank decides which side of the channel the shape leans to.
-    const bool bank1_longer = terms(1) >= terms(2);
+    // The longer bank decides which side of the channel the shape leans to, unless the user
+    // named the deep bank: then the shape is mirrored so its deepest point lies in that half.
+    const bool bank1_longer = deep_bank != 0 || terms(1) >= terms(2);
     for (arma::uword i = 0; i < n_points; ++i) {
         // The last station can exceed the width by rounding; u just above 1 would make the
         // bank's depth, and with it the whole iteration, not a number.
         const double u = std::min(profile(i, 3) / width, 1.0);
         profile(i, 2) = bank1_longer ? kumaraswamy_density(u, alpha, beta) : kumaraswamy_density(u, beta, alpha);
     }
+    if (const int half = deepest_half(profile.col(2)); deep_bank != 0 && half != 0 && half != deep_bank)
+        profile.col(2) = arma::flipud(arma::vec(profile.col(2)));
 
     const double slope = section(9);
     const double first = discharge_by(*this, formula, profile.col(3), profile.col(2), n, slope);

@@ -10,6 +10,10 @@
 
 #include "core/quendal_error.h"
 
+// The half of an evenly spaced depth profile (bank 1 to bank 2) that holds its deepest
+// point: 1 or 2, 0 when it lies exactly in the middle.
+int deepest_half(const arma::vec& depths);
+
 // What the depth iteration of one cross-section did, for the run's warnings.
 struct depth_iteration_report
 {
@@ -53,7 +57,7 @@ public:
     arma::mat model_section(unsigned n_points, const arma::mat& terms, const arma::mat& section,
                             double Q, double n, const arma::mat& eq, double step,
                             depth_iteration_report* report = nullptr,
-                            discharge_formula formula = discharge_formula::root_radius) const;
+                            discharge_formula formula = discharge_formula::root_radius, int deep_bank = 0) const;
 
     // Resampling around the deepest point
     arma::mat resample_cross_section(const arma::mat& profile, int count) const;

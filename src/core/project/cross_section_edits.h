@@ -9,6 +9,7 @@
 
 #include <armadillo>
 
+#include "core/model/deep_bank.h"
 #include "core/project/project_settings.h"
 
 namespace xs_edit
@@ -33,6 +34,7 @@ struct edit_snapshot
 {
     arma::mat xs_points;
     project_settings settings;
+    arma::vec xs_deep_marks;
 };
 
 // Snapshots before each change: undo goes back one, redo forward again; a new change after

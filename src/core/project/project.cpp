@@ -6,6 +6,7 @@
 #include <ogr_spatialref.h>
 
 #include "core/io/file_stamp.h"
+#include "core/reach/section_order.h"
 #include "core/io/las_reader.h"
 #include "core/io/terrain_sources.h"
 #include "core/io/vector_output.h"
@@ -131,6 +132,7 @@ void project::load_cross_sections(const std::string& path)
                                    " holds a value that is not a finite number; cross-section points "
                                    "need finite x, y and z.");
     xs_points = std::move(points);
+    xs_deep_marks.reset();
     xs_path = path;
     cross_sections_unsaved_ = false;
 }
@@ -143,7 +145,10 @@ vector_sections project::read_cross_section_lines(const std::string& path, vecto
 
 void project::take_cross_section_lines(vector_sections lines)
 {
-    set_cross_sections(std::move(lines.points));
+    arma::vec marks;
+    for (arma::uword k = 0; k < lines.deep_banks.size(); ++k)
+        marks = with_deep_bank(marks, lines.points.n_rows, k, lines.deep_banks[k], deep_source::field);
+    set_cross_sections(std::move(lines.points), std::move(marks));
     xs_crs = std::move(lines.crs_wkt);
 }
 
@@ -186,15 +191,45 @@ void project::bank_elevations_from_terrain(double radius, bool all)
     banks_from_terrain(xs_points, radius, all);
 }
 
-void project::set_cross_sections(arma::mat points)
+void project::set_cross_sections(arma::mat points, arma::vec marks)
 {
+    xs_deep_marks = marks.n_elem == points.n_rows ? std::move(marks) : arma::vec();
     xs_points = std::move(points);
+    cross_sections_unsaved_ = true;
+}
+
+std::vector<std::string> project::deep_banks_from_thalweg(const std::string& path, bool reproject)
+{
+    if (xs_points.n_rows < 2)
+        throw input_refused("There are no cross-sections for the thalweg to cross: define or load them first.");
+    const arma::mat line = read_guide_line(path, dmt_crs.empty() ? settings_.terrain.crs : dmt_crs, reproject);
+    const std::vector<int> banks = ::deep_banks_from_thalweg(line, xs_points);
+    remember_for_undo();
+    std::size_t crossed = 0;
+    for (arma::uword k = 0; k < banks.size(); ++k)
+        if (banks[k] != 0) {
+            xs_deep_marks = with_deep_bank(xs_deep_marks, xs_points.n_rows, k, banks[k], deep_source::thalweg);
+            ++crossed;
+        }
+    cross_sections_unsaved_ = true;
+    return {"The thalweg in \"" + path + "\" crosses " + std::to_string(crossed) + " of " +
+            std::to_string(banks.size()) + " cross-sections: their deep banks are on its side" +
+            (crossed < banks.size() ? "; the others keep theirs" : "")};
+}
+
+void project::set_deep_bank(arma::uword k, int bank)
+{
+    if (k >= xs_points.n_rows / 2)
+        throw input_refused("There is no cross-section " + std::to_string(k + 1) + ".");
+    remember_for_undo();
+    xs_deep_marks = with_deep_bank(xs_deep_marks, xs_points.n_rows, k, bank, deep_source::edit);
     cross_sections_unsaved_ = true;
 }
 
 run_result project::run(double Q, double n, bool allow_implausible)
 {
-    run_result result = run_model(xs_points, Q, n, settings_.run, allow_implausible);
+    run_result result = run_model(xs_points, Q, n, settings_.run, allow_implausible, xs_deep_marks);
+    run_deep_banks = result.deep_banks;
     site_points = std::move(result.site_points);
     xs_table = std::move(result.xs_table);
     shape_terms = std::move(result.shape_terms);
@@ -228,8 +263,16 @@ std::vector<hydraulic_line> project::hydraulic_report() const
 {
     if (!run_site_type)
         return {};
-    return ::hydraulic_report({xs_table, xs_profiles, site_points, *run_site_type, run_points_between,
-                               settings_.run.n_points_in_xs, run_q, run_n});
+    std::vector<hydraulic_line> lines = ::hydraulic_report({xs_table, xs_profiles, site_points, *run_site_type,
+                                                           run_points_between, settings_.run.n_points_in_xs, run_q, run_n});
+    std::size_t k = 0;
+    for (hydraulic_line& l : lines)
+        if (l.cross_section && k < run_deep_banks.size()) {
+            l.deep_bank = run_deep_banks[k].bank;
+            l.deep_bank_from = deep_source_name(run_deep_banks[k].source);
+            ++k;
+        }
+    return lines;
 }
 
 project_file project::as_project_file(const std::string& q, const std::string& n) const
@@ -241,6 +284,7 @@ project_file project::as_project_file(const std::string& q, const std::string& n
     f.q = q;
     f.n = n;
     f.settings = settings_;
+    f.xs_deep_marks = xs_deep_marks.n_elem == xs_points.n_rows ? xs_deep_marks : arma::vec();
     return f;
 }
 
@@ -251,6 +295,7 @@ std::vector<std::string> project::take_project_file(const project_file& f, const
     settings_ = f.settings;
     saved_settings_ = f.settings;
     xs_points = f.xs_points; // saved: they are in the project file
+    xs_deep_marks = f.xs_deep_marks;
     if (!f.terrain.empty()) {
         try {
             std::vector<std::string> paths{f.terrain};
@@ -267,7 +312,7 @@ std::vector<std::string> project::take_project_file(const project_file& f, const
 
 edit_snapshot project::snapshot() const
 {
-    return {xs_points, settings_};
+    return {xs_points, settings_, xs_deep_marks};
 }
 
 void project::restore(edit_snapshot s)
@@ -276,6 +321,9 @@ void project::restore(edit_snapshot s)
         cross_sections_unsaved_ = true;
     xs_points = std::move(s.xs_points);
     settings_ = std::move(s.settings);
+    if (s.xs_deep_marks.n_elem != xs_deep_marks.n_elem || arma::any(s.xs_deep_marks != xs_deep_marks))
+        cross_sections_unsaved_ = true;
+    xs_deep_marks = std::move(s.xs_deep_marks);
 }
 
 bool project::terrain_read_again_for(const project_settings& value) const

@@ -47,6 +47,14 @@ public:
     arma::mat xs_points;
     std::string xs_path;
     std::string xs_crs; // the coordinate system of cross-sections read from a GIS file, or empty
+    // The deep banks the user gave: one mark per cross-section point (see deep_bank.h); empty:
+    // the bank lengths decide everywhere. Edits carry them with their points.
+    arma::vec xs_deep_marks;
+    // Marks the deep bank of every cross-section a thalweg line (in a GIS file) crosses, as one
+    // step of the undo history; the log's lines say how many it crossed.
+    std::vector<std::string> deep_banks_from_thalweg(const std::string& path, bool reproject);
+    // Cross-section k's deep bank set to 1 or 2 by an edit (0: the bank lengths decide).
+    void set_deep_bank(arma::uword k, int bank);
 
     // Every setting the user chose, as one value.
     const project_settings& settings() const { return settings_; }
@@ -72,6 +80,7 @@ public:
     double run_q = 0;                       // Q and n of that RUN
     double run_n = 0;
     int run_points_between = 0; // the fill points between cross-sections of that RUN
+    std::vector<deep_bank_of_section> run_deep_banks; // each cross-section's deep half in that RUN
 
     // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
     void load_terrain(const std::string& path, const load_progress& progress = {});
@@ -121,8 +130,9 @@ public:
     // that of the cross-sections' GIS file; empty when none is known or readable.
     std::string results_crs() const;
 
-    // Cross-sections clicked on the terrain: unsaved until saved.
-    void set_cross_sections(arma::mat points);
+    // Cross-sections clicked or edited: unsaved until saved. `marks` are their deep banks
+    // (none: the bank lengths decide).
+    void set_cross_sections(arma::mat points, arma::vec marks = {});
 
     // Builds the site from the cross-section points, Q, n and the settings. Throws
     // run_refused for unusable inputs, QuendalError when the computation fails; only a RUN

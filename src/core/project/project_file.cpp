@@ -78,6 +78,21 @@ private:
     unsigned line_;
 };
 
+// "2 thalweg": the bank and who gave it.
+std::pair<int, deep_source> deep_bank_entry(const std::string& value, const reader& r)
+{
+    std::istringstream words(value);
+    std::string bank, source;
+    words >> bank;
+    std::getline(words >> std::ws, source);
+    if (bank != "1" && bank != "2")
+        r.fail("a deep bank is 1 or 2, then thalweg, field or edit");
+    for (const deep_source s : {deep_source::thalweg, deep_source::field, deep_source::edit})
+        if (source == deep_source_name(s))
+            return {bank == "1" ? 1 : 2, s};
+    r.fail("a deep bank is 1 or 2, then thalweg, field or edit");
+}
+
 void take_key(project_file& p, const std::string& section, const std::string& key, const std::string& value,
               const reader& r, const std::string& project_path)
 {
@@ -177,6 +192,14 @@ std::string project_file_text(const project_file& p, const std::string& path)
     for (arma::uword r = 0; r < p.xs_points.n_rows; ++r)
         text += number_text(p.xs_points(r, 0)) + " " + number_text(p.xs_points(r, 1)) + " " + number_text(p.xs_points(r, 2)) +
                 "\n";
+    const std::vector<deep_bank_of_section> banks = deep_banks(p.xs_deep_marks, p.xs_points.n_rows / 2);
+    std::string deep;
+    for (std::size_t k = 0; k < banks.size(); ++k)
+        if (banks[k].bank)
+            deep += std::to_string(k + 1) + " = " + std::to_string(banks[k].bank) + " " +
+                    deep_source_name(banks[k].source) + "\n";
+    if (!deep.empty())
+        text += "[deep_banks]\n" + deep;
     text += "[run]\n";
     if (!p.q.empty())
         text += "q = " + p.q + "\n";
@@ -215,6 +238,7 @@ project_file read_project_file(const std::string& path)
     unsigned number = 0;
     bool versioned = false;
     std::vector<double> xs;
+    std::vector<std::pair<arma::uword, std::pair<int, deep_source>>> deep;
     while (std::getline(in, line)) {
         ++number;
         const reader r(path, number);
@@ -251,11 +275,22 @@ project_file read_project_file(const std::string& path)
             versioned = true;
             continue;
         }
+        if (section == "deep_banks") {
+            deep.push_back({static_cast<arma::uword>(r.number("deep bank's cross-section", key, rules::count_of_sections)),
+                            deep_bank_entry(value, r)});
+            continue;
+        }
         take_key(p, section, key, value, r, path);
     }
     if (!versioned)
         throw QuendalError("Cannot open the project \"" + path + "\": it has no \"version = \" line; is it a Quendal "
                            "project?");
     p.xs_points = arma::reshape(arma::mat(xs), 3, xs.size() / 3).t();
+    for (const auto& [number, bank] : deep) {
+        if (number < 1 || number > p.xs_points.n_rows / 2)
+            throw QuendalError("Cannot open the project \"" + path + "\": its deep bank of cross-section " +
+                               std::to_string(number) + " names no cross-section of the project.");
+        p.xs_deep_marks = with_deep_bank(p.xs_deep_marks, p.xs_points.n_rows, number - 1, bank.first, bank.second);
+    }
     return p;
 }

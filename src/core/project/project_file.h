@@ -14,6 +14,8 @@
 //   [cross_sections]             (the points themselves: a project is whole)
 //   512037 1043136 244.85
 //   ...
+//   [deep_banks]                 (the cross-sections whose deep bank was given)
+//   3 = 2 thalweg                (cross-section 3: bank 2, from a thalweg, a field or an edit)
 //   [run]
 //   q = 40
 //   n = 0.035
@@ -41,6 +43,7 @@
 
 #include <armadillo>
 
+#include "core/model/deep_bank.h"
 #include "core/project/project_settings.h"
 
 inline constexpr int project_file_version = 1;
@@ -50,6 +53,7 @@ struct project_file
     std::string terrain;         // the terrain file's path (absolute once read), or empty
     std::vector<std::string> more_terrain; // the other files of a terrain of several
     arma::mat xs_points = arma::mat(0, 3); // (braces would make the row 0, 3)
+    arma::vec xs_deep_marks;     // the deep banks given (see deep_bank.h); empty: none
     std::string q, n;            // as typed: "40", or empty when not given
     project_settings settings; // every key the file has; the defaults for those it has not
     std::vector<std::string> notes; // what reading it had to say (unknown keys, a newer version)

@@ -25,7 +25,11 @@ void QuendalFrame::OnEditXs(wxCommandEvent&)
         return;
     }
     GRAF plot;
-    std::optional<arma::mat> edited = plot.edit_cross_sections(state.dmt_points, state.xs_points);
+    // The deep banks ride along as a fourth column, so every edit carries them with their points.
+    arma::mat with_marks = state.xs_points.cols(0, 2);
+    with_marks.insert_cols(3, state.xs_deep_marks.n_elem == state.xs_points.n_rows ? arma::vec(state.xs_deep_marks)
+                                                                                   : arma::vec(state.xs_points.n_rows, arma::fill::zeros));
+    std::optional<arma::mat> edited = plot.edit_cross_sections(state.dmt_points, with_marks);
     if (!edited) {
         log("The editing of cross-sections was cancelled\n");
         return;
@@ -42,10 +46,11 @@ void QuendalFrame::OnEditXs(wxCommandEvent&)
         show_message(e.what()); // the cross-sections stay as they were
         return;
     }
-    if (edited->n_rows == state.xs_points.n_rows && arma::approx_equal(*edited, state.xs_points, "absdiff", 0))
+    if (edited->n_rows == with_marks.n_rows && arma::approx_equal(*edited, with_marks, "absdiff", 0))
         return;
     state.remember_for_undo();
-    state.set_cross_sections(*edited);
+    const arma::vec marks = edited->col(3);
+    state.set_cross_sections(edited->cols(0, 2), arma::any(marks != 0) ? marks : arma::vec());
     n_xs = static_cast<int>(state.xs_points.n_rows / 2);
     log(wxString::Format("The cross-sections were edited: there are %d\n", n_xs));
 }

@@ -81,3 +81,24 @@ void QuendalFrame::OnSaveResults(wxCommandEvent&)
     }
     show_message("The results were saved.");
 }
+
+void QuendalFrame::OnLoadThalweg(wxCommandEvent&)
+{
+    if (state.xs_points.n_rows < 2) {
+        show_message("There are no cross-sections for the thalweg to cross: define or load them first.");
+        return;
+    }
+    wxFileDialog dialog(this, "Load thalweg: a line along the deepest part of the channel", wxEmptyString,
+                        wxEmptyString,
+                        "Thalweg line, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
+                        "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "ThalwegDialog");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    try {
+        for (const std::string& line : state.deep_banks_from_thalweg(narrow_path(dialog.GetPath()), false))
+            log(wxString::FromUTF8(line) + "\n");
+    } catch (const QuendalError& e) {
+        show_error(this, "The thalweg could not be used.", e.what());
+    }
+}

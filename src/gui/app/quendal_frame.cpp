@@ -50,6 +50,7 @@ const long QuendalFrame::ID_MENU_ABOUT = wxNewId();
 const long QuendalFrame::ID_STATUSBAR1 = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_XS = wxNewId();
 const long QuendalFrame::ID_MENU_SAVE_RESULTS = wxNewId();
+const long QuendalFrame::ID_MENU_LOAD_THALWEG = wxNewId();
 const long QuendalFrame::ID_MENU_SHOW_XS_PROFILES = wxNewId();
 const long QuendalFrame::ID_MENU_RESULTS = wxNewId();
 const long QuendalFrame::ID_MENU_NEW_PROJECT = wxNewId();
@@ -229,6 +230,8 @@ void QuendalFrame::create_menus()
     file->Append(new wxMenuItem(file, ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", wxITEM_NORMAL));
     load_xs_item = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load XSs", wxEmptyString, wxITEM_NORMAL);
     file->Append(load_xs_item);
+    file->Append(ID_MENU_LOAD_THALWEG, "Load thalweg",
+                 "A line along the deepest part of the channel: each cross-section it crosses has its deep bank on that side");
     // Cross-sections clicked with Define XS are kept by saving them as Load XSs reads them.
     save_xs_item = new wxMenuItem(file, ID_MENU_SAVE_XS, "Save XSs", "Save the cross-section points",
                                     wxITEM_NORMAL);
@@ -307,6 +310,7 @@ std::vector<QuendalFrame::command_rule> QuendalFrame::command_rules()
         {ID_BUTTON5, sections},                // Show defined points
         {ID_BUTTON6, two_sections},            // RUN
         {ID_MENU_SAVE_XS, sections},
+        {ID_MENU_LOAD_THALWEG, sections},
         {ID_MENU_EDIT_XS, editable_sections},
         {ID_MENU_SAVE_SITE, site},
         {ID_MENU_SAVE_RESULTS, run_site},
@@ -338,6 +342,7 @@ void QuendalFrame::connect_handlers()
     Connect(ID_MENU_SAVE_DEM, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveDem));
     Connect(ID_MENU_SAVE_MERGED, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveMergedPoints));
     Connect(ID_MENU_SAVE_RESULTS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSaveResults));
+    Connect(ID_MENU_LOAD_THALWEG, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnLoadThalweg));
     Connect(ID_MENU_SETTINGS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnSettings));
     Connect(ID_MENU_COMPARE_XS, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnCompareXs));
     Connect(ID_MENU_ABOUT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnAbout));

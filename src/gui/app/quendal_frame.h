@@ -41,7 +41,7 @@ public:
     static const long ID_MENU_QUIT, ID_MENU_LOAD_XS, ID_MENU_SAVE_SITE, ID_MENU_SETTINGS,
         ID_MENU_COMPARE_XS, ID_MENU_ABOUT;
     static const long ID_MENU_SAVE_XS, ID_MENU_SHOW_XS_PROFILES, ID_MENU_SAVE_DEM, ID_MENU_SAVE_MERGED,
-        ID_MENU_SAVE_RESULTS;
+        ID_MENU_SAVE_RESULTS, ID_MENU_LOAD_THALWEG;
     static const long ID_MENU_RESULTS;
     static const long ID_MENU_NEW_PROJECT, ID_MENU_OPEN_PROJECT, ID_MENU_SAVE_PROJECT, ID_MENU_SAVE_PROJECT_AS,
         ID_KEY_RUN, ID_MENU_UNDO, ID_MENU_REDO, ID_KEY_REDO, ID_MENU_EDIT_XS, ID_MENU_QUICK_HELP;
@@ -119,6 +119,7 @@ public:
     void OnSaveDem(wxCommandEvent& event);
     void OnSaveMergedPoints(wxCommandEvent& event);
     void OnSaveResults(wxCommandEvent& event);
+    void OnLoadThalweg(wxCommandEvent& event);
     // Load XSs from a GIS vector file: asks the layer and the order, then reads the lines into
     // `read` (the log's lines). False when cancelled.
     bool load_cross_section_lines(const std::string& path, std::vector<std::string>& read);

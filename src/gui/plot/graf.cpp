@@ -202,6 +202,14 @@ private:
             bgi::line(x1, y1, px((*existing)(k + 1, 0)), py((*existing)(k + 1, 1)));
             bgi::outtextxy(x1 + 4, y1 - 16, std::to_string(k / 2 + 1).c_str());
         }
+        // A deep bank the user gave (a fourth column of marks): a filled blue dot at that bank.
+        if (existing->n_cols < 4)
+            return;
+        bgi::setcolor(bgi::LIGHTBLUE);
+        bgi::setfillstyle(bgi::SOLID_FILL, bgi::LIGHTBLUE);
+        for (arma::uword r = 0; r < existing->n_rows / 2 * 2; ++r)
+            if ((*existing)(r, 3) > 0)
+                bgi::fillellipse(px((*existing)(r, 0)), py((*existing)(r, 1)), 6, 6);
     }
     void draw_click(std::size_t i)
     {
@@ -339,7 +347,7 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
                    : std::string("nothing");
         scene.bottom_text = inserting ? "new cross-section: click bank " + std::to_string(3 - inserting)
                                       : "selected: " + which + "   drag a bank to move it, or click it and click where it goes; "
-                                        "D delete, R reverse, I insert after, U/PgUp earlier, PgDn later; Enter: done";
+                                        "D delete, R reverse, I insert after, U/PgUp earlier, PgDn later, B deep bank; Enter: done";
         scene.redraw();
         int x = 0, y = 0;
         const int got = bgi::getinput(x, y);
@@ -382,6 +390,14 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
             } else if ((got == 'r' || got == 'R') && sel.on) {
                 edited = xs_edit::reversed(edited, sel.k);
                 sel.bank = 1 - sel.bank;
+            } else if ((got == 'b' || got == 'B') && sel.on && edited.n_cols >= 4) {
+                // The selected bank becomes the deep one (the blue dot); again, and the bank
+                // lengths decide once more.
+                const arma::uword row = 2 * sel.k + static_cast<arma::uword>(sel.bank);
+                const bool was = edited(row, 3) == static_cast<double>(deep_source::edit);
+                edited(2 * sel.k, 3) = edited(2 * sel.k + 1, 3) = 0;
+                if (!was)
+                    edited(row, 3) = static_cast<double>(deep_source::edit);
             } else if (got == 'i' || got == 'I') {
                 inserting = 2;
             } else if ((got == 'u' || got == 'U' || got == bgi::KEY_PAGE_UP) && sel.on && sel.k > 0) {

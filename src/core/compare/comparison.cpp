@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model/checks.h"
+#include "core/model/kumaraswamy.h"
 #include "core/model/site_tarvel.h"
 
 namespace
@@ -38,7 +39,33 @@ void require_comparable(const arma::mat& measured, const arma::mat& params)
 }
 } // namespace
 
-comparison_result compare_section(const arma::mat& measured, const arma::mat& params)
+namespace
+{
+// The half of the unit interval that holds the Kumaraswamy shape's highest point.
+int shape_deep_half(double alpha, double beta)
+{
+    double highest = -1, at = 0.5;
+    for (int i = 1; i < 1000; ++i) {
+        const double u = i / 1000.0, value = kumaraswamy_density(u, alpha, beta);
+        if (value > highest) {
+            highest = value;
+            at = u;
+        }
+    }
+    return at < 0.5 ? 1 : at > 0.5 ? 2 : 0;
+}
+} // namespace
+
+int measured_deep_half(const arma::mat& measured)
+{
+    if (measured.n_rows < 2 || measured.n_cols < 2)
+        return 0;
+    const double first = measured(0, 0), width = measured(measured.n_rows - 1, 0) - first;
+    const double at = (measured(measured.col(1).index_max(), 0) - first) / width;
+    return at < 0.5 ? 1 : at > 0.5 ? 2 : 0;
+}
+
+comparison_result compare_section(const arma::mat& measured, const arma::mat& params, int deep_bank)
 {
     require_comparable(measured, params);
     const site_tarvel site;
@@ -48,6 +75,10 @@ comparison_result compare_section(const arma::mat& measured, const arma::mat& pa
     r.measured = measured;
     r.measured.col(0) = measured.col(0) / measured(n - 1, 0);
     r.modelled = site.model_profile(r.measured, params);
+    const double alpha = params(3), beta = params(3) * (params(0) + params(1) + params(2));
+    if (const int half = shape_deep_half(alpha, beta); deep_bank != 0 && half != 0 && half != deep_bank)
+        for (arma::uword i = 0; i < n; ++i)
+            r.modelled(i, 1) = kumaraswamy_density(1.0 - r.modelled(i, 0), alpha, beta);
 
     const double model_area = site.profile_area(r.modelled.col(0), r.modelled.col(1));
     const double measured_area = site.profile_area(r.measured.col(0), r.measured.col(1));

@@ -18,4 +18,10 @@ struct comparison_result
 // columns are carried along) with the shape for `params` (intercept, a, b, ST).
 // Refuses, with a message naming the problem, a section that cannot be compared: no rows,
 // one column, one point, a last distance of 0, or a shape that encloses no area.
-comparison_result compare_section(const arma::mat& measured, const arma::mat& params);
+// With `deep_bank` 1 or 2, the model shape is mirrored where needed so that its deepest
+// point lies in the half nearer that bank (0: the shape as it is, its bank 1 at distance 0).
+comparison_result compare_section(const arma::mat& measured, const arma::mat& params, int deep_bank = 0);
+
+// The half of a measured cross-section (1 nearer its first point, 2 nearer its last) that
+// holds its deepest point; 0 when that lies exactly in the middle.
+int measured_deep_half(const arma::mat& measured);

@@ -11,13 +11,14 @@
 #include "core/compare/comparison.h"
 #include "core/quendal_error.h"
 
-double total_error(const std::vector<arma::mat>& sections, double alpha, double beta)
+double total_error(const std::vector<arma::mat>& sections, double alpha, double beta,
+                   const std::vector<int>& deep_banks)
 {
     const arma::mat params{{beta / alpha, 0.0, 0.0, alpha}};
     double total = 0;
-    for (const arma::mat& section : sections) {
+    for (std::size_t k = 0; k < sections.size(); ++k) {
         try {
-            total += compare_section(section, params).error;
+            total += compare_section(sections[k], params, k < deep_banks.size() ? deep_banks[k] : 0).error;
         } catch (const QuendalError&) {
             return std::numeric_limits<double>::infinity();
         }
@@ -30,11 +31,13 @@ namespace
 struct problem
 {
     const std::vector<arma::mat>* sections;
+    const std::vector<int>* deep_banks;
 };
 
 double objective(const std::vector<double>& at, std::vector<double>&, void* data)
 {
-    const double value = total_error(*static_cast<problem*>(data)->sections, at[0], at[1]);
+    const problem& p = *static_cast<problem*>(data);
+    const double value = total_error(*p.sections, at[0], at[1], *p.deep_banks);
     return std::isfinite(value) ? value : 1e300; // the optimiser needs a number
 }
 
@@ -93,7 +96,7 @@ std::pair<point, double> best_polished(problem& p, const std::vector<point>& sta
     double best_error = std::numeric_limits<double>::infinity();
     for (const point& s : starts) {
         const point polished = polish(p, s);
-        const double error = total_error(*p.sections, polished.first, polished.second);
+        const double error = total_error(*p.sections, polished.first, polished.second, *p.deep_banks);
         if (error < best_error) {
             best_error = error;
             best = polished;
@@ -103,8 +106,11 @@ std::pair<point, double> best_polished(problem& p, const std::vector<point>& sta
 }
 } // namespace
 
-fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::mat& start)
+fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::mat& start,
+                          const std::vector<int>& deep_banks)
 {
+    if (!deep_banks.empty() && deep_banks.size() != sections.size())
+        throw QuendalError("The fit needs one deep bank for each measured cross-section, or none.");
     if (sections.empty())
         throw QuendalError("The fit needs at least one measured cross-section.");
     if (start.n_elem < 4)
@@ -131,7 +137,7 @@ fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::ma
         for (int j = 0; j < steps; ++j) {
             const double alpha = std::pow(max_shape, i / (steps - 1.0));
             const double beta = std::pow(max_shape, j / (steps - 1.0));
-            scanned.push_back({total_error(coarse, alpha, beta), {alpha, beta}});
+            scanned.push_back({total_error(coarse, alpha, beta, deep_banks), {alpha, beta}});
         }
     std::partial_sort(scanned.begin(), scanned.begin() + 6, scanned.end(),
                       [](const auto& l, const auto& r) { return l.first < r.first; });
@@ -139,10 +145,10 @@ fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::ma
     for (int k = 0; k < 6; ++k)
         starts.push_back(scanned[static_cast<std::size_t>(k)].second);
 
-    problem on_coarse{&coarse};
+    problem on_coarse{&coarse, &deep_banks};
     auto [best, best_error] = best_polished(on_coarse, starts);
     if (thinned) {
-        problem on_all{&sections};
+        problem on_all{&sections, &deep_banks};
         std::tie(best, best_error) = best_polished(on_all, {best});
     }
     if (!std::isfinite(best_error))
@@ -155,8 +161,8 @@ fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::ma
     r.params = arma::mat{{x - start(1) - start(2), start(1), start(2), alpha}};
     const arma::mat shape{{x, 0.0, 0.0, alpha}};
     r.total = 0;
-    for (const arma::mat& section : sections) {
-        r.errors.push_back(compare_section(section, shape).error);
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        r.errors.push_back(compare_section(sections[k], shape, deep_banks.empty() ? 0 : deep_banks[k]).error);
         r.total += r.errors.back();
     }
     return r;

@@ -25,8 +25,12 @@ inline constexpr double max_shape = 50.0;
 
 // Throws QuendalError when there is no section, a section cannot be compared, or `start`
 // has fewer than 4 values.
-fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::mat& start);
+// `deep_banks` (empty, or one per section): the side each section's shape is mirrored to, as
+// compare_section takes it.
+fit_result fit_parameters(const std::vector<arma::mat>& sections, const arma::mat& start,
+                          const std::vector<int>& deep_banks = {});
 
 // The sum of the sections' comparison errors for alpha and beta (a, b and intercept folded
 // into x = beta / alpha); infinity where a section gives no finite error.
-double total_error(const std::vector<arma::mat>& sections, double alpha, double beta);
+double total_error(const std::vector<arma::mat>& sections, double alpha, double beta,
+                   const std::vector<int>& deep_banks = {});

@@ -171,6 +171,7 @@ void profil::OnLoadXs(wxCommandEvent&)
         return;
     }
     xs_loaded_box->SetValue(true);
+    deep_bank = 0;
 }
 
 void profil::clear_plot_and_draw_legend()
@@ -255,7 +256,7 @@ void profil::show_comparison(const arma::mat& P)
 {
     comparison_result result;
     try {
-        result = compare_section(measured_section(), P);
+        result = compare_section(measured_section(), P, deep_bank);
     } catch (const input_refused& e) {
         show_message(e.what());
         return;
@@ -306,7 +307,9 @@ void profil::OnFit(wxCommandEvent&)
     try {
         const arma::mat start = read_parameters_strictly();
         wxBusyCursor busy;
-        fit = fit_parameters({measured_section()}, start);
+        const arma::mat section = measured_section();
+        deep_bank = measured_deep_half(section);
+        fit = fit_parameters({section}, start, {deep_bank});
     } catch (const input_refused& e) {
         show_message(e.what());
         return;

@@ -31,6 +31,9 @@ public:
 
     arma::mat params;      // intercept, a, b, ST as last read from the fields
     bool fitted = false;   // Fit found parameters in this dialog
+    // The side the model shape is mirrored to: after a Fit, the side the section's own deepest
+    // point is on (0 before: the shape as it is).
+    int deep_bank = 0;
 
     // Puts parameters (intercept, a, b, ST) into the fields, as a comparison kept them.
     void show_parameters(const arma::rowvec& values);

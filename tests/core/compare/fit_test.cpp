@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/compare/comparison.h"
 #include "core/compare/fit.h"
 #include "core/io/point_files.h"
+#include "core/model/kumaraswamy.h"
 #include "core/model/settings.h"
 #include "support/test_support.h"
 
@@ -148,4 +151,43 @@ TEST(Fit, RefusesWhatItCannotFit)
               "The fit needs at least one measured cross-section.");
     EXPECT_EQ(refusal_of([] { fit_parameters({model_section(2, 2, 9), arma::mat{{0, 1}}}, defaults::params()); }),
               "Measured cross-section 2: The measured cross-section has a single point; at least two are needed.");
+}
+
+// Sections of one skewed channel shape, half of them deep on their first bank and half on
+// their second: fitted with the shape mirrored to each section's own deep side, the shape is
+// found again, and it predicts a section it did not see better than the fit without mirroring.
+TEST(Fit, MirroringEachSectionToItsDeepSideFindsTheSkewedShape)
+{
+    const double alpha = 1.6, beta = 3.2; // x = 2: the deepest point at 30 % of the width
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.03);
+    std::uniform_real_distribution<double> width_of(15, 40);
+    const auto section = [&](bool mirrored) {
+        const double width = width_of(rng);
+        arma::mat s(31, 2);
+        for (arma::uword i = 0; i < s.n_rows; ++i) {
+            const double u = i / 30.0;
+            s(i, 0) = u * width;
+            s(i, 1) = std::max(0.0, kumaraswamy_density(mirrored ? 1 - u : u, alpha, beta) * (1 + noise(rng)));
+        }
+        return s;
+    };
+    std::vector<arma::mat> sections;
+    std::vector<int> sides;
+    for (int k = 0; k < 10; ++k) {
+        sections.push_back(section(k % 2 == 1));
+        sides.push_back(measured_deep_half(sections.back()));
+        EXPECT_EQ(sides.back(), k % 2 == 1 ? 2 : 1);
+    }
+    const arma::mat start{{1.0, 0.0, 0.0, 1.5}};
+    const fit_result mirrored = fit_parameters(sections, start, sides);
+    EXPECT_NEAR(mirrored.params(3), alpha, 0.05 * alpha);
+    EXPECT_NEAR(mirrored.params(0), beta / alpha, 0.05 * beta / alpha);
+    const fit_result plain = fit_parameters(sections, start);
+    EXPECT_LT(mirrored.total, plain.total / 4);
+
+    const arma::mat unseen = section(true);
+    const double with_mirroring = compare_section(unseen, mirrored.params, measured_deep_half(unseen)).error;
+    const double without = compare_section(unseen, plain.params).error;
+    EXPECT_LT(with_mirroring, without / 2) << with_mirroring << " against " << without;
 }

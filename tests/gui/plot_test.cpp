@@ -409,3 +409,38 @@ TEST(GraphicsWindow, FitsTheDisplaysWorkArea)
     EXPECT_LE(720 * half + 48, 540.0 + 1e-9);
     EXPECT_GT(half, 0.6);
 }
+
+// Edit XSs: B makes the selected bank the deep one, shown as a blue dot; it follows its bank
+// when the section is reversed, and B again clears it.
+TEST_F(PlotCommands, EditXsMarksTheDeepBank)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
+    click_at(5084, 7010); // XS 2, bank 2
+    bgi::queue_key('b');
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    EXPECT_EQ(deep_banks(frame->state.xs_deep_marks, 2)[1].bank, 2);
+    EXPECT_EQ(deep_banks(frame->state.xs_deep_marks, 2)[1].source, deep_source::edit);
+    EXPECT_EQ(deep_banks(frame->state.xs_deep_marks, 2)[0].bank, 0);
+
+    // Shown while editing: a blue dot on that bank.
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    const wxColour dot = pixel_of(5084, 7010);
+    EXPECT_GT(dot.Blue(), dot.Red() + 60) << dot.GetAsString().utf8_string();
+
+    click_at(5080, 7045);
+    bgi::queue_key('r'); // reversed: the deep bank goes with its point, now bank 1
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    EXPECT_EQ(deep_banks(frame->state.xs_deep_marks, 2)[1].bank, 1);
+
+    click_at(5084, 7010);
+    bgi::queue_key('b'); // again on the deep bank: the bank lengths decide once more
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    EXPECT_TRUE(frame->state.xs_deep_marks.is_empty());
+    choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
+    EXPECT_EQ(deep_banks(frame->state.xs_deep_marks, 2)[1].bank, 1);
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "core/model/plausibility.h"
 #include "core/model/run.h"
 #include "core/model/site_tarvel.h"
 #include "support/test_support.h"
@@ -180,4 +182,67 @@ TEST(Run, SharedBankXIsReportedForTheCrossSectionThatHasIt)
     const std::string refusal = refusal_of([&] { run(xs, map_term); });
     EXPECT_EQ(refusal.rfind("Cross-section 3: its shape terms are not numbers (the bank points of cross-section 2 "
                             "share their x)", 0), 0u) << refusal;
+}
+
+// Shaping parameters that leave a shape undefined are refused naming the section and the
+// parameter; values outside their calibrated ranges are built, with a warning saying so.
+TEST(Run, ShapesThatDoNotExistAreRefusedAndUncalibratedOnesWarned)
+{
+    const struct
+    {
+        arma::mat params;
+        const char* refusal; // empty: built
+        const char* warning;
+    } cases[] = {
+        {{{1.0654, -0.08152, 0.11097, -1}}, "The shaping parameter ST is -1; it must be greater than 0", ""},
+        {{{-1, -0.08152, 0.11097, 1.47}}, "Cross-section 1: the shaping equation gives x = ", ""},
+        {{{1.3, -0.08152, 0.11097, 1.47}}, "",
+         "Warning: the shaping parameter intercept = 1.3 lies outside the range it was calibrated in (1.00896 to 1.19303)."},
+        {{{1.0654, -0.08152, 0.11097, 1.47}}, "", ""},
+    };
+    for (const auto& c : cases) {
+        run_settings s;
+        s.params = c.params;
+        if (*c.refusal) {
+            const std::string refusal = refusal_of([&] { run(two_sections(), s); });
+            EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+            continue;
+        }
+        const run_result r = run(two_sections(), s);
+        const bool warned = std::find(r.warnings.begin(), r.warnings.end(), c.warning) != r.warnings.end();
+        EXPECT_EQ(warned, *c.warning != 0) << c.params;
+    }
+}
+
+// A bed deeper than it is wide is refused, naming the section and both figures, unless asked for.
+TEST(Run, ImplausibleBedsAreRefusedUnlessAllowed)
+{
+    run_result r;
+    const std::string refusal = refusal_of([&] { run_model(two_sections(), 5000, 0.03, run_settings()); });
+    EXPECT_NE(refusal.find("Cross-section 1: its modelled depth of "), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find(" m is more than its width of "), std::string::npos) << refusal;
+    captured_diagnostics([&] { r = run_model(two_sections(), 5000, 0.03, run_settings(), true); });
+    EXPECT_GT(r.site_points.n_rows, 0u);
+    EXPECT_NE(r.log.find("Warning: Cross-section 1: its modelled depth"), std::string::npos);
+}
+
+// The share of a profile's area within a tenth of its width: a spike has most of it, a
+// channel little.
+TEST(Run, ASpikeHoldsMostOfItsAreaInATenthOfItsWidth)
+{
+    arma::mat spike(41, 4, arma::fill::zeros), bowl(41, 4, arma::fill::zeros);
+    for (arma::uword i = 0; i < 41; ++i) {
+        const double u = i / 40.0;
+        spike(i, 3) = bowl(i, 3) = 20 * u;
+        spike(i, 2) = std::max(0.0, 1 - std::fabs(u - 0.5) * 40); // 1 m wide at its base
+        bowl(i, 2) = 4 * u * (1 - u);
+    }
+    EXPECT_GT(largest_tenth_share(spike), 0.99);
+    EXPECT_NEAR(largest_tenth_share(bowl), 0.149, 0.002); // 1.5 (1 - 1/300) / 10 of a parabola's area at its middle
+    arma::cube one(41, 4, 1);
+    one.slice(0) = spike;
+    const std::vector<std::string> lines = implausible_sections(one);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Cross-section 1: 100 % of its area lies in a tenth of its width of 20.00 m (depth 1.00 m): a "
+                        "spike, not a channel.");
 }

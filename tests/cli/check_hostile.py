@@ -113,6 +113,10 @@ big_z = write("big_z.xyz", "".join(f"{x} {y} {1e39 if (x, y) == (40, 20) else z}
 check("an elevation of 1e39", ["dem", "--dmt", big_z, *RUN, "--cell", "1", "--out", out], 1,
       ["has the elevation 1e+39, which a Float32 DEM cannot hold"])
 
+for command in (["info", "--dmt", far, "--xs", xs], ["dem", "--dmt", far, *RUN, "--cell", "1", "--out", out]):
+    check(f"{command[0]} --corridor 1e308", [*command, "--corridor", "1e308"], 1,
+          ["The corridor of 1e+308 m around the cross-sections reaches past the largest coordinates"])
+
 # Real elevations of -9999 (a polder, a test value): the NoData value must be another one.
 low = write("low.xyz", "".join(f"{x} {y} {z - 10099}\n" for x, y, z, _ in valley))
 low_xs = write("low_xs.txt", "10 30 -9998\n12 10 -9998.5\n60 30 -9998.4\n63 10 -9998.8\n")

@@ -117,6 +117,10 @@ for command in (["info", "--dmt", far, "--xs", xs], ["dem", "--dmt", far, *RUN, 
     check(f"{command[0]} --corridor 1e308", [*command, "--corridor", "1e308"], 1,
           ["The corridor of 1e+308 m around the cross-sections reaches past the largest coordinates"])
 
+one_xs = write("one_xs.txt", "10 30 101\n12 10 100.5\n")
+check("info --corridor around one cross-section", ["info", "--dmt", far, "--xs", one_xs, "--corridor", "5"], 1,
+      ["--corridor needs two or more cross-sections"])
+
 # Real elevations of -9999 (a polder, a test value): the NoData value must be another one.
 low = write("low.xyz", "".join(f"{x} {y} {z - 10099}\n" for x, y, z, _ in valley))
 low_xs = write("low_xs.txt", "10 30 -9998\n12 10 -9998.5\n60 30 -9998.4\n63 10 -9998.8\n")

@@ -44,17 +44,24 @@ public:
         // Everything typed is checked before any file is read.
         project work;
         options_.apply_settings(work);
-        if (dmt_files_.empty())
+        if (dmt_files_.empty()) {
             dmt_files_ = options_.project_terrain();
+            dmt_option_ = "--project";
+        }
         const double cell = work.settings().dem.cell;
         const double corridor = work.settings().terrain.corridor;
         const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(points_out_, "--points-out");
         options_.require_output_files();
-        std::vector<std::string> inputs = dmt_files_;
-        inputs.push_back(xs_file);
-        require_separate_files({out_file_, points_out_, options_.report_file(), options_.gpkg_file()}, inputs,
+        std::vector<named_file> inputs = terrain_inputs(dmt_option_, dmt_files_);
+        for (const named_file& read : options_.input_files())
+            inputs.push_back(read);
+        require_separate_files({{"--out", out_file_},
+                                {"--points-out", points_out_},
+                                {"--report", options_.report_file()},
+                                {"--gpkg", options_.gpkg_file()}},
+                               inputs,
                                "--out, --points-out, --report and --gpkg must name files other than --xs and --dmt.",
                                "--out, --points-out, --report and --gpkg must name different files.");
         const std::string crs = options_.settings().crs();
@@ -99,6 +106,7 @@ public:
 
 private:
     std::vector<std::string> dmt_files_;
+    std::string dmt_option_ = "--dmt";
     run_options options_;
     std::string out_file_;
     std::string format_ = "GTiff";

@@ -1,6 +1,5 @@
 // quendal-batch elevations: clicked points given the lowest terrain elevation near them.
 
-#include <algorithm>
 #include "cli/batch_command.h"
 #include "cli/options.h"
 #include "cli/settings_options.h"
@@ -32,9 +31,10 @@ public:
         project work;
         work.change_settings(terrain_.applied_to({}));
         require_output_file(out_file_, "--out");
-        if (std::any_of(dmt_files_.begin(), dmt_files_.end(), [&](const std::string& d) { return same_file(out_file_, d); }) ||
-            same_file(out_file_, points_file_))
-            throw input_refused("--out must name a file other than --dmt and --points.");
+        std::vector<named_file> inputs = terrain_inputs("--dmt", dmt_files_);
+        inputs.push_back({"--points", points_file_});
+        require_separate_files({{"--out", out_file_}}, inputs, "--out must name a file other than --dmt and --points.",
+                               "");
         step_progress steps = standard_error_steps();
         load_terrain_step(work, dmt_files_, steps);
         const arma::mat points = load_matrix(points_file_);

@@ -33,6 +33,8 @@ public:
             work.load_vector_cross_sections(xs_file_, {});
         else if (!xs_file_.empty())
             work.load_cross_sections(xs_file_);
+        if (work.settings().terrain.corridor > 0 && work.xs_points.n_rows < 4)
+            throw input_refused("--corridor needs two or more cross-sections (--xs).");
         step_progress steps = standard_error_steps();
         load_terrain_step(work, dmt_files_, steps);
         if (!work.dmt_note.empty())

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/io/terrain_sources.h"
 #include "core/model/settings.h"
 #include "core/quendal_error.h"
 
@@ -112,7 +113,7 @@ struct file_identity
     bool known = false;
 };
 
-file_identity identity_of(const std::string& path)
+file_identity identity_of(const std::string& path, int hops = 0)
 {
     const std::filesystem::path p(path);
     file_identity id;
@@ -122,6 +123,13 @@ file_identity identity_of(const std::string& path)
         id.folder_inode = info.st_ino;
         id.known = true;
         return id;
+    }
+    // A link to a file yet to be written is the file it will write.
+    if (hops < 40 && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(p, error);
+        if (!error)
+            return identity_of((target.is_absolute() ? target : p.parent_path() / target).string(), hops + 1);
     }
     const std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
     if (::stat(folder.c_str(), &info) != 0)
@@ -153,6 +161,8 @@ void require_output_file(const std::string& path, const std::string& option)
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
             throw input_refused(option + ": \"" + path + "\" is a folder; give the name of a file to write.");
+        if (S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) != 0)
+            throw input_refused(option + ": \"" + path + "\" is read-only; it is not replaced.");
         return; // a file to replace, or a device or FIFO written in place
     }
     const std::filesystem::path p(path);
@@ -163,17 +173,37 @@ void require_output_file(const std::string& path, const std::string& option)
         throw input_refused(option + ": the folder of \"" + path + "\" cannot be written.");
 }
 
-void require_separate_files(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+std::vector<named_file> terrain_inputs(const std::string& option, const std::vector<std::string>& paths)
+{
+    std::vector<named_file> files;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        files.push_back({option, path});
+        try {
+            for (const std::string& named : terrain_sources(path))
+                if (named != path)
+                    files.push_back({option, named});
+        } catch (const QuendalError&) {
+            // an empty folder or a broken list: refused when the terrain is read
+        }
+    }
+    return files;
+}
+
+void require_separate_files(const std::vector<named_file>& outputs, const std::vector<named_file>& inputs,
                             const std::string& against_inputs, const std::string& against_each_other)
 {
-    for (const std::string& written : outputs)
-        for (const std::string& read : inputs)
-            if (same_file(written, read))
-                throw input_refused(against_inputs);
+    for (const named_file& written : outputs)
+        for (const named_file& read : inputs)
+            if (same_file(written.path, read.path))
+                throw input_refused(against_inputs + " " + written.option + " \"" + written.path + "\" is \"" +
+                                    read.path + "\", which " + read.option + " reads.");
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (same_file(outputs[i], outputs[j]))
-                throw input_refused(against_each_other);
+            if (same_file(outputs[i].path, outputs[j].path))
+                throw input_refused(against_each_other + " " + outputs[j].option + " \"" + outputs[j].path +
+                                    "\" and " + outputs[i].option + " \"" + outputs[i].path + "\" are one file.");
 }
 
 CLI::Option* add_keep_flagged(CLI::App* app, bool& keep)

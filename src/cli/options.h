@@ -52,9 +52,20 @@ inline const std::string terrain_option_help =
 // folder (compared by the folder's identity, not its spelling) for files yet to be written.
 bool same_file(const std::string& a, const std::string& b);
 
+// A file a command reads or writes, with the option that names it.
+struct named_file
+{
+    std::string option;
+    std::string path;
+};
+
+// The files a terrain option reads: each path and, for a list or a folder, the files it names.
+std::vector<named_file> terrain_inputs(const std::string& option, const std::vector<std::string>& paths);
+
 // Refuses outputs that name one of the inputs (with `against_inputs`), then outputs that
-// name one another (with `against_each_other`); empty names are no files.
-void require_separate_files(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs,
+// name one another (with `against_each_other`), each followed by the two files that clash;
+// empty names are no files.
+void require_separate_files(const std::vector<named_file>& outputs, const std::vector<named_file>& inputs,
                             const std::string& against_inputs, const std::string& against_each_other);
 
 // Refuses, before any work, an output that is a folder or lies in a folder that is missing or

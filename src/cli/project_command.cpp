@@ -27,6 +27,15 @@ public:
     void execute(std::ostream& out) override
     {
         require_output_file(out_file_, "--out");
+        // The project given may be rewritten in place; the files it names may not.
+        std::vector<named_file> inputs = terrain_inputs("--dmt", {dmt_file_});
+        for (const named_file& read : terrain_inputs("--project", options_.project_terrain()))
+            inputs.push_back(read);
+        for (const named_file& read : options_.input_files())
+            if (read.option != "--project")
+                inputs.push_back(read);
+        require_separate_files({{"--out", out_file_}}, inputs,
+                               "--out must name a file other than the terrain, --xs and --centreline.", "");
         project work;
         options_.apply_settings(work);
         options_.load_cross_sections(work, out);

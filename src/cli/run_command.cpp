@@ -38,13 +38,15 @@ public:
         // Every number is checked before any file is read.
         project work;
         options_.apply_settings(work);
-        const std::string& xs_file = options_.xs_file();
         require_output_file(out_file_, "--out");
         require_output_file(table_out_file_, "--table-out");
         options_.require_output_files();
         const char* clash = "--out, --table-out, --report and --gpkg must name files other than --xs and each other.";
-        require_separate_files({out_file_, table_out_file_, options_.report_file(), options_.gpkg_file()}, {xs_file},
-                               clash, clash);
+        require_separate_files({{"--out", out_file_},
+                                {"--table-out", table_out_file_},
+                                {"--report", options_.report_file()},
+                                {"--gpkg", options_.gpkg_file()}},
+                               options_.input_files(), clash, clash);
         options_.load_cross_sections(work, out);
 
         const run_result result = options_.run(work);

@@ -163,6 +163,11 @@ std::vector<std::string> run_options::project_terrain() const
     return paths;
 }
 
+std::vector<named_file> run_options::input_files() const
+{
+    return {{"--project", project_file_}, {"--xs", xs_file_}, {"--centreline", vector_.centreline}};
+}
+
 std::string run_options::q_text() const
 {
     const project_file* p = project_read();

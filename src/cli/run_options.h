@@ -42,6 +42,8 @@ public:
     std::string q_text() const;
     std::string n_text() const;
     const std::string& xs_file() const { return xs_file_; }
+    // The files these options read: --project, --xs and --centreline (not the project's terrain).
+    std::vector<named_file> input_files() const;
     // --report FILE.csv: the hydraulic report of the RUN, or empty.
     const std::string& report_file() const { return report_file_; }
     // Writes the report of `work`'s last RUN when one was asked for.

@@ -113,6 +113,14 @@ big_z = write("big_z.xyz", "".join(f"{x} {y} {1e39 if (x, y) == (40, 20) else z}
 check("an elevation of 1e39", ["dem", "--dmt", big_z, *RUN, "--cell", "1", "--out", out], 1,
       ["has the elevation 1e+39, which a Float32 DEM cannot hold"])
 
+for command in (["info", "--dmt", far, "--xs", xs], ["dem", "--dmt", far, *RUN, "--cell", "1", "--out", out]):
+    check(f"{command[0]} --corridor 1e308", [*command, "--corridor", "1e308"], 1,
+          ["The corridor of 1e+308 m around the cross-sections reaches past the largest coordinates"])
+
+one_xs = write("one_xs.txt", "10 30 101\n12 10 100.5\n")
+check("info --corridor around one cross-section", ["info", "--dmt", far, "--xs", one_xs, "--corridor", "5"], 1,
+      ["--corridor needs two or more cross-sections"])
+
 # Real elevations of -9999 (a polder, a test value): the NoData value must be another one.
 low = write("low.xyz", "".join(f"{x} {y} {z - 10099}\n" for x, y, z, _ in valley))
 low_xs = write("low_xs.txt", "10 30 -9998\n12 10 -9998.5\n60 30 -9998.4\n63 10 -9998.8\n")
@@ -125,6 +133,53 @@ if done and done.returncode == 0 and os.path.exists("/usr/bin/gdalinfo"):
         failures.append(f"elevations of -9999: the DEM's band is {band!r}")
     else:
         passed += 1
+
+# No output may replace a file the command reads, nor another output, by any spelling or
+# link: each is refused before any work and every input stays as it was.
+keep = os.path.join(work, "keep")
+os.makedirs(os.path.join(keep, "tiles"), exist_ok=True)
+tile_text = "".join(f"{x} {y} {z}\n" for x, y, z, _ in valley)
+inputs = {name: write(os.path.join("keep", name), text) for name, text in [
+    ("a.xyz", tile_text), ("b.xyz", tile_text), ("tiles/t1.xyz", tile_text), ("tiles/t2.xyz", tile_text),
+    ("xs.txt", open(xs).read()), ("list.txt", "a.xyz\nb.xyz\n"), ("centre.txt", "not read before the check\n"),
+    ("P.quendal", "# Quendal project\nversion = 1\n[terrain]\nfile = a.xyz\nfile = b.xyz\n[cross_sections]\n" +
+     open(xs).read() + "[run]\nq = 5\nn = 0.03\n[dem]\ncell = 1\n")]}
+K = lambda name: os.path.join(keep, name)
+dangling = os.path.join(keep, "table_link.txt")
+if not os.path.lexists(dangling):
+    os.symlink("site_by_link.txt", dangling)
+KRUN = ["--xs", K("xs.txt"), "--q", "5", "--n", "0.03"]
+for name, args, expect in [
+    ("project --out its --dmt", ["project", "--dmt", K("a.xyz"), *KRUN, "--out", K("a.xyz")], "which --dmt reads"),
+    ("project --out its --xs", ["project", "--dmt", K("a.xyz"), *KRUN, "--out", K("tiles/../xs.txt")],
+     "which --xs reads"),
+    ("project --out a tile of its project", ["project", "--project", K("P.quendal"), "--out", K("b.xyz")],
+     "which --project reads"),
+    ("run --out its --project", ["run", "--project", K("P.quendal"), "--out", K("P.quendal")],
+     "which --project reads"),
+    ("run --report its --project", ["run", "--project", K("P.quendal"), "--out", os.path.join(work, "s.txt"),
+                                    "--report", K("./P.quendal")], "which --project reads"),
+    ("run --table-out its --centreline", ["run", *KRUN, "--centreline", K("centre.txt"), "--out", os.path.join(work, "s.txt"),
+                                     "--table-out", K("centre.txt")], "which --centreline reads"),
+    ("dem --out its --project", ["dem", "--project", K("P.quendal"), "--out", K("P.quendal")], "which --project reads"),
+    ("dem --points-out a tile of its project", ["dem", "--project", K("P.quendal"), "--out", os.path.join(work, "o.tif"),
+                                                "--points-out", K("b.xyz")], "which --project reads"),
+    ("dem --points-out a tile of a list", ["dem", "--dmt", K("list.txt"), *KRUN, "--cell", "1",
+                                           "--out", os.path.join(work, "o.tif"), "--points-out", K("b.xyz")],
+     "which --dmt reads"),
+    ("dem --points-out a tile of a folder", ["dem", "--dmt", K("tiles"), *KRUN, "--cell", "1",
+                                             "--out", os.path.join(work, "o.tif"), "--points-out", K("tiles/t2.xyz")],
+     "which --dmt reads"),
+    ("elevations --out a tile of a folder", ["elevations", "--dmt", K("tiles"), "--points", K("xs.txt"),
+                                             "--radius", "3", "--out", K("tiles/./t1.xyz")], "which --dmt reads"),
+    ("a dangling link as --table-out to --out", ["run", *KRUN, "--out", K("site_by_link.txt"), "--table-out", dangling],
+     "are one file"),
+]:
+    before = {path: open(path).read() for path in inputs.values()}
+    check(name, args, 1, [expect])
+    changed = [path for path, text in before.items() if open(path).read() != text]
+    if changed or os.path.exists(K("site_by_link.txt")):
+        failures.append(f"{name}: {changed or 'the link target'} written")
 
 for f in failures:
     print("FAIL " + f)

@@ -10,7 +10,7 @@ mkdir -p "$out"
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$out/probe.cpp"
 clang++ -fsanitize=fuzzer "$out/probe.cpp" -o "$out/probe" 2>/dev/null || { echo "libFuzzer not available: fuzzing skipped"; exit 77; }
 
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
        -I"$root/src" -DARMA_DONT_USE_WRAPPER)
 core=("$root"/src/core/model/*.cpp "$root"/src/core/io/point_files.cpp "$root"/src/core/io/text_matrix_parser.cpp
       "$root"/src/core/io/whitespace_loader.cpp "$root"/src/core/io/file_replacement.cpp

@@ -112,6 +112,9 @@ file_replacement::file_replacement(const std::string& path) : path_(path), targe
         fail("it is a folder");
     if (exists && S_ISSOCK(info.st_mode))
         fail("it is a socket");
+    // As cp: a file the user may not write is not replaced, though its folder would allow it.
+    if (exists && S_ISREG(info.st_mode) && ::access(target_.c_str(), W_OK) != 0)
+        fail("it is read-only");
     if (exists && !S_ISREG(info.st_mode)) {
         // A device or a FIFO: written as it is, never replaced by a regular file.
         out_ = std::fopen(target_.c_str(), "w");

@@ -92,7 +92,7 @@ public:
                 const unsigned multi = d.symbol(zero_diff_);
                 if (multi == 1) {
                     last_diff_[last_] = time_.decode(d, 0, 0);
-                    last_time_[last_] += last_diff_[last_];
+                    advance(last_diff_[last_]);
                     extremes_[last_] = 0;
                 } else if (multi == 2) {
                     full_time(d);
@@ -103,10 +103,10 @@ public:
             } else {
                 const int multi = static_cast<int>(d.symbol(multi_));
                 if (multi == 1) {
-                    last_time_[last_] += time_.decode(d, last_diff_[last_], 1);
+                    advance(time_.decode(d, last_diff_[last_], 1));
                     extremes_[last_] = 0;
                 } else if (multi < unchanged) {
-                    last_time_[last_] += multiple_of_last(d, multi);
+                    advance(multiple_of_last(d, multi));
                 } else if (multi == full) {
                     full_time(d);
                 } else if (multi > full) {
@@ -121,6 +121,14 @@ public:
 
 private:
     static constexpr int most = 500, least = -10, unchanged = most - least + 1, full = most - least + 2;
+
+    // The time's bits move on by the difference, wrapping as the format's integers do: a
+    // file's times may be any bits at all.
+    void advance(std::int32_t diff)
+    {
+        last_time_[last_] = static_cast<std::int64_t>(static_cast<std::uint64_t>(last_time_[last_]) +
+                                                      static_cast<std::uint64_t>(std::int64_t{diff}));
+    }
 
     std::int32_t multiple_of_last(decoder& d, int multi)
     {

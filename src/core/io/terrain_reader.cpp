@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/io/file_stamp.h"
 #include "core/io/las_reader.h"
 #include "core/io/open_file.h"
 #include "core/io/point_files.h"
@@ -56,7 +57,9 @@ terrain_file read_terrain_file(const std::string& path, const std::vector<int>& 
     // A FIFO would keep every reader (and the raster library) waiting for a writer.
     if (const std::string why = not_a_regular_file(path); !why.empty())
         throw QuendalError("Cannot load \"" + path + "\": " + why + ".");
-    const auto through_corridor = [within](terrain_file t) {
+    const unchanged_while_read same(path);
+    const auto through_corridor = [within, &same](terrain_file t) {
+        same.check();
         t.points_read = t.points.n_rows;
         if (within)
             within->keep_rows(t.points);
@@ -66,6 +69,7 @@ terrain_file read_terrain_file(const std::string& path, const std::vector<int>& 
         return through_corridor(load_raster_terrain(path));
     if (is_las_file(path)) {
         las_points cloud = load_las_points(path, las_classes, progress, keep_flagged, within);
+        same.check();
         require_las_points(path, cloud);
         refuse_infinite_values(path, cloud.points, 0, cloud.points.n_rows, 0);
         const arma::uword read = cloud.points.n_rows + cloud.outside;

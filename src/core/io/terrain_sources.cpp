@@ -8,6 +8,7 @@
 
 #include <ogr_spatialref.h>
 
+#include "core/io/file_stamp.h"
 #include "core/io/gdal_support.h"
 #include "core/io/las_reader.h"
 #include "core/matrix_memory.h"
@@ -215,8 +216,10 @@ terrain_file read_terrain_files(const std::vector<std::string>& paths, const std
             continue;
         std::string note;
         if (s.las) {
+            const unchanged_while_read same(s.path);
             las_points cloud = load_las_points_into(s.path, result.points, at, las_classes, progress_of(s),
                                                     keep_flagged, within);
+            same.check();
             done += s.weight;
             require_las_points(s.path, cloud);
             refuse_infinite_values(s.path, result.points, at, cloud.taken, 0);

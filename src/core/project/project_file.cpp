@@ -41,6 +41,56 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// A value as written: as it is when reading it back plainly gives it again, else in double
+// quotes with \\, \", line breaks and tabs escaped (a multi-line WKT, a name ending in a blank).
+std::string value_text(const std::string& value)
+{
+    const bool plain = value.empty() || (value == trimmed(value) && value.front() != '"' &&
+                                         value.find_first_of("\n\r") == std::string::npos);
+    if (plain)
+        return value;
+    std::string text = "\"";
+    for (const char c : value) {
+        switch (c) {
+        case '\\': text += "\\\\"; break;
+        case '"': text += "\\\""; break;
+        case '\n': text += "\\n"; break;
+        case '\r': text += "\\r"; break;
+        case '\t': text += "\\t"; break;
+        default: text += c;
+        }
+    }
+    return text + "\"";
+}
+
+// The value of a line: a quoted one unescaped; any other as it stands (as files without
+// quotes were always read).
+std::string value_read(const std::string& text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return text;
+    std::string value;
+    for (std::size_t k = 1; k + 1 < text.size(); ++k) {
+        char c = text[k];
+        if (c == '"')
+            return text; // not one of ours: a quote inside is escaped
+        if (c == '\\') {
+            if (k + 2 >= text.size())
+                return text;
+            switch (text[++k]) {
+            case '\\': c = '\\'; break;
+            case '"': c = '"'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            default: return text;
+            }
+        }
+        value += c;
+    }
+    return value;
+}
+
 class reader
 {
 public:
@@ -173,9 +223,9 @@ std::string project_file_text(const project_file& p, const std::string& path)
     std::string text = "# Quendal project\nversion = " + std::to_string(project_file_version) + "\n";
     text += "[terrain]\n";
     if (!p.terrain.empty())
-        text += "file = " + relative_where_below(p.terrain, path) + "\n";
+        text += "file = " + value_text(relative_where_below(p.terrain, path)) + "\n";
     for (const std::string& more : p.more_terrain)
-        text += "file = " + relative_where_below(more, path) + "\n";
+        text += "file = " + value_text(relative_where_below(more, path)) + "\n";
     if (!p.settings.terrain.las_classes.empty()) {
         text += "las_classes = ";
         for (std::size_t k = 0; k < p.settings.terrain.las_classes.size(); ++k)
@@ -183,7 +233,7 @@ std::string project_file_text(const project_file& p, const std::string& path)
         text += "\n";
     }
     if (!p.settings.terrain.crs.empty())
-        text += "crs = " + p.settings.terrain.crs + "\n";
+        text += "crs = " + value_text(p.settings.terrain.crs) + "\n";
     if (p.settings.terrain.corridor > 0)
         text += "corridor = " + number_text(p.settings.terrain.corridor) + "\n";
     if (p.settings.terrain.keep_flagged)
@@ -202,9 +252,9 @@ std::string project_file_text(const project_file& p, const std::string& path)
         text += "[deep_banks]\n" + deep;
     text += "[run]\n";
     if (!p.q.empty())
-        text += "q = " + p.q + "\n";
+        text += "q = " + value_text(p.q) + "\n";
     if (!p.n.empty())
-        text += "n = " + p.n + "\n";
+        text += "n = " + value_text(p.n) + "\n";
     text += "site_type = " + std::to_string(site_type_number(p.settings.run.site_type)) + "\n";
     text += "points_in_xs = " + std::to_string(p.settings.run.n_points_in_xs) + "\n";
     text += "points_between_xs = " + std::to_string(p.settings.run.n_points_between_xs) + "\n";
@@ -266,7 +316,7 @@ project_file read_project_file(const std::string& path)
         const auto equals = line.find('=');
         if (equals == std::string::npos)
             r.fail("\"" + line + "\" is not a \"key = value\" line");
-        const std::string key = trimmed(line.substr(0, equals)), value = trimmed(line.substr(equals + 1));
+        const std::string key = trimmed(line.substr(0, equals)), value = value_read(trimmed(line.substr(equals + 1)));
         if (section.empty() && key == "version") {
             const double v = r.number("version", value, rules::count_of_sections);
             if (v > project_file_version)

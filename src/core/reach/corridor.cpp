@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/matrix_memory.h"
 #include "core/parallel.h"
+#include "core/quendal_error.h"
 
 namespace
 {
@@ -42,6 +45,14 @@ corridor::corridor(const arma::mat& outline, double distance) : distance_(distan
     right_ = outline.col(0).max() + distance;
     bottom_ = outline.col(1).min() - distance;
     top_ = outline.col(1).max() + distance;
+    // A distance past the largest coordinates leaves no extent to divide into cells.
+    if (!std::isfinite(right_ - left_) || !std::isfinite(top_ - bottom_)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", distance);
+        throw input_refused(std::string("The corridor of ") + text +
+                            " m around the cross-sections reaches past the largest coordinates; give its width in "
+                            "metres from the outermost cross-sections, such as 50.");
+    }
     // About 256 cells along the longer side: few enough to classify against every edge.
     cell_ = std::max({right_ - left_, top_ - bottom_, 1e-6}) / 256;
     columns_ = static_cast<std::size_t>(std::ceil((right_ - left_) / cell_)) + 1;

@@ -5,15 +5,18 @@
 
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "core/io/between_passes.h"
 #include "core/io/las_reader.h"
 #include "core/io/point_files.h"
 #include "core/io/terrain_reader.h"
+#include "core/io/terrain_sources.h"
 #include "core/quendal_error.h"
 #include "support/las_writer.h"
 #include "support/temp_folder.h"
+#include "support/test_support.h"
 
 namespace
 {
@@ -94,5 +97,67 @@ TEST(ChangingInput, AFifoIsRefusedWithoutWaitingForAWriter)
         } catch (const QuendalError& e) {
             EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
         }
+    }
+}
+
+// A file rewritten in place while it is read (same size, so that no count gives it away) is
+// refused, as the text and LAS readers and the gathering of several files read it: its
+// identity (inode, size, modification time) is compared before and after the read.
+TEST(ChangingInput, AFileRewrittenWhileItIsReadIsRefused)
+{
+    las_test_file before, after;
+    for (int i = 0; i < 200000; ++i) {
+        before.points.push_back({double(i % 500), double(i / 500), 1, 2});
+        after.points.push_back({double(i % 500), double(i / 500), 7, 2});
+    }
+    const std::string las_before = las_test_bytes(before), las_after = las_test_bytes(after);
+    const std::string text_before = repeated("1 2 3\n", 200000), text_after = repeated("4 5 6\n", 200000);
+    const struct
+    {
+        const char* name;
+        const std::string& before;
+        const std::string& after;
+        bool several; // read as one of two files of a terrain
+    } cases[] = {
+        {"dmt.xyz", text_before, text_after, false},
+        {"dmt.las", las_before, las_after, false},
+        {"dmt.las", las_before, las_after, true},
+        {"dmt.xyz", text_before, text_after, true},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::string path = folder.write(c.name, c.before);
+        const std::string other = folder.write("other.xyz", "1 2 3\n");
+        // An old time, so that the rewrite's own time differs whatever the clock's grain.
+        const struct timespec old_times[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+        bool rewritten = false;
+        const auto rewrite_once = [&] {
+            if (!rewritten)
+                folder.write(c.name, c.after);
+            rewritten = true;
+        };
+        // The text between its two passes, LAS within its share of the work.
+        rewrite_between_passes text_hook(folder, "unused", "");
+        between_passes_hook() = [&](const std::string& read) {
+            if (read == path)
+                rewrite_once();
+        };
+        const load_progress rewrite = [&](double done) {
+            if (done > 0.01 && done < 0.99)
+                rewrite_once();
+            return true;
+        };
+        const std::string refusal = refusal_of([&] {
+            if (c.several)
+                read_terrain_files({other, path}, {}, rewrite);
+            else
+                read_terrain_file(path, {}, rewrite);
+        });
+        EXPECT_TRUE(rewritten) << c.name << ": no progress to rewrite it in";
+        // LAS is read by several threads: one may find the file cut short first.
+        EXPECT_TRUE(refusal == "Cannot load \"" + path + "\": it changed while it was read; read it again." ||
+                    (c.name == std::string("dmt.las") && refusal.find("became shorter while it was being read") != std::string::npos))
+            << c.name << (c.several ? " of two: " : ": ") << refusal;
     }
 }

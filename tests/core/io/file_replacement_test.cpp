@@ -13,6 +13,7 @@
 
 #include "core/io/file_replacement.h"
 #include "core/io/point_files.h"
+#include "core/quendal_error.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
 
@@ -118,5 +119,37 @@ TEST(Saves, ASaveCutShortBySigtermLeavesNoTemporaryFile)
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(files.read("site.txt"), "old\n");
+    EXPECT_EQ(files_in(files), 1);
+}
+
+// As cp: a file its user may not write is not replaced, though its folder lets a rename
+// through. Root may write anything, so as root the save runs in a child as user nobody.
+TEST(Saves, AReadOnlyFileIsNotReplaced)
+{
+    TempFolder files;
+    ::chmod(files.root().c_str(), 0777);
+    const std::string path = files.write("site.xyz", "old\n");
+    ::chmod(path.c_str(), 0444);
+    const auto save = [&] {
+        try {
+            save_site(site, path, site_format::xyz);
+            return 1;
+        } catch (const QuendalError& e) {
+            return std::string(e.what()) == "Cannot write \"" + path + "\": it is read-only." ? 0 : 2;
+        }
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(save(), 0);
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? save() : 3);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another refusal, 3: could not become nobody";
+    }
+    EXPECT_EQ(files.read("site.xyz"), "old\n");
     EXPECT_EQ(files_in(files), 1);
 }

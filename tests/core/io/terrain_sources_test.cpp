@@ -156,6 +156,19 @@ TEST(TerrainSources, ACorridorKeepsExactlyThePointsWithinItsDistance)
     EXPECT_FALSE(c.touches({200, 300, -100, 100}));
 }
 
+// A distance past the largest coordinates is refused in words; the largest that still
+// leaves an extent keeps every point.
+TEST(TerrainSources, ACorridorBeyondEveryCoordinateIsRefused)
+{
+    const arma::mat outline = corridor::outline_of_sections(arma::mat{{0, 10}, {2, -10}, {30, 14}, {30, -8}});
+    for (const double d : {1e308, HUGE_VAL, 9e307})
+        EXPECT_NE(refusal_of([&] { corridor(outline, d); }).find("reaches past the largest coordinates"),
+                  std::string::npos)
+            << d;
+    const corridor wide(outline, 1e300);
+    EXPECT_TRUE(wide.keeps(1e299, -1e299));
+}
+
 TEST(TerrainSources, ATileOutsideTheCorridorIsNotRead)
 {
     TempFolder files;

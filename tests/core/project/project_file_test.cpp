@@ -154,3 +154,36 @@ TEST(ProjectFile, EverySettingIsWrittenAndReadBack)
     before_river.run.bend = bend_term::map;
     EXPECT_TRUE(read_project_file(folder.write("bare.quendal", "version = 1\n")).settings == before_river);
 }
+
+// Every value comes back exactly, however it is spelled: blanks at its ends, line breaks
+// (a WKT copied as it is shown), quotes and backslashes; a file of plain values reads as it
+// always has, quotes and all.
+TEST(ProjectFile, ValuesComeBackExactly)
+{
+    TempFolder folder;
+    const std::string path = folder.path("p.quendal");
+    const std::string wkt = "PROJCRS[\"WGS 84 / UTM zone 33N\",\n    BASEGEOGCRS[\"WGS 84\"],\n\tID[\"EPSG\",32633]]";
+    for (const std::string& value : {wkt, std::string("tile 1.xyz "), std::string(" tile.xyz"),
+                                     std::string("\"quoted\""), std::string("back\\slash\\"), std::string("a\r\nb"),
+                                     std::string("\\n stays"), std::string("plain")}) {
+        project_file f;
+        f.terrain = folder.path(value);
+        f.more_terrain = {folder.path("sub/" + value)};
+        f.settings.terrain.crs = value;
+        f.q = value;
+        save_project_file(f, path);
+        const project_file back = read_project_file(path);
+        EXPECT_EQ(back.terrain, f.terrain) << folder.read("p.quendal");
+        EXPECT_EQ(back.more_terrain, f.more_terrain) << folder.read("p.quendal");
+        EXPECT_EQ(back.settings.terrain.crs, value) << folder.read("p.quendal");
+        EXPECT_EQ(back.q, value) << folder.read("p.quendal");
+        EXPECT_TRUE(back.notes.empty());
+    }
+    EXPECT_NE(project_file_text(project_file{}, path).find("cells = centre\n"), std::string::npos); // no quotes where none are needed
+
+    const project_file old = read_project_file(
+        folder.write("old.quendal", "version = 1\n[terrain]\ncrs = \"EPSG:32633\" \nfile = \"a b\".xyz\n[run]\nq = \"4\\0\"\n"));
+    EXPECT_EQ(old.settings.terrain.crs, "EPSG:32633"); // quoted: its quotes go
+    EXPECT_EQ(old.terrain, folder.path("\"a b\".xyz"));
+    EXPECT_EQ(old.q, "\"4\\0\""); // not an escape of ours: as it stands
+}

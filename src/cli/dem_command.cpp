@@ -93,6 +93,8 @@ public:
             std::cerr << warning << "\n";
         const project::dem_made made = work.make_dem(cell, crs, steps);
         out << made.log;
+        for (const std::string& warning : made.warnings)
+            std::cerr << warning << "\n";
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff, steps);
         out << "DEM written to " << out_file_ << "\n";
         if (!points_out_.empty()) {
@@ -100,7 +102,11 @@ public:
             save_site(merged, points_out_, site_format::xyz);
             out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
         }
-        options_.write_report(work, out);
+        // The report with what the written DEM carries along each line.
+        if (!options_.report_file().empty()) {
+            write_text_file(hydraulic_report_csv(made.report), options_.report_file());
+            out << "Hydraulic report written to " << options_.report_file() << "\n";
+        }
         options_.write_results(work, out);
     }
 

@@ -72,7 +72,10 @@ void settings_options::add_dem_options(CLI::App* app, bool cell)
     when_typed(app->add_option("--crs", crs, "Coordinate system when the terrain has none: EPSG code or WKT"),
                [this](project_settings& s) { s.terrain.crs = this->crs(); });
     std::string& align = text();
-    when_typed(app->add_option("--align", align, "centre (default: cells centred on a lattice terrain's points) or edge")
+    when_typed(app->add_option("--align", align, "centre (default: for a lattice terrain and a cell a whole multiple of its spacing, cell edges "
+                                                "halfway between its points) or edge (edges at whole multiples of the cell); "
+                                                "either way a point on an edge counts half in each cell, so the points a "
+                                                "cell averages have their centroid at its centre")
                    ->check(CLI::IsMember({"centre", "edge"})),
                [&align](project_settings& s) {
                    s.dem.alignment = align == "edge" ? cell_alignment::edge : cell_alignment::centre;

@@ -39,7 +39,7 @@ TEST_F(Results, ATableOfEveryCrossSectionAndFillLineThatSortsAndCopies)
                       ASSERT_EQ(d.report_list->GetItemCount(), 9 + 8 * 20);
                       EXPECT_EQ(d.report_list->GetItemText(0, 0), "XS 1");
                       EXPECT_EQ(d.report_list->GetItemText(1, 0), "fill 1-2 (1 of 20)");
-                      EXPECT_EQ(d.report_list->GetColumnCount(), 15);
+                      EXPECT_EQ(d.report_list->GetColumnCount(), 18); // with the DEM's own discharge
                       // Froude, largest first: a second click on a title turns the order.
                       d.sort_by(11, true);
                       d.sort_by(11, false);
@@ -50,6 +50,26 @@ TEST_F(Results, ATableOfEveryCrossSectionAndFillLineThatSortsAndCopies)
                       EXPECT_TRUE(copied.StartsWith("Line\tDistance (m)\t")) << copied;
                       EXPECT_EQ(copied.Freq('\n'), 2u); // the titles and the selected row
                   }));
+}
+
+TEST_F(Results, TheDemsOwnDischargeShowsAndLinesOutsideTheBandStandOut)
+{
+    std::vector<hydraulic_line> lines(3);
+    const double ratios[3] = {1.0, 0.8, NAN};
+    for (int k = 0; k < 3; ++k) {
+        lines[k].name = "XS " + std::to_string(k + 1);
+        lines[k].verdict = "ok";
+        lines[k].dem_ratio = ratios[k];
+        lines[k].dem_q_run_formula = 40 * ratios[k];
+    }
+    results_dlg d(frame, lines);
+    EXPECT_EQ(d.report_list->GetItemText(0, 17), "1.000");
+    EXPECT_EQ(d.report_list->GetItemText(1, 15), "32.000");
+    EXPECT_EQ(d.report_list->GetItemText(2, 17), ""); // no DEM made for it
+    EXPECT_NE(d.report_list->GetItemBackgroundColour(1), d.report_list->GetItemBackgroundColour(0));
+    EXPECT_EQ(d.report_list->GetItemBackgroundColour(2), d.report_list->GetItemBackgroundColour(0));
+    d.sort_by(17, true);
+    EXPECT_EQ(d.shown().back().name, "XS 3"); // the empty one last
 }
 
 TEST_F(Results, SettingsChooseTheFormulaTheCellsAndTheTransition)

@@ -106,26 +106,6 @@ arma::mat relative_to(const arma::mat& points, double x0, double y0)
     return local;
 }
 
-using cell_spans = std::vector<std::vector<std::pair<int, int>>>;
-
-bool in_channel(const cell_spans& spans, int r, int c)
-{
-    if (r < 0 || r >= static_cast<int>(spans.size()))
-        return false;
-    for (const auto& [first, last] : spans[static_cast<std::size_t>(r)])
-        if (c >= first && c <= last)
-            return true;
-    return false;
-}
-
-// The sides of a channel cell that touch cells outside the channel: bits 1 left, 2 right,
-// 4 up, 8 down.
-unsigned outside_sides(const cell_spans& spans, int r, int c)
-{
-    return (in_channel(spans, r, c - 1) ? 0u : 1u) | (in_channel(spans, r, c + 1) ? 0u : 2u) |
-           (in_channel(spans, r - 1, c) ? 0u : 4u) | (in_channel(spans, r + 1, c) ? 0u : 8u);
-}
-
 struct grid_context_free
 {
     void operator()(GDALGridContext* c) const { GDALGridContextFree(c); }
@@ -170,6 +150,31 @@ bool inside_outline(const arma::mat& outline, double x, double y)
     return banded_ring(outline).inside(x, y);
 }
 
+namespace
+{
+// The distance from (x, y) to the segment from (x0, y0) to (x1, y1).
+double distance_to_segment(double x, double y, double x0, double y0, double x1, double y1)
+{
+    const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - x0 - t * dx, y - y0 - t * dy);
+}
+
+// Merges overlapping or touching column spans of one row.
+void merge_spans(std::vector<std::pair<int, int>>& row)
+{
+    std::sort(row.begin(), row.end());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (k > 0 && row[i].first <= row[k - 1].second + 1)
+            row[k - 1].second = std::max(row[k - 1].second, row[i].second);
+        else
+            row[k++] = row[i];
+    }
+    row.resize(k);
+}
+} // namespace
+
 std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outline, const raster_geometry& grid)
 {
     std::vector<std::vector<std::pair<int, int>>> spans(static_cast<std::size_t>(std::max(grid.rows, 0)));
@@ -189,7 +194,7 @@ std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outl
         std::sort(xs.begin(), xs.end());
         for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
             // Centres from the crossing where the ring is entered up to, not on, the one where
-            // it is left: as the point test counts them.
+            // it is left: as the point test counts them. The centres on the ring come below.
             const double first = std::ceil((xs[k] - grid.left) / grid.cell_width - 0.5);
             const double last = std::ceil((xs[k + 1] - grid.left) / grid.cell_width - 0.5) - 1;
             const double lo = std::max(first, 0.0), hi = std::min(last, grid.columns - 1.0);
@@ -197,10 +202,80 @@ std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outl
                 spans[static_cast<std::size_t>(r)].emplace_back(static_cast<int>(lo), static_cast<int>(hi));
         }
     }
+    // A cell whose centre lies on the ring (within a millionth of the cell, what the
+    // coordinates' rounding leaves of "exactly") belongs to the channel too: the end
+    // sections' lines and the banks are the channel's, and a bank on a lattice point puts
+    // a row of centres exactly on the line, which the crossing rule leaves out half of.
+    const double on = 1e-6 * std::min(grid.cell_width, grid.cell_height);
+    for (arma::uword i = 0; i < m; ++i) {
+        const arma::uword j = (i + 1) % m;
+        const double x0 = outline(i, 0), y0 = outline(i, 1), x1 = outline(j, 0), y1 = outline(j, 1);
+        const int c0 = std::max(0, static_cast<int>(std::floor((std::min(x0, x1) - grid.left) / grid.cell_width - 0.5)));
+        const int c1 = std::min(grid.columns - 1,
+                                static_cast<int>(std::ceil((std::max(x0, x1) - grid.left) / grid.cell_width - 0.5)));
+        const int r0 = std::max(0, static_cast<int>(std::floor((grid.top - std::max(y0, y1)) / grid.cell_height - 0.5)));
+        const int r1 = std::min(grid.rows - 1,
+                                static_cast<int>(std::ceil((grid.top - std::min(y0, y1)) / grid.cell_height - 0.5)));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (distance_to_segment(grid.left + (c + 0.5) * grid.cell_width, grid.top - (r + 0.5) * grid.cell_height,
+                                        x0, y0, x1, y1) <= on)
+                    spans[static_cast<std::size_t>(r)].emplace_back(c, c);
+    }
+    for (auto& row : spans)
+        merge_spans(row);
     return spans;
 }
 
-burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline)
+namespace
+{
+// A GDAL linear-gridding context over distinct (x, y, z) points; points outside every
+// triangle take the nearest point within `radius` (0: none, NaN). GDAL keeps pointers to
+// the coordinates, so they live here with it.
+struct linear_grid
+{
+    arma::vec x, y, z;
+    std::unique_ptr<GDALGridContext, grid_context_free> context;
+    explicit operator bool() const { return context != nullptr; }
+    GDALGridContext* get() const { return context.get(); }
+};
+
+linear_grid linear_context(const arma::mat& points, double radius)
+{
+    linear_grid grid;
+    if (points.n_rows < 3)
+        return grid;
+    grid.x = points.col(0);
+    grid.y = points.col(1);
+    grid.z = points.col(2);
+    GDALGridLinearOptions options{};
+    options.nSizeOfStructure = sizeof options;
+    options.dfRadius = radius;
+    options.dfNoDataValue = std::nan("");
+    const quiet_gdal quiet;
+    // One row of cells at a time is too little work to share between threads.
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
+    grid.context.reset(GDALGridContextCreate(GGA_Linear, &options, static_cast<GUInt32>(points.n_rows),
+                                             grid.x.memptr(), grid.y.memptr(), grid.z.memptr(), TRUE));
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
+    return grid; // no context: the points lie on one line, there are no triangles
+}
+
+// The context's values at nx x ny points spread evenly over the rectangle, each at the
+// centre of its share (row by row).
+void values_over(GDALGridContext* context, double x_min, double x_max, double y_min, double y_max, int nx, int ny,
+                 std::vector<double>& values)
+{
+    values.resize(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+    const quiet_gdal quiet;
+    if (GDALGridContextProcess(context, x_min, x_max, y_min, y_max, static_cast<GUInt32>(nx),
+                               static_cast<GUInt32>(ny), GDT_Float64, values.data(), nullptr, nullptr) != CE_None)
+        throw QuendalError("Cannot interpolate the bed into the DEM: GDAL's gridding failed.");
+}
+} // namespace
+
+burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
+                      const arma::mat& water)
 {
     burn_summary summary;
     // Everything below is computed relative to the grid's top-left corner.
@@ -214,42 +289,54 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
     if (summary.channel_cells == 0)
         return summary;
 
-    const arma::mat bed = distinct_positions(relative_to(site_points, x0, y0));
-    if (bed.n_rows < 3)
+    // The bed: in the triangles of the site's points; a cell's part beyond them (a cell
+    // astride the end section, or a bank) takes the nearest site point within a cell.
+    const auto bed = linear_context(distinct_positions(relative_to(site_points, x0, y0)),
+                                    std::max(g.cell_width, g.cell_height));
+    if (!bed)
         return summary;
-    const arma::vec x = bed.col(0), y = bed.col(1), z = bed.col(2);
-    GDALGridLinearOptions options{};
-    options.nSizeOfStructure = sizeof options;
-    options.dfRadius = 0; // outside every triangle: no value, the terrain stays
-    options.dfNoDataValue = std::nan("");
-    const quiet_gdal quiet;
-    // One row of cells at a time is too little work to share between threads.
-    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
-    const std::unique_ptr<GDALGridContext, grid_context_free> context(GDALGridContextCreate(
-        GGA_Linear, &options, static_cast<GUInt32>(bed.n_rows), x.memptr(), y.memptr(), z.memptr(), TRUE));
-    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
-    if (!context)
-        return summary; // the site's points lie on one line: there are no triangles
+    // The water surface: between the lines' points, beyond them the nearest.
+    const linear_grid surface = linear_context(distinct_positions(relative_to(water, x0, y0)), 1e9);
 
-    std::vector<double> values;
+    // Each channel cell is sampled on k x k points, about 0.25 m apart: its value keeps the
+    // bed's flow area over the cell (below).
+    const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
+    std::vector<double> beds, levels;
     for (int r = 0; r < g.rows; ++r) {
         const double y_top = g.top - r * g.cell_height;
         for (const auto& [first, last] : spans[static_cast<std::size_t>(r)]) {
-            const auto count = static_cast<GUInt32>(last - first + 1);
-            values.resize(count);
-            if (GDALGridContextProcess(context.get(), g.left + first * g.cell_width,
-                                       g.left + (last + 1) * g.cell_width, y_top - g.cell_height, y_top, count, 1,
-                                       GDT_Float64, values.data(), nullptr, nullptr) != CE_None)
-                throw QuendalError("Cannot interpolate the bed into the DEM: GDAL's gridding failed.");
+            const int count = last - first + 1;
+            const double x_left = g.left + first * g.cell_width, x_right = g.left + (last + 1) * g.cell_width;
+            values_over(bed.get(), x_left, x_right, y_top - g.cell_height, y_top, count * k, k, beds);
+            if (surface)
+                values_over(surface.get(), x_left, x_right, y_top - g.cell_height, y_top, count, 1, levels);
             for (int c = first; c <= last; ++c) {
                 float& cell = dem.at(r, c);
                 summary.outside_terrain += cell == dem.no_data;
-                const double bed_z = values[static_cast<std::size_t>(c - first)];
-                if (std::isnan(bed_z))
+                const double level = surface ? levels[static_cast<std::size_t>(c - first)] : NAN;
+                double bed_sum = 0, depth_sum = 0;
+                int samples = 0;
+                for (int i = 0; i < k; ++i)
+                    for (int j = 0; j < k; ++j) {
+                        const double z = beds[static_cast<std::size_t>(i) * count * k + (c - first) * k + j];
+                        if (std::isnan(z))
+                            continue;
+                        bed_sum += z;
+                        ++samples;
+                        if (z < level)
+                            depth_sum += level - z;
+                    }
+                if (samples == 0)
                     continue;
-                const float lowered = static_cast<float>(bed_z);
-                if (const unsigned sides = outside_sides(spans, r, c))
-                    summary.bank_cells.push_back({r, c, sides});
+                // Under water, the cell holds the water level less the bed's mean depth over
+                // the whole cell (parts without bed count as dry): the cell carries the flow
+                // area the bed has there, where the bed's mean would fill a bank cell's wet
+                // part with its dry part. Without a water level, the bed's mean. Never above
+                // the water level nor the terrain: the burn only lowers.
+                double value = depth_sum > 0 ? level - depth_sum / (k * k) : bed_sum / samples;
+                if (std::isfinite(level))
+                    value = std::min(value, level);
+                const float lowered = static_cast<float>(value);
                 if (cell == dem.no_data || lowered < cell) {
                     cell = lowered;
                     ++summary.bed_cells;

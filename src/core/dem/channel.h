@@ -19,26 +19,26 @@ arma::mat channel_outline(const arma::cube& sections, const arma::mat& site_poin
 // Whether (x, y) lies inside the ring (even-odd rule).
 bool inside_outline(const arma::mat& outline, double x, double y);
 
-// For each cell row, the columns whose centres lie inside the ring: pairs [first, last].
+// For each cell row, the columns whose centres lie inside the ring or on it (within a
+// millionth of the cell): pairs [first, last].
 std::vector<std::vector<std::pair<int, int>>> cells_inside(const arma::mat& outline, const raster_geometry& grid);
 
 struct burn_summary
 {
-    std::size_t channel_cells = 0; // cells whose centre is inside the outline
-    std::size_t bed_cells = 0;     // of those, the cells the bed lowered or filled
+    std::size_t channel_cells = 0;   // cells whose centre is inside or on the outline
+    std::size_t bed_cells = 0;       // of those, the cells the bed lowered or filled
     std::size_t outside_terrain = 0; // of those, cells where the terrain has no data
-    struct bank_cell
-    {
-        int row, column;
-        unsigned outside; // sides next to cells outside: 1 left, 2 right, 4 up, 8 down
-    };
-    std::vector<bank_cell> bank_cells; // the channel's cells along its outline
 };
 
-// Sets each cell inside the outline to the bed interpolated linearly on a Delaunay
-// triangulation of the site's points (GDAL's linear gridding), never above the terrain's
-// cell there. Cells the triangulation does not reach keep the terrain.
-burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline);
+// Lowers each cell whose centre is inside or on the outline to the bed, interpolated
+// linearly on a Delaunay triangulation of the site's points (GDAL's linear gridding), and
+// never raises one: a cell ends at or below the terrain it replaces and, with `water`
+// (x, y, water level: the report's lines), at or below the water level there. Under water a
+// cell holds the level less the bed's mean depth over the cell, so that it carries the bed's
+// flow area at any cell size; without water, the bed's mean over the cell. There is no
+// blending at the banks: the step there is the bed's own.
+burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
+                      const arma::mat& water = arma::mat());
 
 // Beyond the first and the last cross-section (away from their neighbours), each terrain
 // cell across the channel runs from the end section's bed, at the section, smoothly up to
@@ -46,12 +46,6 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
 // a transition, not a wall. `sections` are the finished sections (x, y, bed z, station).
 // Returns the cells lowered.
 std::size_t taper_channel_ends(dem_raster& dem, const arma::cube& sections, std::optional<double> length);
-
-// Along the outline, each channel cell next to cells outside the channel rises halfway to
-// the lowest of them where they are higher: the bank steps down in two halves rather than
-// one cut that follows the cells' staircase. Done after the ends' transitions, so at the
-// ends the neighbours are the transition's cells and the step there stays small.
-void soften_banks(dem_raster& dem, const std::vector<burn_summary::bank_cell>& bank_cells);
 
 // The terrain points outside the outline (those with finite x, y and z), then the site's
 // points: one cloud for models that take points.

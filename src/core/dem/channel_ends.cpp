@@ -1,5 +1,5 @@
-// Where the burned channel meets the terrain: transitions beyond the first and last
-// cross-sections instead of walls, and a softened step along the banks.
+// Where the burned channel meets the terrain beyond the first and last cross-sections:
+// transitions that only lower, instead of walls.
 
 #include "core/dem/channel.h"
 
@@ -108,28 +108,4 @@ std::size_t taper_channel_ends(dem_raster& dem, const arma::cube& sections, std:
     one(0, 1);
     one(n - 1, n - 2);
     return lowered;
-}
-
-void soften_banks(dem_raster& dem, const std::vector<burn_summary::bank_cell>& bank_cells)
-{
-    std::vector<float> raised(bank_cells.size());
-    const auto value = [&](int r, int c) {
-        return r >= 0 && c >= 0 && r < dem.grid.rows && c < dem.grid.columns ? dem.at(r, c) : dem.no_data;
-    };
-    // Read every neighbour before any bank cell changes, so the order does not matter.
-    for (std::size_t k = 0; k < bank_cells.size(); ++k) {
-        const auto& b = bank_cells[k];
-        const float here = dem.at(b.row, b.column);
-        float lowest = INFINITY;
-        const int dr[4] = {0, 0, -1, 1}, dc[4] = {-1, 1, 0, 0};
-        for (int side = 0; side < 4; ++side)
-            if (b.outside & (1u << side)) {
-                const float v = value(b.row + dr[side], b.column + dc[side]);
-                if (v != dem.no_data)
-                    lowest = std::min(lowest, v);
-            }
-        raised[k] = here != dem.no_data && std::isfinite(lowest) && lowest > here ? (here + lowest) / 2 : here;
-    }
-    for (std::size_t k = 0; k < bank_cells.size(); ++k)
-        dem.at(bank_cells[k].row, bank_cells[k].column) = raised[k];
 }

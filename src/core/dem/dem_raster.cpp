@@ -66,9 +66,24 @@ namespace
 // a point.
 struct cell_sum
 {
-    double sum;
-    std::uint64_t count;
+    double sum;    // of weight x elevation
+    double weight; // a point inside the cell 1, on an edge 1/2, on a corner 1/4
 };
+
+// Where a coordinate, in cells from the grid's edge, falls: the cell, or the two cells
+// whose shared edge it lies on (within a ten-millionth of a cell: the coordinates' rounding).
+struct cell_span
+{
+    double first;
+    bool on_edge;
+};
+inline cell_span span_of(double f)
+{
+    const double nearest = std::round(f);
+    if (std::fabs(f - nearest) <= 1e-7)
+        return {nearest - 1, true};
+    return {std::floor(f), false};
+}
 
 // Adds the elevation of every terrain point whose cell lies in rows first_row .. last_row - 1
 // to that cell's sum and count.
@@ -89,18 +104,33 @@ void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, i
         const arma::uword n = std::min(block, terrain.n_rows - first);
         for (arma::uword j = 0; j < n; ++j) {
             const double x = xs[first + j], y = ys[first + j], z = zs[first + j];
-            const double r = std::floor((grid.top - y) / grid.cell_height);
-            const double c = std::floor((x - grid.left) / grid.cell_width);
-            const bool inside = r >= first_row && r < last_row && c >= 0 && c < grid.columns && std::isfinite(x) &&
-                                std::isfinite(z);
-            cell_of[j] = inside ? static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c) : none;
+            cell_of[j] = none;
+            if (!std::isfinite(x) || !std::isfinite(z))
+                continue;
+            const cell_span r = span_of((grid.top - y) / grid.cell_height);
+            const cell_span c = span_of((x - grid.left) / grid.cell_width);
+            if (r.on_edge || c.on_edge) {
+                // A point on an edge is shared by the cells on either side, so that a cell's
+                // points have their centroid at its centre whatever the lattice under it.
+                const double w = (r.on_edge ? 0.5 : 1.0) * (c.on_edge ? 0.5 : 1.0);
+                for (double rr = r.first; rr <= r.first + r.on_edge; ++rr)
+                    for (double cc = c.first; cc <= c.first + c.on_edge; ++cc)
+                        if (rr >= first_row && rr < last_row && cc >= 0 && cc < grid.columns) {
+                            cell_sum& cell = sums[static_cast<std::size_t>(rr) * grid.columns + static_cast<std::size_t>(cc)];
+                            cell.sum += w * z;
+                            cell.weight += w;
+                        }
+                continue;
+            }
+            const bool inside = r.first >= first_row && r.first < last_row && c.first >= 0 && c.first < grid.columns;
+            cell_of[j] = inside ? static_cast<std::size_t>(r.first) * grid.columns + static_cast<std::size_t>(c.first) : none;
             if (inside)
                 __builtin_prefetch(sums + cell_of[j], 1);
         }
         for (arma::uword j = 0; j < n; ++j)
             if (cell_of[j] != none) {
                 sums[cell_of[j]].sum += zs[first + j];
-                ++sums[cell_of[j]].count;
+                sums[cell_of[j]].weight += 1;
             }
     }
 }
@@ -143,8 +173,8 @@ bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& 
     bool any_gap = false;
     for (std::size_t k = 0; k < n; ++k) {
         const cell_sum& cell = sums[k];
-        dem.cells[k] = cell.count ? static_cast<float>(cell.sum / static_cast<double>(cell.count)) : dem.no_data;
-        any_gap |= cell.count == 0;
+        dem.cells[k] = cell.weight > 0 ? static_cast<float>(cell.sum / cell.weight) : dem.no_data;
+        any_gap |= !(cell.weight > 0);
     }
     return any_gap;
 }
@@ -307,6 +337,16 @@ std::optional<std::pair<double, double>> lattice_offset(const arma::mat& terrain
     return std::pair{offset[0], offset[1]};
 }
 
+std::optional<terrain_lattice> lattice_under(const arma::mat& terrain, double cell)
+{
+    // The widest spacing that divides the cell; at most 8 points a cell's side, beyond which
+    // any rounding of the coordinates (to centimetres) would pass for a lattice.
+    for (int m = 1; m <= 8; ++m)
+        if (const auto offset = lattice_offset(terrain, cell / m))
+            return terrain_lattice{cell / m, offset->first, offset->second};
+    return std::nullopt;
+}
+
 namespace
 {
 struct terrain_extent
@@ -361,9 +401,11 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
     double edge_x = 0, edge_y = 0;
     if (align != cell_alignment::edge)
-        if (const auto lattice = lattice_offset(terrain, cell)) {
-            edge_x = lattice->first - cell / 2;
-            edge_y = lattice->second - cell / 2;
+        if (const auto lattice = lattice_under(terrain, cell)) {
+            // Edges halfway between the lattice's points: a cell of m spacings holds m x m
+            // points whose centroid is its centre.
+            edge_x = lattice->offset_x - lattice->spacing / 2;
+            edge_y = lattice->offset_y - lattice->spacing / 2;
         }
     const raster_geometry g = grid_for_extent(min_x, max_x, min_y, max_y, cell, field, edge_x, edge_y);
     // A grid far finer than its points is almost all gaps, and only costs time and memory.

@@ -35,11 +35,12 @@ struct dem_raster
 // grid of more than 250 million cells, with input_refused naming `field`.
 // It also refuses more than 100 cells for each terrain point (a DEM of gaps).
 //
-// Where the cells lie: `centre` (the default) centres them on the terrain's points when
-// these lie on a lattice of the cell's spacing (x and y each the same modulo the cell), so
-// that each cell holds the point measured at its centre; for other terrains, and with
-// `edge`, the cells' edges lie on whole multiples of the cell. No row or column lies beyond
-// the outermost points.
+// Where the cells lie: `centre` (the default), when the terrain's points lie on a lattice
+// whose spacing the cell is a whole multiple of, puts the cells' edges halfway between the
+// lattice's points, so that the points a cell averages have their centroid at its centre (a
+// cell of the lattice's spacing holds the point measured at its centre); for other
+// terrains, and with `edge`, the cells' edges lie on whole multiples of the cell. No row or
+// column lies beyond the outermost points.
 raster_geometry grid_over(const arma::mat& terrain, double cell, const std::string& field,
                           cell_alignment align = cell_alignment::centre);
 
@@ -47,13 +48,24 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
 // a lattice (judged from up to 4,096 points spread over the matrix); none otherwise.
 std::optional<std::pair<double, double>> lattice_offset(const arma::mat& terrain, double cell);
 
+// The lattice under a terrain whose spacing divides `cell` a whole number of times (1 to 8),
+// the widest such: spacing and the common remainders of x and y modulo it; none when the
+// points lie on no such lattice.
+struct terrain_lattice
+{
+    double spacing, offset_x, offset_y;
+};
+std::optional<terrain_lattice> lattice_under(const arma::mat& terrain, double cell);
+
 // The same grid from an extent alone (a LAS header's), with the same refusals but the one
 // per point: checked before the points are read. Cell edges lie at edge_x + k * cell (and
 // edge_y + k * cell).
 raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double max_y, double cell,
                                 const std::string& field, double edge_x = 0, double edge_y = 0);
 
-// The terrain in the cells: each cell the mean elevation of the points in it; cells without
+// The terrain in the cells: each cell the mean elevation of the points in it, a point on
+// an edge counted half in each cell beside it (a quarter on a corner), so that with `edge`
+// too a lattice's points have their centroid at the cell's centre; cells without
 // points but with data within two cells are filled from their neighbours (GDAL's fill of
 // gaps), the rest stay no_data. A raster terrain in its own grid gives its own cells back.
 // `steps` hears the steps "cells" and "gaps"; it may cancel them (job_cancelled).

@@ -12,7 +12,7 @@ constexpr double gravity = 9.81;
 // Geometry and flow of one line of points across the channel: depths below `level` (points
 // above it count as depth 0).
 hydraulic_line measure(const std::string& name, double distance, double level, double slope, const arma::vec& stations,
-                       arma::vec depths, double Q, double n)
+                       arma::vec depths, double Q, double n, const arma::mat& plan)
 {
     depths.transform([](double d) { return d > 0 ? d : 0.0; });
     const site_tarvel site;
@@ -21,6 +21,7 @@ hydraulic_line measure(const std::string& name, double distance, double level, d
     l.distance = distance;
     l.water_level = level;
     l.slope = slope;
+    l.plan = plan.cols(0, 1);
     l.width = stations.n_elem ? stations(stations.n_elem - 1) - stations(0) : 0;
     l.area = site.profile_area(stations, depths);
     l.perimeter = site.profile_length(stations, depths);
@@ -86,7 +87,7 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
                                      ? arma::vec(in.xs_table(k, 8) - profile.col(2))
                                      : arma::vec(profile.col(2));
         lines.push_back(measure("XS " + std::to_string(k + 1), distance, in.xs_table(k, 8), in.xs_table(k, 9),
-                                profile.col(3), depths, in.Q, in.n));
+                                profile.col(3), depths, in.Q, in.n, profile.cols(0, 1)));
         lines.back().cross_section = true;
         if (!fill_readable || k + 1 == sections)
             continue;
@@ -100,7 +101,7 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
             lines.push_back(measure("fill " + std::to_string(k + 1) + "-" + std::to_string(k + 2) + " (" +
                                         std::to_string(i + 1) + " of " + std::to_string(b) + ")",
                                     distance + t * in.xs_table(k + 1, 7), level, slope, stations_of(points),
-                                    level - points.col(2), in.Q, in.n));
+                                    level - points.col(2), in.Q, in.n, points));
         }
     }
     return lines;
@@ -109,15 +110,24 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
 std::string hydraulic_report_csv(const std::vector<hydraulic_line>& lines)
 {
     std::string csv = "line,distance_m,water_level_m,width_m,area_m2,wetted_perimeter_m,hydraulic_radius_m,slope,"
-                      "mean_depth_m,max_depth_m,mean_velocity_m_s,froude,q_run_formula_m3_s,q_manning_m3_s,verdict,deep_bank,deep_bank_from\n";
+                      "mean_depth_m,max_depth_m,mean_velocity_m_s,froude,q_run_formula_m3_s,q_manning_m3_s,verdict,"
+                      "dem_q_run_formula_m3_s,dem_q_manning_m3_s,dem_q_ratio,deep_bank,deep_bank_from\n";
     char text[512];
     for (const hydraulic_line& l : lines) {
         std::snprintf(text, sizeof text, "%s,%.3f,%.4f,%.3f,%.4f,%.4f,%.4f,%.6g,%.4f,%.4f,%.4f,%.4f,%.4f,%.4f,",
                       l.name.c_str(), l.distance, l.water_level, l.width, l.area, l.perimeter, l.radius, l.slope,
                       l.mean_depth, l.max_depth, l.velocity, l.froude, l.q_run_formula, l.q_manning);
         csv += text;
-        csv += "\"" + l.verdict + "\"," + (l.deep_bank ? std::to_string(l.deep_bank) : std::string()) + "," +
-               l.deep_bank_from + "\n";
+        csv += "\"" + l.verdict + "\"";
+        // Empty until a DEM is made.
+        for (const double v : {l.dem_q_run_formula, l.dem_q_manning, l.dem_ratio}) {
+            if (std::isnan(v))
+                std::snprintf(text, sizeof text, ",");
+            else
+                std::snprintf(text, sizeof text, ",%.4f", v);
+            csv += text;
+        }
+        csv += "," + (l.deep_bank ? std::to_string(l.deep_bank) : std::string()) + "," + l.deep_bank_from + "\n";
     }
     return csv;
 }

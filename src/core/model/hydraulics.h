@@ -8,6 +8,7 @@
 //   Manning's equation A R^(2/3) S^(1/2) / n
 // A cross-section's discharge by the formula its RUN used equals Q to the depth step.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct hydraulic_line
     // "field", "edit", or "bank lengths".
     int deep_bank = 0;
     std::string deep_bank_from;
+    arma::mat plan;      // the line's points in plan (x, y), first bank to last
+    // What a written DEM carries along the line at its water level (the DEM sampled at its
+    // cell size), by both formulas, and the ratio of the RUN's formula's to Q; NaN until a
+    // DEM is made.
+    double dem_q_run_formula = NAN, dem_q_manning = NAN, dem_ratio = NAN;
 };
 
 // The inputs a report needs: the RUN's tables and site, and what it was run with.

@@ -161,6 +161,8 @@ public:
     {
         dem_raster dem;
         std::string log; // lines for the log: the grid, the channel, the coordinate system
+        std::vector<hydraulic_line> report; // the RUN's report with what the DEM carries per line
+        std::vector<std::string> warnings;  // lines where the DEM does not carry Q, one each
     };
     dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
 

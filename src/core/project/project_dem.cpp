@@ -1,8 +1,10 @@
 // The project's DEM and merged points: the terrain with the bed of the last RUN in it.
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/dem/channel.h"
+#include "core/dem/dem_conveyance.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
 #include "core/project/project.h"
@@ -12,6 +14,20 @@ namespace
 arma::mat outline_of(const project& p)
 {
     return channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
+}
+
+// The water surface the report's lines give: each line's points at its water level.
+arma::mat water_points(const std::vector<hydraulic_line>& lines)
+{
+    arma::uword count = 0;
+    for (const hydraulic_line& l : lines)
+        count += l.plan.n_rows;
+    arma::mat water(count, 3);
+    arma::uword k = 0;
+    for (const hydraulic_line& l : lines)
+        for (arma::uword i = 0; i < l.plan.n_rows; ++i, ++k)
+            water.row(k) = arma::rowvec{l.plan(i, 0), l.plan(i, 1), l.water_level};
+    return water;
 }
 } // namespace
 
@@ -78,24 +94,36 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points), steps);
     made.dem.crs_wkt = std::move(wkt);
     steps.begin("bed");
-    const burn_summary burned = burn_bed(made.dem, site_points, outline_of(*this));
+    made.report = hydraulic_report();
+    const burn_summary burned = burn_bed(made.dem, site_points, outline_of(*this), water_points(made.report));
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
     const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
-    soften_banks(made.dem, burned.bank_cells);
     steps.finish();
+    add_dem_conveyance(made.report, made.dem, run_q, run_n, settings_.run.formula);
+    made.warnings = dem_conveyance_warnings(made.report, grid.cell_width);
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
-    made.log += settings_.dem.alignment == cell_alignment::centre && !dmt_grid && lattice_offset(dmt_points, grid.cell_width)
-                    ? "DEM: the terrain's points lie on a lattice; the cells are centred on them\n"
+    made.log += settings_.dem.alignment == cell_alignment::centre && !dmt_grid && lattice_under(dmt_points, grid.cell_width)
+                    ? "DEM: the terrain's points lie on a lattice; the cells' edges lie halfway between them\n"
                     : "DEM: cell edges at whole multiples of the cell size\n";
     made.log += settings_.dem.taper && *settings_.dem.taper == 0
                     ? "DEM: the channel ends at the first and the last cross-section (no transition)\n"
                     : "DEM: transitions beyond the first and the last cross-section (" +
                           (settings_.dem.taper ? checks::num(*settings_.dem.taper) + " m" : std::string("their widths")) + ") lowered " +
                           std::to_string(tapered) + " cells\n";
+    double lowest = INFINITY, highest = -INFINITY;
+    for (const hydraulic_line& l : made.report)
+        if (std::isfinite(l.dem_ratio)) {
+            lowest = std::min(lowest, l.dem_ratio);
+            highest = std::max(highest, l.dem_ratio);
+        }
+    if (lowest <= highest)
+        made.log += "DEM: along the report's " + std::to_string(made.report.size()) + " lines the DEM carries " +
+                    checks::num(std::round(lowest * 1000) / 1000) + " to " + checks::num(std::round(highest * 1000) / 1000) +
+                    " Q at their water levels\n";
     if (burned.outside_terrain > 0)
         made.log += "DEM: Warning: " + std::to_string(burned.outside_terrain) + " of the channel's cells lie where "
                     "the terrain has no data (part of the channel is outside the terrain)\n";

@@ -78,6 +78,8 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
         const project::dem_made made = state.make_dem(cell, crs_text, steps);
         write_dem(made.dem, path, format, steps);
         log(wxString::FromUTF8(made.log));
+        for (const std::string& warning : made.warnings)
+            log(wxString::FromUTF8(warning + "\n"));
         state.keep_dem_cell(cell);
     } catch (const job_cancelled&) {
         log("Save DEM was cancelled; no file was written\n");

@@ -1,6 +1,7 @@
 #include "gui/dialogs/results_dlg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 
+#include "core/dem/dem_conveyance.h"
 #include "core/io/point_files.h"
 #include "core/quendal_error.h"
 #include "gui/app/messages.h"
@@ -28,9 +30,9 @@ struct column
     std::function<double(const hydraulic_line&)> value;
 };
 
-const std::array<column, 15>& columns()
+const std::array<column, 18>& columns()
 {
-    static const std::array<column, 15> c{{
+    static const std::array<column, 18> c{{
         {"Line", nullptr, nullptr},
         {"Distance (m)", "%.1f", [](const hydraulic_line& l) { return l.distance; }},
         {"Water level (m)", "%.3f", [](const hydraulic_line& l) { return l.water_level; }},
@@ -46,6 +48,10 @@ const std::array<column, 15>& columns()
         {"Q, A (R S)^1/2 / n (m3/s)", "%.3f", [](const hydraulic_line& l) { return l.q_run_formula; }},
         {"Q, Manning (m3/s)", "%.3f", [](const hydraulic_line& l) { return l.q_manning; }},
         {"Verdict", nullptr, nullptr},
+        // What the saved DEM carries along the line; empty until a DEM is made.
+        {"DEM Q, A (R S)^1/2 / n (m3/s)", "%.3f", [](const hydraulic_line& l) { return l.dem_q_run_formula; }},
+        {"DEM Q, Manning (m3/s)", "%.3f", [](const hydraulic_line& l) { return l.dem_q_manning; }},
+        {"DEM Q / Q", "%.3f", [](const hydraulic_line& l) { return l.dem_ratio; }},
     }};
     return c;
 }
@@ -54,9 +60,10 @@ wxString cell_text(const hydraulic_line& l, std::size_t k)
 {
     if (k == 0)
         return wxString::FromUTF8(l.name);
-    if (k == columns().size() - 1)
+    if (!columns()[k].value)
         return wxString::FromUTF8(l.verdict);
-    return wxString::Format(columns()[k].format, columns()[k].value(l));
+    const double v = columns()[k].value(l);
+    return std::isnan(v) ? wxString() : wxString::Format(columns()[k].format, v);
 }
 } // namespace
 
@@ -69,7 +76,7 @@ results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines)
                                "ID_LISTCTRL1");
     for (std::size_t k = 0; k < columns().size(); ++k)
         report_list->AppendColumn(columns()[k].title, k == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT,
-                                k == 0 ? 130 : k + 1 == columns().size() ? 320 : 95);
+                                k == 0 ? 130 : !columns()[k].value ? 320 : 95);
     copy_button = new wxButton(this, ID_BUTTON1, "Copy", wxPoint(10, 490), wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
     export_button = new wxButton(this, ID_BUTTON2, "Export CSV...", wxPoint(120, 490), wxDefaultSize, 0, wxDefaultValidator,
                            "ID_BUTTON2");
@@ -88,6 +95,10 @@ void results_dlg::fill()
         const long item = report_list->InsertItem(static_cast<long>(r), cell_text(lines_[r], 0));
         for (std::size_t k = 1; k < columns().size(); ++k)
             report_list->SetItem(item, static_cast<int>(k), cell_text(lines_[r], k));
+        // A line where the DEM does not carry Q stands out.
+        const double ratio = lines_[r].dem_ratio;
+        if (std::isfinite(ratio) && (ratio < dem_ratio_low || ratio > dem_ratio_high))
+            report_list->SetItemBackgroundColour(item, wxColour(255, 200, 170));
     }
 }
 
@@ -98,7 +109,11 @@ void results_dlg::sort_by(int column, bool ascending)
         if (!key) // the name and the verdict: the reach's order is the distance's
             return ascending ? (column == 0 ? a.distance < b.distance : a.verdict < b.verdict)
                              : (column == 0 ? a.distance > b.distance : a.verdict > b.verdict);
-        return ascending ? key(a) < key(b) : key(a) > key(b);
+        // Empty cells (no DEM yet) last, whichever the order: NaN has no order of its own.
+        const double ka = key(a), kb = key(b);
+        if (std::isnan(ka) || std::isnan(kb))
+            return !std::isnan(ka) && std::isnan(kb);
+        return ascending ? ka < kb : ka > kb;
     });
     sorted_column_ = column;
     ascending_ = ascending;

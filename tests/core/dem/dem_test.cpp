@@ -141,9 +141,10 @@ TEST(Dem, TheBedInsideTheChannelTheTerrainOutsideNoDataWhereNothingIs)
 
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{12.5, 10.5}, {17.5, 20.5}})
         EXPECT_NEAR(dem.at(x, y), bed_plane(x, y), 1e-4) << x << ", " << y;
-    // Cells along the outline step halfway down: the mean of the bed and the terrain.
+    // Cells along the outline hold the bed too: the step at the bank is the bed's own, no
+    // blending raises a channel cell towards the terrain.
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{29.5, 15.5}, {21.5, 8.5}})
-        EXPECT_NEAR(dem.at(x, y), (bed_plane(x, y) + 100) / 2, 1e-4) << x << ", " << y;
+        EXPECT_NEAR(dem.at(x, y), bed_plane(x, y), 1e-4) << x << ", " << y;
     EXPECT_EQ(dem.at(25.5, 15.5), 90.0f);                                   // the terrain is lower: it stays
     for (const auto& [x, y] : std::vector<std::pair<double, double>>{{5.5, 15.5}, {35.5, 25.5}, {20.5, 23.5}, {20.5, 6.5}})
         EXPECT_EQ(dem.at(x, y), 100.0f) << x << ", " << y;                  // outside the channel

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/dem/channel.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
@@ -169,4 +170,126 @@ TEST(DemTrust, ARoughnessTenTimesTooLargeWarns)
     ASSERT_FALSE(r.warnings.empty());
     EXPECT_NE(r.warnings[0].find("more than half the width"), std::string::npos) << r.warnings[0];
     EXPECT_NE(r.warnings[0].find("check Q and n"), std::string::npos);
+}
+
+namespace
+{
+// The example's terrain lattice (1 m, x from 512000, y from 1043000) and its bilinear
+// value anywhere inside it.
+struct example_lattice
+{
+    arma::mat z; // z(i, j) at x = 512000 + i, y = 1043000 + j
+    explicit example_lattice(const arma::mat& points) : z(500, 200, arma::fill::value(NAN))
+    {
+        for (arma::uword k = 0; k < points.n_rows; ++k)
+            z(static_cast<arma::uword>(std::lround(points(k, 0) - 512000)),
+              static_cast<arma::uword>(std::lround(points(k, 1) - 1043000))) = points(k, 2);
+    }
+    double at(double x, double y) const
+    {
+        const double fi = x - 512000, fj = y - 1043000;
+        const double i0 = std::floor(fi), j0 = std::floor(fj);
+        if (!(i0 >= 0 && j0 >= 0 && i0 + 1 < z.n_rows && j0 + 1 < z.n_cols))
+            return NAN;
+        const double ti = fi - i0, tj = fj - j0;
+        const auto v = [&](double i, double j) { return z(static_cast<arma::uword>(i), static_cast<arma::uword>(j)); };
+        return (1 - ti) * (1 - tj) * v(i0, j0) + ti * (1 - tj) * v(i0 + 1, j0) + (1 - ti) * tj * v(i0, j0 + 1) +
+               ti * tj * v(i0 + 1, j0 + 1);
+    }
+};
+} // namespace
+
+TEST(DemTrust, TheBurnOnlyLowersAndReachesEveryCellOnTheOutline)
+{
+    const project p = example_valley();
+    const arma::mat outline = channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
+    for (const double cell : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(cell);
+        const project::dem_made made = p.make_dem(cell);
+        const dem_raster& dem = made.dem;
+        const dem_raster terrain = terrain_cells(p.dmt_points, dem.grid);
+        std::size_t above_terrain = 0, above_water = 0, on_last_line = 0;
+        for (std::size_t k = 0; k < dem.cells.size(); ++k)
+            above_terrain += dem.cells[k] > terrain.cells[k];
+        EXPECT_EQ(above_terrain, 0u);
+        // Every cell whose centre is inside or on the outline is at or below the water level
+        // of the report's line nearest to it (lines about 0.7 m apart: 0.01 m of slope).
+        const auto spans = cells_inside(outline, dem.grid);
+        const arma::mat& last = p.finished_sections().slice(p.finished_sections().n_slices - 1);
+        for (int r = 0; r < dem.grid.rows; ++r)
+            for (const auto& [first, end] : spans[static_cast<std::size_t>(r)])
+                for (int c = first; c <= end; ++c) {
+                    const double x = dem.centre_x(c), y = dem.centre_y(r);
+                    double nearest = INFINITY, level = NAN;
+                    for (const hydraulic_line& l : made.report)
+                        for (arma::uword i = 0; i < l.plan.n_rows; ++i)
+                            if (const double d = std::hypot(l.plan(i, 0) - x, l.plan(i, 1) - y); d < nearest)
+                                nearest = d, level = l.water_level;
+                    above_water += dem.at(r, c) > level + 0.01;
+                    // Centres on the last section's line, where the scanned water surface stood.
+                    const double ax = last(0, 0), ay = last(0, 1), bx = last(last.n_rows - 1, 0) - ax,
+                                 by = last(last.n_rows - 1, 1) - ay;
+                    on_last_line += std::fabs((x - ax) * by - (y - ay) * bx) / std::hypot(bx, by) < 1e-6;
+                }
+        EXPECT_EQ(above_water, 0u);
+        if (cell == 1.0)
+            EXPECT_GT(on_last_line, 0u) << "the example puts cell centres on its last section's line";
+        // What the DEM carries along the interior lines, at its own cells.
+        double lowest = INFINITY, highest = 0;
+        for (const hydraulic_line& l : made.report)
+            if (l.name != "XS 1" && l.name != "XS 9") {
+                lowest = std::min(lowest, l.dem_ratio);
+                highest = std::max(highest, l.dem_ratio);
+            }
+        std::printf("cells of %.1f m: the DEM carries %.3f to %.3f Q along the interior lines\n", cell, lowest, highest);
+        EXPECT_GT(lowest, 0.92);
+        EXPECT_LT(highest, 1.08);
+    }
+}
+
+TEST(DemTrust, EachCellsPointsHaveTheirCentroidAtItsCentre)
+{
+    // A plane on a 1 m lattice: a cell's value is the plane at its points' centroid, so the
+    // DEM equals the plane at each cell's centre only when the two coincide.
+    arma::mat plane(0, 3);
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 40; ++j)
+            plane.insert_rows(plane.n_rows, arma::rowvec{700000.0 + i, 1200000.0 + j, 300 + 0.3 * i - 0.2 * j});
+    const quiet_model quiet;
+    project valley;
+    valley.load_terrain(QUENDAL_EXAMPLES "/valley_dmt.xyz");
+    const example_lattice lattice(valley.dmt_points);
+    for (const cell_alignment align : {cell_alignment::centre, cell_alignment::edge})
+        for (const double cell : {0.5, 1.0, 2.0, 3.0}) {
+            SCOPED_TRACE(std::to_string(cell) + (align == cell_alignment::edge ? " edge" : " centre"));
+            const raster_geometry g = grid_over(plane, cell, "cell", align);
+            const dem_raster dem = terrain_cells(plane, g);
+            double largest = 0;
+            for (int r = 1; r + 1 < g.rows; ++r) // the outermost cells may lack the points beyond
+                for (int c = 1; c + 1 < g.columns; ++c)
+                    largest = std::max(largest, std::fabs(dem.at(r, c) - (300 + 0.3 * (dem.centre_x(c) - 700000) -
+                                                                          0.2 * (dem.centre_y(r) - 1200000))));
+            if (cell >= 1) // whole multiples of the lattice's spacing
+                EXPECT_LT(largest, 1e-3);
+
+            // The example: the DEM against the terrain's own value at each cell's centre fits
+            // far better than against the value half a lattice spacing off it.
+            const raster_geometry eg = grid_over(valley.dmt_points, cell, "cell", align);
+            const dem_raster example = terrain_cells(valley.dmt_points, eg);
+            double centred = 0, shifted = 0;
+            int count = 0;
+            for (int r = 2; r + 2 < eg.rows; ++r)
+                for (int c = 2; c + 2 < eg.columns; ++c) {
+                    const double x = example.centre_x(c), y = example.centre_y(r);
+                    const double here = lattice.at(x, y), off = lattice.at(x - 0.5, y + 0.5);
+                    if (std::isnan(here) || std::isnan(off))
+                        continue;
+                    centred += std::fabs(example.at(r, c) - here);
+                    shifted += std::fabs(example.at(r, c) - off);
+                    ++count;
+                }
+            std::printf("cells of %.1f m: mean error %.3f m at the centre, %.3f m half a metre off\n", cell,
+                        centred / count, shifted / count);
+            EXPECT_LT(centred, shifted / 2);
+        }
 }

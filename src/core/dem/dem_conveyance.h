@@ -1,0 +1,24 @@
+#pragma once
+// What a written DEM itself carries: each reported line sampled across the DEM, its
+// discharge at the line's water level, and the lines where it is not Q.
+
+#include <string>
+#include <vector>
+
+#include "core/dem/dem_raster.h"
+#include "core/model/discharge_formula.h"
+#include "core/model/hydraulics.h"
+
+// The band of DEM discharge / Q within which a line's DEM carries the modelled flow.
+constexpr double dem_ratio_low = 0.95, dem_ratio_high = 1.05;
+
+// Fills each line's dem_q_run_formula, dem_q_manning and dem_ratio (the discharge by
+// `formula`, the RUN's, over Q): the line is sampled every cell (and at its last point), each
+// sample the value of the cell it falls in (a cell without data, or outside the DEM, dry),
+// and the discharge taken at the line's water level and slope with roughness n.
+void add_dem_conveyance(std::vector<hydraulic_line>& lines, const dem_raster& dem, double Q, double n,
+                        discharge_formula formula);
+
+// One warning line for each line whose DEM ratio lies outside the band, naming the line,
+// its ratio and the cell size.
+std::vector<std::string> dem_conveyance_warnings(const std::vector<hydraulic_line>& lines, double cell);

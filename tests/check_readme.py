@@ -133,7 +133,8 @@ ENTRIES = {
         prints=["DEM: coordinate system from the cross-sections' file", "Results written to out/valley_results.gpkg"]),
     "ogrinfo -so out/valley_results.gpkg": dict(
         name="walkthrough", cwd=EXAMPLES_WORK,
-        prints=["cross_sections (Line String)", "channel (Polygon)", "site (3D Point)", "thalweg (3D Line String)"]),
+        prints=["cross_sections (3D Line String)", "channel (Polygon)", "bed_points (3D Point)",
+                "thalweg (3D Line String)"]),
     "mkdir -p out/tiles": dict(name="walkthrough", cwd=EXAMPLES_WORK),
     "awk '$1 < 512250' examples/valley_dmt.xyz > out/tiles/west.xyz": dict(name="walkthrough", cwd=EXAMPLES_WORK),
     "awk '$1 >= 512250' examples/valley_dmt.xyz > out/tiles/east.xyz": dict(name="walkthrough", cwd=EXAMPLES_WORK),

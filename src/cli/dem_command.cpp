@@ -60,7 +60,8 @@ public:
         require_separate_files({{"--out", out_file_},
                                 {"--points-out", points_out_},
                                 {"--report", options_.report_file()},
-                                {"--gpkg", options_.gpkg_file()}},
+                                {"--gpkg", options_.gpkg_file()},
+                                {"--qgis-project", options_.qgis_project_file()}},
                                inputs,
                                "--out, --points-out, --report and --gpkg must name files other than --xs and --dmt.",
                                "--out, --points-out, --report and --gpkg must name different files.");
@@ -107,7 +108,7 @@ public:
             write_text_file(hydraulic_report_csv(made.report), options_.report_file());
             out << "Hydraulic report written to " << options_.report_file() << "\n";
         }
-        options_.write_results(work, out);
+        options_.write_results(work, out, &made.report, out_file_);
     }
 
 private:

@@ -45,7 +45,8 @@ public:
         require_separate_files({{"--out", out_file_},
                                 {"--table-out", table_out_file_},
                                 {"--report", options_.report_file()},
-                                {"--gpkg", options_.gpkg_file()}},
+                                {"--gpkg", options_.gpkg_file()},
+                                {"--qgis-project", options_.qgis_project_file()}},
                                options_.input_files(), clash, clash);
         options_.load_cross_sections(work, out);
 

@@ -38,6 +38,9 @@ void run_options::add_to(CLI::App* app)
                   "Build the site even where a cross-section's modelled depth exceeds its width or its shape is a "
                   "spike (more than half its area in a tenth of its width)");
     app->add_option("--report", report_file_, "Also write the hydraulic report (CSV) of every cross-section and fill line");
+    app->add_option("--qgis-project", qgis_project_file_,
+                    "Also write a QGIS project (.qgz) of the results: the DEM's hillshade and colours, the "
+                    "GeoPackage's layers styled (needs --gpkg)");
     app->add_option("--gpkg", gpkg_file_,
                     "Also write the results as a GeoPackage: cross-sections, channel, site with depths, thalweg");
 }
@@ -54,16 +57,29 @@ void run_options::require_output_files() const
 {
     require_output_file(report_file_, "--report");
     require_output_file(gpkg_file_, "--gpkg");
+    require_output_file(qgis_project_file_, "--qgis-project");
+    if (!qgis_project_file_.empty() && gpkg_file_.empty())
+        throw input_refused("--qgis-project shows the results GeoPackage: give --gpkg FILE.gpkg too.");
+    if (!qgis_project_file_.empty() && lower_extension(qgis_project_file_) != "qgz")
+        throw input_refused("--qgis-project \"" + qgis_project_file_ + "\": a QGIS project is written as FILE.qgz.");
     if (!gpkg_file_.empty())
         vector_driver_for(gpkg_file_, "--gpkg");
 }
 
-void run_options::write_results(const project& work, std::ostream& out) const
+void run_options::write_results(const project& work, std::ostream& out, const std::vector<hydraulic_line>* report,
+                                const std::string& dem) const
 {
     if (gpkg_file_.empty())
         return;
-    write_results_gpkg(work, gpkg_file_);
+    if (report)
+        write_results_gpkg(work, gpkg_file_, *report);
+    else
+        write_results_gpkg(work, gpkg_file_);
     out << "Results written to " << gpkg_file_ << "\n";
+    if (!qgis_project_file_.empty()) {
+        write_qgis_project(qgis_project_of(work, gpkg_file_, dem), qgis_project_file_);
+        out << "QGIS project written to " << qgis_project_file_ << "\n";
+    }
 }
 
 void run_options::check_usage() const

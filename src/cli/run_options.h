@@ -55,7 +55,12 @@ public:
 
     // --gpkg FILE.gpkg: the results as a GeoPackage for GIS, or empty.
     const std::string& gpkg_file() const { return gpkg_file_; }
-    void write_results(const project& work, std::ostream& out) const;
+    // --qgis-project FILE.qgz: a QGIS project of the results, or empty.
+    const std::string& qgis_project_file() const { return qgis_project_file_; }
+    // The GeoPackage (with `report`, the RUN's report with what a written DEM carries, when
+    // given) and the QGIS project beside it (showing `dem` when one was written).
+    void write_results(const project& work, std::ostream& out, const std::vector<hydraulic_line>* report = nullptr,
+                       const std::string& dem = {}) const;
 
 private:
     const project_file* project_read() const;
@@ -64,6 +69,7 @@ private:
     mutable std::optional<project_file> project_;
     std::string xs_file_;
     std::string gpkg_file_;
+    std::string qgis_project_file_;
     vector_section_options vector_;
     bool banks_from_terrain_ = false;
     bool allow_implausible_ = false;

@@ -296,8 +296,9 @@ with open(site) as a, open(site_lines) as b:
 done = subprocess.run([batch, "dem", "--dmt", terrain, "--xs", lines_3d, "--q", "25", "--n", "0.03", "--cell", "5",
                        "--out", os.path.join(work, "dem_lines.tif"), "--gpkg", results], capture_output=True, text=True)
 info = subprocess.run(["ogrinfo", "-so", "-al", results], capture_output=True, text=True).stdout
-expected = {"cross_sections": ["number:", "water_level:", "slope:", "width:", "area:", "q:", "froude:", "verdict:"],
-            "channel": ["cross_sections:"], "site": ["depth:", "z:"], "thalweg": ["points:"]}
+expected = {"cross_sections": ["number:", "water_level_m:", "slope:", "width_m:", "area_m2:", "q_run_formula_m3_s:",
+                               "froude:", "verdict:", "deep_bank_from:"],
+            "channel": ["cross_sections:"], "bed_points": ["depth_m:", "z_m:"], "thalweg": ["points:"]}
 missing = []
 for layer, fields in expected.items():
     block = info.split("Layer name: " + layer + "\n")[1].split("Layer name:")[0] if "Layer name: " + layer + "\n" in info else ""

@@ -85,7 +85,7 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
                   ExpectMessage("The results were saved."));
     EXPECT_EQ(features_in(results.utf8_string(), "cross_sections"), 9);
     EXPECT_EQ(features_in(results.utf8_string(), "channel"), 1);
-    EXPECT_EQ(features_in(results.utf8_string(), "site"), static_cast<int>(text.site_points.n_rows));
+    EXPECT_EQ(features_in(results.utf8_string(), "bed_points"), static_cast<int>(text.site_points.n_rows));
     EXPECT_EQ(features_in(results.utf8_string(), "thalweg"), 1);
 
     // Save XSs as a GeoPackage, read back as the same points.

@@ -53,7 +53,24 @@ dataset dataset_over(const dem_raster& dem)
         throw QuendalError("Cannot make the DEM in memory: " + gdal_reason("GDAL refused it") + ".");
     double g[6] = {dem.grid.left, dem.grid.cell_width, 0, dem.grid.top, 0, -dem.grid.cell_height};
     GDALSetGeoTransform(d.get(), g);
-    GDALSetRasterNoDataValue(GDALGetRasterBand(d.get(), 1), dem.no_data);
+    GDALRasterBandH band = GDALGetRasterBand(d.get(), 1);
+    GDALSetRasterNoDataValue(band, dem.no_data);
+    // What GIS shows in its legend, and the statistics it stretches the colours by.
+    GDALSetDescription(band, "bed and terrain elevation");
+    GDALSetRasterUnitType(band, "m");
+    double low = INFINITY, high = -INFINITY, sum = 0, squares = 0, count = 0;
+    for (const float v : dem.cells)
+        if (v != static_cast<float>(dem.no_data) && std::isfinite(v)) {
+            low = std::min(low, double(v));
+            high = std::max(high, double(v));
+            sum += v;
+            squares += double(v) * v;
+            ++count;
+        }
+    if (count > 0) {
+        const double mean = sum / count;
+        GDALSetRasterStatistics(band, low, high, mean, std::sqrt(std::max(0.0, squares / count - mean * mean)));
+    }
     if (!dem.crs_wkt.empty())
         GDALSetProjection(d.get(), dem.crs_wkt.c_str());
     return d;

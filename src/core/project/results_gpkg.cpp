@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -11,14 +15,18 @@
 #include "core/io/gdal_support.h"
 #include "core/io/vector_output.h"
 #include "core/quendal_error.h"
+#include "core/project/results_styles.h"
 #include "core/view/site_depths.h"
 
 namespace
 {
 OGRLayer& new_layer(GDALDataset& d, const char* name, const OGRSpatialReference* srs, OGRwkbGeometryType type,
-                    const std::vector<std::pair<const char*, OGRFieldType>>& fields)
+                    const std::vector<std::pair<const char*, OGRFieldType>>& fields, const std::string& description = {})
 {
-    OGRLayer* layer = d.CreateLayer(name, const_cast<OGRSpatialReference*>(srs), type, nullptr);
+    CPLStringList options;
+    if (!description.empty())
+        options.SetNameValue("DESCRIPTION", description.c_str()); // what GIS shows as the layer's abstract
+    OGRLayer* layer = d.CreateLayer(name, const_cast<OGRSpatialReference*>(srs), type, options.List());
     if (!layer)
         throw QuendalError(std::string("Cannot make the layer ") + name + ": " + gdal_reason("GDAL refused it") + ".");
     for (const auto& [field, kind] : fields) {
@@ -44,25 +52,40 @@ void set_number(OGRFeature& f, const char* field, double value)
         f.SetFieldNull(f.GetFieldIndex(field));
 }
 
-// The report's numbers a cross-section line carries, by field.
+// The report's numbers a cross-section line carries, by field: the report's own names and
+// units, as its CSV has them.
 const std::pair<const char*, double hydraulic_line::*> report_fields[] = {
-    {"distance", &hydraulic_line::distance},     {"water_level", &hydraulic_line::water_level},
-    {"slope", &hydraulic_line::slope},           {"width", &hydraulic_line::width},
-    {"area", &hydraulic_line::area},             {"q", &hydraulic_line::q_run_formula},
-    {"perimeter", &hydraulic_line::perimeter},   {"hydraulic_radius", &hydraulic_line::radius},
-    {"mean_depth", &hydraulic_line::mean_depth}, {"max_depth", &hydraulic_line::max_depth},
-    {"velocity", &hydraulic_line::velocity},     {"froude", &hydraulic_line::froude},
-    {"q_manning", &hydraulic_line::q_manning}};
+    {"distance_m", &hydraulic_line::distance},
+    {"water_level_m", &hydraulic_line::water_level},
+    {"slope", &hydraulic_line::slope},
+    {"width_m", &hydraulic_line::width},
+    {"area_m2", &hydraulic_line::area},
+    {"wetted_perimeter_m", &hydraulic_line::perimeter},
+    {"hydraulic_radius_m", &hydraulic_line::radius},
+    {"mean_depth_m", &hydraulic_line::mean_depth},
+    {"max_depth_m", &hydraulic_line::max_depth},
+    {"mean_velocity_m_s", &hydraulic_line::velocity},
+    {"froude", &hydraulic_line::froude},
+    {"q_run_formula_m3_s", &hydraulic_line::q_run_formula},
+    {"q_manning_m3_s", &hydraulic_line::q_manning},
+    {"dem_q_run_formula_m3_s", &hydraulic_line::dem_q_run_formula},
+    {"dem_q_manning_m3_s", &hydraulic_line::dem_q_manning},
+    {"dem_q_ratio", &hydraulic_line::dem_ratio}};
 
-void write_cross_sections(GDALDataset& d, const project& p, const OGRSpatialReference* srs)
+void write_cross_sections(GDALDataset& d, const project& p, const std::vector<hydraulic_line>& report,
+                          const OGRSpatialReference* srs)
 {
     std::vector<std::pair<const char*, OGRFieldType>> fields{{"number", OFTInteger}};
     for (const auto& [name, member] : report_fields)
         fields.emplace_back(name, OFTReal);
     fields.emplace_back("verdict", OFTString);
-    OGRLayer& layer = new_layer(d, "cross_sections", srs, wkbLineString, fields);
+    fields.emplace_back("deep_bank", OFTInteger);
+    fields.emplace_back("deep_bank_from", OFTString);
+    OGRLayer& layer = new_layer(d, "cross_sections", srs, wkbLineString25D, fields,
+                                "The cross-sections from bank 1 to bank 2 with the bank elevations used, and the "
+                                "hydraulic report of each");
     int k = 0;
-    for (const hydraulic_line& h : p.hydraulic_report()) {
+    for (const hydraulic_line& h : report) {
         if (!h.cross_section)
             continue;
         const arma::uword first = 2 * static_cast<arma::uword>(k), second = first + 1;
@@ -74,9 +97,13 @@ void write_cross_sections(GDALDataset& d, const project& p, const OGRSpatialRefe
         for (const auto& [name, member] : report_fields)
             set_number(f, name, h.*member);
         f.SetField("verdict", h.verdict.c_str());
+        if (h.deep_bank)
+            f.SetField("deep_bank", h.deep_bank);
+        f.SetField("deep_bank_from", h.deep_bank_from.c_str());
+        // With the banks' elevations: read back, the lines give the same cross-sections.
         OGRLineString line;
-        line.addPoint(p.xs_points(first, 0), p.xs_points(first, 1));
-        line.addPoint(p.xs_points(second, 0), p.xs_points(second, 1));
+        line.addPoint(p.xs_points(first, 0), p.xs_points(first, 1), p.xs_points(first, 2));
+        line.addPoint(p.xs_points(second, 0), p.xs_points(second, 1), p.xs_points(second, 2));
         f.SetGeometry(&line);
         add(layer, f);
     }
@@ -84,7 +111,8 @@ void write_cross_sections(GDALDataset& d, const project& p, const OGRSpatialRefe
 
 void write_channel(GDALDataset& d, const project& p, const OGRSpatialReference* srs)
 {
-    OGRLayer& layer = new_layer(d, "channel", srs, wkbPolygon, {{"cross_sections", OFTInteger}});
+    OGRLayer& layer = new_layer(d, "channel", srs, wkbPolygon, {{"cross_sections", OFTInteger}},
+                                "The channel's outline: the area whose bed the DEM carries");
     const arma::mat outline =
         channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
     if (outline.n_rows < 3)
@@ -101,15 +129,72 @@ void write_channel(GDALDataset& d, const project& p, const OGRSpatialReference* 
     add(layer, f);
 }
 
-void write_site(GDALDataset& d, const project& p, const OGRSpatialReference* srs)
+// The water level over each site point and the thalweg, as the report has them: a fill
+// point lies on its fill line (whose level lies between its two cross-sections'), a
+// cross-section's point on that section.
+struct along_reach
 {
-    OGRLayer& layer = new_layer(d, "site", srs, wkbPoint25D, {{"depth", OFTReal}, {"z", OFTReal}});
-    const arma::vec depth = depths_below_water(p.site_points, p.xs_table);
+    arma::vec level;  // per site point; NaN where the point is on no line of the report
+    arma::mat thalweg; // rows x, y, z: the deepest point of each line, upstream first
+};
+
+along_reach levels_along_reach(const project& p, const std::vector<hydraulic_line>& report)
+{
+    const auto key = [](double x, double y) {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, &x, sizeof a);
+        std::memcpy(&b, &y, sizeof b);
+        return a * 0x9E3779B97F4A7C15ull ^ b;
+    };
+    std::unordered_multimap<std::uint64_t, arma::uword> rows;
+    rows.reserve(p.site_points.n_rows);
+    for (arma::uword i = 0; i < p.site_points.n_rows; ++i)
+        rows.emplace(key(p.site_points(i, 0), p.site_points(i, 1)), i);
+    const auto row_of = [&](double x, double y) -> std::optional<arma::uword> {
+        const auto [from, to] = rows.equal_range(key(x, y));
+        for (auto it = from; it != to; ++it)
+            if (p.site_points(it->second, 0) == x && p.site_points(it->second, 1) == y)
+                return it->second;
+        return std::nullopt;
+    };
+    along_reach r;
+    r.level.set_size(p.site_points.n_rows);
+    r.level.fill(arma::datum::nan);
+    std::vector<arma::rowvec> deepest;
+    const arma::cube& sections = p.finished_sections();
+    arma::uword section = 0;
+    for (const hydraulic_line& line : report) {
+        arma::mat plan = line.plan;
+        if (line.cross_section && section < sections.n_slices)
+            plan = sections.slice(section++).cols(0, 1);
+        std::optional<arma::uword> lowest;
+        for (arma::uword j = 0; j < plan.n_rows; ++j)
+            if (const auto i = row_of(plan(j, 0), plan(j, 1))) {
+                r.level(*i) = line.water_level;
+                if (!lowest || p.site_points(*i, 2) < p.site_points(*lowest, 2))
+                    lowest = *i;
+            }
+        if (lowest)
+            deepest.push_back(p.site_points.row(*lowest).cols(0, 2));
+    }
+    r.thalweg.set_size(deepest.size(), 3);
+    for (std::size_t k = 0; k < deepest.size(); ++k)
+        r.thalweg.row(k) = deepest[k];
+    return r;
+}
+
+void write_bed_points(GDALDataset& d, const project& p, const along_reach& reach, const OGRSpatialReference* srs)
+{
+    OGRLayer& layer = new_layer(d, "bed_points", srs, wkbPoint25D, {{"depth_m", OFTReal}, {"z_m", OFTReal}},
+                                "The modelled bed's points with their depth below the water surface, interpolated "
+                                "along the reach between the cross-sections' levels");
+    const arma::vec nearest = depths_below_water(p.site_points, p.xs_table); // for points on no line
     d.StartTransaction();
     for (arma::uword i = 0; i < p.site_points.n_rows; ++i) {
         OGRFeature f(layer.GetLayerDefn());
-        set_number(f, "depth", depth(i));
-        set_number(f, "z", p.site_points(i, 2));
+        const double depth = std::isnan(reach.level(i)) ? nearest(i) : reach.level(i) - p.site_points(i, 2);
+        set_number(f, "depth_m", depth);
+        set_number(f, "z_m", p.site_points(i, 2));
         OGRPoint point(p.site_points(i, 0), p.site_points(i, 1), p.site_points(i, 2));
         f.SetGeometry(&point);
         add(layer, f);
@@ -117,19 +202,14 @@ void write_site(GDALDataset& d, const project& p, const OGRSpatialReference* srs
     d.CommitTransaction();
 }
 
-// The deepest point of each finished cross-section, joined from the first (upstream).
-void write_thalweg(GDALDataset& d, const project& p, const OGRSpatialReference* srs)
+// The deepest point of every cross-section and fill line, joined from the first (upstream).
+void write_thalweg(GDALDataset& d, const along_reach& reach, const OGRSpatialReference* srs)
 {
-    OGRLayer& layer = new_layer(d, "thalweg", srs, wkbLineString25D, {{"points", OFTInteger}});
-    const arma::cube& sections = p.finished_sections();
+    OGRLayer& layer = new_layer(d, "thalweg", srs, wkbLineString25D, {{"points", OFTInteger}},
+                                "The deepest point of every cross-section and fill line, joined from upstream");
     OGRLineString line;
-    for (arma::uword k = 0; k < sections.n_slices; ++k) {
-        const arma::mat slice = sections.slice(k);
-        if (slice.n_rows == 0 || slice.n_cols < 3)
-            continue;
-        const arma::uword deepest = slice.col(2).index_min();
-        line.addPoint(slice(deepest, 0), slice(deepest, 1), slice(deepest, 2));
-    }
+    for (arma::uword k = 0; k < reach.thalweg.n_rows; ++k)
+        line.addPoint(reach.thalweg(k, 0), reach.thalweg(k, 1), reach.thalweg(k, 2));
     if (line.getNumPoints() < 2)
         return;
     OGRFeature f(layer.GetLayerDefn());
@@ -138,44 +218,9 @@ void write_thalweg(GDALDataset& d, const project& p, const OGRSpatialReference* 
     add(layer, f);
 }
 
-// QGIS's style of the site: its points coloured by depth, from light blue to dark blue.
-std::string depth_style()
-{
-    const double bounds[] = {0, 0.25, 0.5, 1, 1.5, 2, 3, 1000};
-    const char* colours[] = {"222,235,247", "198,219,239", "158,202,225", "107,174,214",
-                             "66,146,198",  "33,113,181",  "8,69,148"};
-    std::string ranges, symbols;
-    for (int k = 0; k < 7; ++k) {
-        char range[200], symbol[600];
-        std::snprintf(range, sizeof range,
-                      "<range lower=\"%g\" upper=\"%g\" symbol=\"%d\" label=\"%s\" render=\"true\"/>", bounds[k],
-                      bounds[k + 1], k,
-                      (k == 6 ? ">= 3 m" : (std::to_string(bounds[k]).substr(0, 4) + " - " +
-                                            std::to_string(bounds[k + 1]).substr(0, 4) + " m"))
-                          .c_str());
-        std::snprintf(symbol, sizeof symbol,
-                      "<symbol type=\"marker\" name=\"%d\" alpha=\"1\" clip_to_extent=\"1\" force_rhr=\"0\">"
-                      "<layer class=\"SimpleMarker\" enabled=\"1\" pass=\"0\" locked=\"0\"><Option type=\"Map\">"
-                      "<Option type=\"QString\" name=\"color\" value=\"%s,255\"/>"
-                      "<Option type=\"QString\" name=\"name\" value=\"circle\"/>"
-                      "<Option type=\"QString\" name=\"outline_style\" value=\"no\"/>"
-                      "<Option type=\"QString\" name=\"size\" value=\"1.4\"/>"
-                      "<Option type=\"QString\" name=\"size_unit\" value=\"MM\"/>"
-                      "</Option></layer></symbol>",
-                      k, colours[k]);
-        ranges += range;
-        symbols += symbol;
-    }
-    return "<!DOCTYPE qgis PUBLIC 'http://mrcc.com/qgis.dtd' 'SYSTEM'>"
-           "<qgis version=\"3.28.0\" styleCategories=\"Symbology\">"
-           "<renderer-v2 type=\"graduatedSymbol\" attr=\"depth\" graduatedMethod=\"GraduatedColor\" "
-           "symbollevels=\"0\" enableorderby=\"0\" forceraster=\"0\"><ranges>" +
-           ranges + "</ranges><symbols>" + symbols + "</symbols></renderer-v2></qgis>";
-}
-
-// The style as QGIS keeps styles in a GeoPackage: a row of its table "layer_styles", the
-// default of the layer "site".
-void write_style(GDALDataset& d)
+// QGIS keeps a layer's styles in a GeoPackage's table "layer_styles": each layer's row here
+// is its default, so the layers open readable.
+void write_styles(GDALDataset& d)
 {
     OGRLayer& styles = new_layer(d, "layer_styles", nullptr, wkbNone,
                                  {{"f_table_catalog", OFTString}, {"f_table_schema", OFTString},
@@ -183,32 +228,71 @@ void write_style(GDALDataset& d)
                                   {"styleName", OFTString}, {"styleQML", OFTString}, {"styleSLD", OFTString},
                                   {"useAsDefault", OFTInteger}, {"description", OFTString}, {"owner", OFTString},
                                   {"ui", OFTString}, {"update_time", OFTDateTime}});
-    OGRFeature f(styles.GetLayerDefn());
-    f.SetField("f_table_catalog", "");
-    f.SetField("f_table_schema", "");
-    f.SetField("f_table_name", "site");
-    f.SetField("f_geometry_column", "geom");
-    f.SetField("styleName", "depth");
-    f.SetField("styleQML", depth_style().c_str());
-    f.SetField("styleSLD", "");
-    f.SetField("useAsDefault", 1);
-    f.SetField("description", "The site's bed points coloured by their depth below the water level");
-    f.SetField("owner", "");
-    f.SetField("ui", "");
-    add(styles, f);
+    const struct
+    {
+        const char* layer;
+        const char* name;
+        std::string qml;
+        const char* description;
+    } rows[] = {
+        {"bed_points", "depth", depth_style(), "The bed points coloured by their depth below the water surface"},
+        {"cross_sections", "cross-sections", cross_section_style(), "The cross-sections in red, labelled by number"},
+        {"channel", "outline", channel_style(), "The channel's outline, without fill"},
+        {"thalweg", "thalweg", thalweg_style(), "The thalweg as a yellow line"},
+    };
+    for (const auto& r : rows) {
+        OGRFeature f(styles.GetLayerDefn());
+        f.SetField("f_table_catalog", "");
+        f.SetField("f_table_schema", "");
+        f.SetField("f_table_name", r.layer);
+        f.SetField("f_geometry_column", "geom");
+        f.SetField("styleName", r.name);
+        f.SetField("styleQML", r.qml.c_str());
+        f.SetField("styleSLD", "");
+        f.SetField("useAsDefault", 1);
+        f.SetField("description", r.description);
+        f.SetField("owner", "");
+        f.SetField("ui", "");
+        add(styles, f);
+    }
 }
 } // namespace
 
 void write_results_gpkg(const project& p, const std::string& path)
 {
+    write_results_gpkg(p, path, p.hydraulic_report());
+}
+
+qgis_project_inputs qgis_project_of(const project& p, const std::string& gpkg, const std::string& dem)
+{
+    qgis_project_inputs in{gpkg, dem, {}, 0, 0};
+    if (const auto srs = spatial_reference(p.results_crs())) {
+        char* wkt = nullptr;
+        if (srs->exportToWkt(&wkt) == OGRERR_NONE && wkt)
+            in.crs_wkt = wkt;
+        CPLFree(wkt);
+    }
+    const arma::vec beds = p.site_points.n_rows ? arma::vec(p.site_points.col(2)) : arma::vec();
+    const arma::vec banks = p.xs_points.n_rows ? arma::vec(p.xs_points.col(2)) : arma::vec();
+    const arma::vec both = arma::join_cols(beds.elem(arma::find_finite(beds)), banks.elem(arma::find_finite(banks)));
+    if (both.n_elem) {
+        in.low = both.min();
+        in.high = std::max(both.max(), in.low + 1);
+    }
+    return in;
+}
+
+void write_results_gpkg(const project& p, const std::string& path, const std::vector<hydraulic_line>& report)
+{
     if (!p.run_site_type || p.site_points.n_rows == 0)
         throw input_refused("There are no results to save yet: press RUN first.");
     const auto srs = spatial_reference(p.results_crs());
     write_vector_file(path, "Save results", [&](GDALDataset& d) {
-        write_cross_sections(d, p, srs.get());
+        write_cross_sections(d, p, report, srs.get());
         write_channel(d, p, srs.get());
-        write_site(d, p, srs.get());
-        write_thalweg(d, p, srs.get());
-        write_style(d);
+        const along_reach reach = levels_along_reach(p, report);
+        write_bed_points(d, p, reach, srs.get());
+        write_thalweg(d, reach, srs.get());
+        write_styles(d);
     });
 }

@@ -6,7 +6,16 @@
 #include <string>
 
 #include "core/project/project.h"
+#include "core/project/qgis_project.h"
 
-// Writes the layers "cross_sections", "channel", "site" and "thalweg". Refuses (input_refused)
-// before a RUN; the file is replaced only once it is complete.
+// Writes the layers "cross_sections", "channel", "bed_points" and "thalweg", each with its
+// description and default style. Refuses (input_refused) before a RUN; the file is replaced
+// only once it is complete. `report` is the RUN's hydraulic report, with what a DEM made
+// from it carries when one was made (the project's own report otherwise).
 void write_results_gpkg(const project& p, const std::string& path);
+void write_results_gpkg(const project& p, const std::string& path, const std::vector<hydraulic_line>& report);
+
+// What a QGIS project of these results shows: the GeoPackage, the DEM when one was written,
+// the results' coordinate system and the reach's elevations (the bed's lowest to the
+// highest bank) for the DEM's colours.
+qgis_project_inputs qgis_project_of(const project& p, const std::string& gpkg, const std::string& dem);

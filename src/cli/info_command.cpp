@@ -53,11 +53,14 @@ public:
         range(0, x0, x1);
         range(1, y0, y1);
         range(2, z0, z1);
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "%llu points\nx from %.2f to %.2f\ny from %.2f to %.2f\nelevation from %.2f to %.2f\n",
-                      static_cast<unsigned long long>(t.n_rows), x0, x1, y0, y1, z0, z1);
-        out << text;
+        // Each number on its own: a coordinate near 1e308 in %.2f is 300 digits long.
+        const auto fixed = [](double v) {
+            char text[400];
+            std::snprintf(text, sizeof text, "%.2f", v);
+            return std::string(text);
+        };
+        out << t.n_rows << " points\nx from " << fixed(x0) << " to " << fixed(x1) << "\ny from " << fixed(y0) << " to "
+            << fixed(y1) << "\nelevation from " << fixed(z0) << " to " << fixed(z1) << "\n";
         if (const arma::uword unknown = work.terrain_points_without_elevation())
             out << unknown << " points have an elevation that is not a number\n";
         if (!work.dmt_crs.empty())

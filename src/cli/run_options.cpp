@@ -7,6 +7,8 @@
 #include "core/model/hydraulics.h"
 #include "core/project/results_gpkg.h"
 
+#include <iostream>
+
 void run_options::add_to(CLI::App* app)
 {
     app->add_option("--project", project_file_,
@@ -57,13 +59,15 @@ void run_options::require_output_files() const
 {
     require_output_file(report_file_, "--report");
     require_output_file(gpkg_file_, "--gpkg");
+    // The results are four layers, which only a GeoPackage holds in one file: any other name
+    // is refused here, before the work, not by GDAL after it.
+    if (!gpkg_file_.empty() && lower_extension(gpkg_file_) != "gpkg")
+        throw input_refused("--gpkg: \"" + gpkg_file_ + "\" is not a GeoPackage; end its name in .gpkg.");
     require_output_file(qgis_project_file_, "--qgis-project");
     if (!qgis_project_file_.empty() && gpkg_file_.empty())
         throw input_refused("--qgis-project shows the results GeoPackage: give --gpkg FILE.gpkg too.");
     if (!qgis_project_file_.empty() && lower_extension(qgis_project_file_) != "qgz")
         throw input_refused("--qgis-project \"" + qgis_project_file_ + "\": a QGIS project is written as FILE.qgz.");
-    if (!gpkg_file_.empty())
-        vector_driver_for(gpkg_file_, "--gpkg");
 }
 
 void run_options::write_results(const project& work, std::ostream& out, const std::vector<hydraulic_line>* report,
@@ -96,8 +100,12 @@ const project_file* run_options::project_read() const
 {
     if (project_file_.empty())
         return nullptr;
-    if (!project_)
+    if (!project_) {
         project_ = read_project_file(project_file_);
+        // What the window shows on opening it (unknown keys, a later version) is said here too.
+        for (const std::string& note : project_->notes)
+            std::cerr << project_file_ << ": " << note << "\n";
+    }
     return &*project_;
 }
 

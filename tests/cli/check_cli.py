@@ -125,7 +125,8 @@ cases = [
      "Feature 2 of the layer \"polygon\" in \"%s\" is a polygon" % polygon),
     (["run", "--xs", lines_3d, "--order-field", "nowhere", "--q", "25", "--n", "0.03", "--out", site_lines], 1,
      "has no field \"nowhere\""),
-    (RUN + ["--gpkg", os.path.join(work, "results.txt")], 1, "end its name in .gpkg, .shp or .geojson"),
+    # the results are four layers: only a GeoPackage holds them in one file
+    (RUN + ["--gpkg", os.path.join(work, "results.txt")], 1, "is not a GeoPackage; end its name in .gpkg"),
     (RUN + ["--order-field", "km"], 1, "apply to cross-sections drawn as lines in a GIS file"),
     (["run", "--xs", xs, "--q", "25", "--n", "0.03", "--out", results, "--gpkg", results], 1,
      "must name files other than --xs and each other"),

@@ -181,6 +181,103 @@ for name, args, expect in [
     if changed or os.path.exists(K("site_by_link.txt")):
         failures.append(f"{name}: {changed or 'the link target'} written")
 
+
+# Inputs that once ran on in silence, in GDAL's words or without end: each refused in our words
+# (exit 1) or run with a word on what was passed over or noted (exit 0, the words on `where`).
+line_json = lambda name, lines, field="km": write(name, json.dumps({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {field: v}, "geometry": {"type": "LineString", "coordinates": c}}
+    for v, c in lines]}).replace('"NaN"', "NaN"))
+xs_lines = [(1.5, [[10, 30, 101], [12, 10, 100.5]]), ("NaN", [[60, 30, 100.6], [63, 10, 100.2]])]
+nan_order = line_json("nan_order.geojson", xs_lines)
+reversed_lines = line_json("reversed.geojson", [(k, [[10 * k, 10, 101 - k / 10], [10 * k, 30, 101 - k / 10]])
+                                                for k in range(30)])
+tiles = os.path.join(work, "odd_tiles")
+os.makedirs(tiles, exist_ok=True)
+write(os.path.join("odd_tiles", "t.xyz"), tile_text)
+for name, make in [("gone.xyz", lambda p: os.symlink("nowhere.xyz", p)), ("loop", lambda p: os.symlink(".", p)),
+                   ("pipe.xyz", os.mkfifo)]:
+    if not os.path.lexists(os.path.join(tiles, name)):
+        make(os.path.join(tiles, name))
+self_list = write("self_list.txt", "self_list.txt\n")
+write("tile.xyz", tile_text)
+repeated_list = write("repeated_list.txt", "tile.xyz\n" * 40000)
+big_coordinate = write("big_coordinate.xyz", "1 2 3\n1 2e303 3\n")
+later = write("later.quendal", "# Quendal project\nversion = 999\nhologram = yes\n[cross_sections]\n" + open(xs).read() +
+              "[run]\nq = 5\nn = 0.03\n")
+overlap_las = write("overlap.las", las([(x, y, z, 12) for x, y, z, _ in valley]))  # class 12: overlap in LAS 1.2
+claimed = bytearray(las([(1, 1, 1, 2)]))
+claimed[104] |= 0x80  # compressed, 100 million points in 20 bytes
+struct.pack_into("<I", claimed, 107, 100_000_000)
+claimed_laz = write("claimed.laz", bytes(claimed))
+every_class = ",".join(str(c) for c in range(256))
+cases = [
+    ("--gpkg a Shapefile", ["run", *RUN, "--out", os.path.join(work, "s.txt"), "--gpkg", os.path.join(work, "r.shp")],
+     1, ["is not a GeoPackage; end its name in .gpkg"]),
+    ("--gpkg a GeoJSON", ["run", *RUN, "--out", os.path.join(work, "s.txt"), "--gpkg", os.path.join(work, "r.geojson")],
+     1, ["is not a GeoPackage; end its name in .gpkg"]),
+    ("a project of a later version", ["run", "--project", later, "--out", os.path.join(work, "s.txt")], 0,
+     ["stderr~written by a later version", "stderr~hologram\" is not one this version knows"]),
+    ("an order value NaN", ["run", "--xs", nan_order, "--order-field", "km", "--q", "5", "--n", "0.03",
+                            "--out", os.path.join(work, "s.txt")], 1,
+     ["Feature 2 of the layer", "has nan in the order field \"km\""]),
+    ("a folder of a dangling link, a loop and a FIFO", ["info", "--dmt", tiles], 0,
+     ["passed over as a link to a folder: \"loop\"", "passed over as a link to nothing: \"gone.xyz\"",
+      "passed over as not a regular file: \"pipe.xyz\""]),
+    ("info of a coordinate of 2e303", ["info", "--dmt", big_coordinate], 0, ["y from 2.00 to 2" + "0" * 10, ".00\nelev"]),
+    ("a list naming itself", ["info", "--dmt", self_list], 1, ["line 1 names", "the list itself"]),
+    ("reversed sections in one log line", ["run", "--xs", reversed_lines, "--q", "5", "--n", "0.03", "--out",
+                                           os.path.join(work, "s.txt")], 0,
+     ["Cross-sections 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 20 more (30 in all) reversed"]),
+    ("LAS points all flagged overlap", ["info", "--dmt", overlap_las], 1, ["flagged withheld or overlap", "--keep-flagged",
+                                                                           "Keep withheld and overlap points"]),
+    ("every class chosen", ["info", "--dmt", overlap_las, "--classes", every_class, "--keep-flagged"], 0,
+     ["of classes every class, 0 to 255"]),
+    ("a list naming one tile 40,000 times", ["info", "--dmt", repeated_list], 0,
+     ["names 39999 files again (the first at line 2); each file is read once", "840 points"]),
+    ("a LAZ claiming 100 million points", ["info", "--dmt", claimed_laz], 1,
+     ["declares 100000000 points, but its compressed point data of 20 bytes cannot hold so many"]),
+]
+if os.path.exists("/usr/bin/ogr2ogr"):
+    # A GeoPackage's REAL column holding text, and a line layer that is a view calling itself.
+    import sqlite3
+    gpkg = os.path.join(work, "odd.gpkg")
+    if os.path.exists(gpkg):
+        os.remove(gpkg)
+    subprocess.run(["ogr2ogr", "-f", "GPKG", gpkg, line_json("plain.geojson", [(1.5, c) for _, c in xs_lines]),
+                    "-nln", "lines"], check=True)
+    db = sqlite3.connect(gpkg)
+    for (trigger,) in db.execute("SELECT name FROM sqlite_master WHERE type = 'trigger'").fetchall():
+        db.execute(f'DROP TRIGGER "{trigger}"')
+    db.execute("UPDATE lines SET km = 'upstream' WHERE fid = 2")
+    srs = db.execute("SELECT srs_id FROM gpkg_geometry_columns").fetchone()[0]
+    db.commit()
+    db.close()
+    endless = os.path.join(work, "endless.gpkg")
+    subprocess.run(["cp", gpkg, endless], check=True)
+    db = sqlite3.connect(endless)
+    db.execute("CREATE VIEW endless AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+               "SELECT r.n AS fid, lines.geom AS geom FROM r, lines WHERE lines.fid = 1")
+    db.execute("INSERT INTO gpkg_contents (table_name, data_type, identifier, srs_id) VALUES "
+               "('endless', 'features', 'endless', ?)", (srs,))
+    db.execute("INSERT INTO gpkg_geometry_columns VALUES ('endless', 'geom', 'LINESTRING', ?, 1, 0)", (srs,))
+    db.commit()
+    db.close()
+    cases += [
+        ("text in a REAL order column", ["run", "--xs", gpkg, "--order-field", "km", "--q", "5", "--n", "0.03",
+                                         "--out", os.path.join(work, "s.txt")], 1,
+         ["Feature 2 of the layer \"lines\"", "has \"upstream\" in the order field \"km\""]),
+        ("a line layer that is a recursive view", ["run", "--xs", endless, "--layer", "endless", "--q", "5", "--n",
+                                                   "0.03", "--out", os.path.join(work, "s.txt")], 1,
+         ["its layer \"endless\" is a view that calls itself"]),
+    ]
+for name, args, status, expect in cases:
+    on_stderr = [e[len("stderr~"):] for e in expect if e.startswith("stderr~")]
+    done = check(name, args, status, [e for e in expect if not e.startswith("stderr~")])
+    if done and any(e not in done.stderr for e in on_stderr):
+        failures.append(f"{name}: stderr lacks one of {on_stderr!r}: {done.stderr!r}")
+    if done and status and "ERROR" in done.stderr:
+        failures.append(f"{name}: GDAL's own words on stderr: {done.stderr!r}")
+
 for f in failures:
     print("FAIL " + f)
 print(f"{passed} passed, {len(failures)} failed")

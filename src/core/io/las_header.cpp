@@ -84,6 +84,13 @@ header read_header(const std::string& path, const open_file& file)
                          std::to_string(r.record_length) + " bytes from byte " + std::to_string(r.point_offset) +
                          ", but the file ends after " + std::to_string(file.size()) +
                          " bytes (is it truncated?)");
+    // Compressed, a point still takes some bits: a hundred points a byte is beyond any real
+    // file, a header that claims what its data cannot give.
+    const double data_bytes = static_cast<double>(file.size()) - static_cast<double>(r.point_offset);
+    if (r.compressed && static_cast<double>(r.count) > 100 * std::max(data_bytes, 0.0) + 100)
+        refuse(path, "the header declares " + std::to_string(r.count) + " points, but its compressed point data of " +
+                         std::to_string(static_cast<long long>(std::max(data_bytes, 0.0))) +
+                         " bytes cannot hold so many (at most 100 a byte)");
     if (r.count > 2'000'000'000)
         refuse(path, "it declares " + std::to_string(r.count) + " points; Quendal reads at most 2 billion");
     return r;

@@ -158,11 +158,23 @@ private:
     const std::vector<laz::chunk>& chunks_;
 };
 
-std::string class_list(const std::vector<int>& classes)
+// The classes as runs ("2, 5 to 9"): every class chosen is not 256 numbers in a message.
+std::string class_list(std::vector<int> classes)
 {
+    std::sort(classes.begin(), classes.end());
+    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+    if (classes.size() == 256)
+        return "every class, 0 to 255";
     std::string text;
-    for (const int c : classes)
-        text += (text.empty() ? "" : ", ") + std::to_string(c);
+    for (std::size_t k = 0; k < classes.size();) {
+        std::size_t end = k;
+        while (end + 1 < classes.size() && classes[end + 1] == classes[end] + 1)
+            ++end;
+        text += (text.empty() ? "" : ", ") + std::to_string(classes[k]);
+        if (end > k)
+            text += (end == k + 1 ? ", " : " to ") + std::to_string(classes[end]);
+        k = end + 1;
+    }
     return text;
 }
 // Where the points taken are written: three columns, a row a record.

@@ -48,6 +48,11 @@ void require_las_points(const std::string& path, const las_points& cloud)
                                            : "none of its " + std::to_string(cloud.in_file) +
                                                  " points is of the classes chosen (" + cloud.classes + ")" +
                                                  (cloud.left_out ? " and neither withheld nor overlap" : "")) +
+                       (cloud.left_out ? ". " + std::to_string(cloud.left_out) +
+                                             " of them are flagged withheld or overlap, which are left out: give "
+                                             "--keep-flagged (in the window, Settings' \"Keep withheld and overlap "
+                                             "points\") to take them"
+                                       : std::string()) +
                        ".");
 }
 

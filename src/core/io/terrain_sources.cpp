@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
 
 #include "core/io/file_stamp.h"
 #include "core/io/gdal_support.h"
 #include "core/io/las_reader.h"
 #include "core/matrix_memory.h"
+#include "core/memory_check.h"
 #include "core/io/open_file.h"
 #include "core/io/point_files.h"
 #include "core/io/raster_terrain.h"
@@ -104,28 +108,88 @@ bool is_terrain_list(const std::string& path)
     return false;
 }
 
-std::vector<std::string> terrain_sources(const std::string& path)
+namespace
+{
+// "a, b, c and 4 more": a few names of many.
+std::string some_of(const std::vector<std::string>& names)
+{
+    constexpr std::size_t shown = 5;
+    std::string text;
+    for (std::size_t k = 0; k < names.size() && k < shown; ++k)
+        text += (k ? ", \"" : "\"") + names[k] + "\"";
+    if (names.size() > shown)
+        text += " and " + std::to_string(names.size() - shown) + " more";
+    return text;
+}
+
+// What an entry of a folder is, when it is passed over though it may have been meant as a
+// tile: a link to nothing, a link to a folder (perhaps the folder itself), a pipe or device.
+std::string passed_over(const fs::directory_entry& entry)
+{
+    std::error_code error;
+    if (entry.is_symlink(error)) {
+        if (!fs::exists(entry.status(error)))
+            return "a link to nothing";
+        if (entry.is_directory(error))
+            return "a link to a folder";
+    }
+    if (entry.is_directory(error) || entry.is_regular_file(error))
+        return {};
+    return "not a regular file";
+}
+} // namespace
+
+std::vector<std::string> terrain_sources(const std::string& path, std::vector<std::string>* notes)
 {
     std::error_code error;
     if (fs::is_directory(path, error)) {
         std::vector<std::string> files;
-        for (const fs::directory_entry& entry : fs::directory_iterator(path, error))
+        std::map<std::string, std::vector<std::string>> skipped; // what each entry is: their names
+        for (const fs::directory_entry& entry : fs::directory_iterator(path, error)) {
             if (entry.is_regular_file(error) && terrain_reader_of_extension(lower_extension(entry.path().string())) &&
                 !is_terrain_list(entry.path().string())) // a list kept beside its tiles
                 files.push_back(entry.path().string());
+            else if (const std::string what = passed_over(entry); !what.empty())
+                skipped[what].push_back(entry.path().filename().string());
+        }
         if (files.empty())
-            refuse(path, "the folder holds no terrain files (" + terrain_extension_list() + ")");
+            refuse(path, "the folder holds no terrain files (" + terrain_extension_list() + ")" +
+                             (skipped.empty() ? "" : "; it holds entries that are not files, passed over"));
         std::sort(files.begin(), files.end());
+        if (notes)
+            for (auto& [what, names] : skipped) {
+                std::sort(names.begin(), names.end());
+                notes->push_back("In the folder \"" + path + "\", passed over as " + what + ": " + some_of(names));
+            }
         return files;
     }
     if (!is_terrain_list(path))
         return {path};
+    struct stat list_info {};
+    const bool list_known = ::stat(path.c_str(), &list_info) == 0;
     std::vector<std::string> files;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::size_t repeated = 0;
+    unsigned long first_repeat = 0;
     for (const auto& [line, file] : list_lines(path, SIZE_MAX)) {
-        if (!fs::is_regular_file(file, error))
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             refuse(path, "line " + std::to_string(line) + " names \"" + file + "\", which is not a file");
+        if (list_known && info.st_dev == list_info.st_dev && info.st_ino == list_info.st_ino)
+            refuse(path, "line " + std::to_string(line) + " names \"" + file + "\", the list itself; a list names "
+                                                                                    "terrain files");
+        // A tile named twice is read once: its points twice would weigh the fit and the memory.
+        if (!seen.insert({info.st_dev, info.st_ino}).second) {
+            if (!repeated++)
+                first_repeat = line;
+            continue;
+        }
         files.push_back(file);
     }
+    if (repeated && notes)
+        notes->push_back("The list \"" + path + "\" names " + std::to_string(repeated) + " file" +
+                         (repeated == 1 ? "" : "s") + " again (the first at line " + std::to_string(first_repeat) +
+                         "); each file is read once");
     return files;
 }
 
@@ -204,8 +268,14 @@ terrain_file read_terrain_files(const std::vector<std::string>& paths, const std
     const bool one_read = sources.size() == 1 && !sources.front().skipped && !sources.front().las;
     if (one_read && sources.front().read.points.n_cols == 3)
         result.points = std::move(sources.front().read.points); // one file read whole: it is the terrain
-    else
+    else {
+        // Without a corridor every row is written: the machine must hold them all.
+        if (!within)
+            require_memory_for(static_cast<double>(room) * 3 * sizeof(double),
+                               "The terrain's " + point_count(room) + " points",
+                               "Give fewer files, or --corridor to keep only the points near the cross-sections.");
         result.points = untouched_matrix(room, 3);
+    }
     if (!within) // every row will be written: fewer, larger pages fault in faster
         ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
     system_check systems;
@@ -264,8 +334,12 @@ terrain_file read_terrain_files(const std::vector<std::string>& paths, const std
 terrain_file read_terrain(const std::string& path, const std::vector<int>& las_classes, const load_progress& progress,
                           const corridor* within, bool keep_flagged)
 {
-    const std::vector<std::string> sources = terrain_sources(path);
+    std::vector<std::string> notes;
+    const std::vector<std::string> sources = terrain_sources(path, &notes);
     if (sources.size() == 1 && sources.front() == path && !within)
         return read_terrain_file(path, las_classes, progress, nullptr, keep_flagged);
-    return read_terrain_files(sources, las_classes, progress, within, keep_flagged);
+    terrain_file result = read_terrain_files(sources, las_classes, progress, within, keep_flagged);
+    for (const std::string& n : notes)
+        result.note = n + (result.note.empty() ? "" : "\n") + result.note;
+    return result;
 }

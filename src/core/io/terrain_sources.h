@@ -12,8 +12,9 @@
 
 // The terrain files of a folder (LAS, LAZ, text points, rasters; sorted by name), of a list,
 // or `path` itself. Throws QuendalError for a folder without terrain files or a list naming
-// a file that is not there (its line given).
-std::vector<std::string> terrain_sources(const std::string& path);
+// a file that is not there (its line given) or itself. A file a list names again is read once;
+// `notes`, when given, gets what was passed over (such a file, a folder's links to nothing).
+std::vector<std::string> terrain_sources(const std::string& path, std::vector<std::string>* notes = nullptr);
 
 // Whether `path` is a list of terrain files: a text whose first line (other than blank lines
 // and # comments) names a file that exists.

@@ -37,6 +37,23 @@ vector_dataset open_vector(const std::string& path)
     vector_dataset d(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
     if (!d)
         throw QuendalError("Cannot load \"" + path + "\": " + gdal_reason("it is not a vector file GDAL can read") + ".");
+    // A GeoPackage's layer may be a view that calls itself: GDAL reads it without end (even to
+    // learn its coordinate system), so such a view is refused before any layer is looked at.
+    if (d->GetDriver() && std::string(d->GetDriver()->GetDescription()) == "GPKG") {
+        OGRLayer* views = d->ExecuteSQL("SELECT m.name FROM sqlite_master m JOIN gpkg_contents c ON c.table_name = m.name "
+                                        "WHERE m.type = 'view' AND lower(m.sql) LIKE '%recursive%' LIMIT 1",
+                                        nullptr, nullptr);
+        std::string name;
+        if (views) {
+            if (const std::unique_ptr<OGRFeature> row(views->GetNextFeature()); row)
+                name = row->GetFieldAsString(0);
+            d->ReleaseResultSet(views);
+        }
+        if (!name.empty())
+            throw input_refused("Cannot load \"" + path + "\": its layer \"" + name +
+                                "\" is a view that calls itself (WITH RECURSIVE), which may give features without end; "
+                                "Quendal reads tables and plain views.");
+    }
     return d;
 }
 
@@ -131,14 +148,19 @@ std::string name_of(const OGRSpatialReference& srs)
     return text;
 }
 
-arma::mat guide_line(const std::string& file, const std::string& target, bool reproject, const std::string& what)
+// The first line of `file`; `more` tells whether the layer holds another after it.
+arma::mat guide_line(const std::string& file, const std::string& target, bool reproject, const std::string& what,
+                     bool* more = nullptr)
 {
     const vector_dataset d = open_vector(file);
+    const quiet_gdal quiet; // the reasons come in our refusals, not as GDAL's lines before them
     OGRLayer& layer = chosen_layer(*d, file, "");
     layer.ResetReading();
     const std::unique_ptr<OGRFeature> feature(layer.GetNextFeature());
     if (!feature)
         refuse(file, "its layer \"" + std::string(layer.GetName()) + "\" holds no feature");
+    if (more)
+        *more = std::unique_ptr<OGRFeature>(layer.GetNextFeature()) != nullptr;
     std::unique_ptr<OGRLineString> centre(the_line(*feature, what + " in \"" + file + "\"").clone());
     const auto to = spatial_reference(target);
     if (const OGRSpatialReference* from = layer.GetSpatialRef(); from && to && !from->IsSame(to.get())) {
@@ -160,7 +182,10 @@ arma::mat guide_line(const std::string& file, const std::string& target, bool re
 void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& target,
                             bool reproject, std::vector<std::string>& log)
 {
-    const arma::mat vertices = guide_line(file, target, reproject, "The centre line");
+    bool more = false;
+    const arma::mat vertices = guide_line(file, target, reproject, "The centre line", &more);
+    if (more)
+        log.push_back("The centre line in \"" + file + "\" is its first line; the lines after it are not used");
     for (section_line& s : sections) {
         const auto along = crossing_along(vertices, s);
         if (!along)
@@ -281,14 +306,58 @@ section_line read_section(OGRFeature& feature, const std::string& where, OGRCoor
         if (!feature.IsFieldSetAndNotNull(order_index))
             throw input_refused(where + " has no value in the order field \"" + order_name + "\".");
         s.order = feature.GetFieldAsDouble(order_index);
+        if (!std::isfinite(s.order))
+            throw input_refused(where + " has " + feature.GetFieldAsString(order_index) + " in the order field \"" +
+                                order_name + "\"; the order field must hold a finite number.");
     }
     return s;
+}
+
+// A GeoPackage's column may hold text whatever its type, which GDAL reads as 0: the first
+// feature whose order value is not a number, with that value.
+std::optional<std::pair<GIntBig, std::string>> text_in_number_column(GDALDataset& d, OGRLayer& layer,
+                                                                     const std::string& field)
+{
+    if (!d.GetDriver() || std::string(d.GetDriver()->GetDescription()) != "GPKG")
+        return std::nullopt;
+    auto quoted = [](const std::string& name) {
+        std::string q = "\"";
+        for (const char c : name)
+            q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return q + "\"";
+    };
+    const char* fid = layer.GetFIDColumn();
+    const std::string sql = "SELECT " + quoted(fid && *fid ? fid : "fid") + " + 0 AS feature_id, CAST(" + quoted(field) +
+                            " AS TEXT) AS feature_value FROM " + quoted(layer.GetName()) + " WHERE typeof(" + quoted(field) +
+                            ") NOT IN ('integer', 'real', 'null') LIMIT 1";
+    OGRLayer* found = d.ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    if (!found)
+        return std::nullopt; // a view or a query GDAL cannot ask: its values as GDAL reads them
+    std::optional<std::pair<GIntBig, std::string>> first;
+    if (const std::unique_ptr<OGRFeature> row(found->GetNextFeature()); row)
+        first = std::pair{row->GetFieldAsInteger64("feature_id"), std::string(row->GetFieldAsString("feature_value"))};
+    d.ReleaseResultSet(found);
+    return first;
+}
+
+// Far more cross-sections than any river holds: a layer that goes on (a view that calls itself)
+// is refused here rather than read until memory runs out.
+constexpr std::size_t most_vector_sections = 1'000'000;
+
+// At most this many characters of a value in a message.
+std::string excerpt(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text.substr(0, 40))
+        shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+    return text.size() > 40 ? shown + "..." : shown;
 }
 } // namespace
 
 vector_sections read_vector_sections(const std::string& path, const vector_section_options& options)
 {
     const vector_dataset d = open_vector(path);
+    const quiet_gdal quiet; // the reasons come in our refusals, not as GDAL's lines before them
     OGRLayer& layer = chosen_layer(*d, path, options.layer);
     const std::string layer_name = layer.GetName();
     vector_sections result;
@@ -308,11 +377,19 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
             refuse(path, "its layer \"" + layer_name + "\" has no field \"" + options.deep_bank_field + "\"");
     }
 
+    const auto text_order = order_index >= 0 ? text_in_number_column(*d, layer, options.order_field) : std::nullopt;
+
     std::vector<section_line> sections;
     layer.ResetReading();
     for (auto& feature : layer) {
+        if (sections.size() == most_vector_sections)
+            refuse(path, "its layer \"" + layer_name + "\" holds more than " + std::to_string(most_vector_sections) +
+                             " features; Quendal reads at most that many cross-sections");
         const std::string where = "Feature " + std::to_string(sections.size() + 1) + " of the layer \"" + layer_name +
                                   "\" in \"" + path + "\"";
+        if (text_order && feature->GetFID() == text_order->first)
+            throw input_refused(where + " has \"" + excerpt(text_order->second) + "\" in the order field \"" +
+                                options.order_field + "\"; the order field must hold a finite number.");
         sections.push_back(read_section(*feature, where, convert.get(), order_index, options.order_field));
         sections.back().deep = deep_bank_value(*feature, deep_index, options.deep_bank_field, where);
     }

@@ -39,7 +39,10 @@ void put_left_bank_first(std::vector<section_line>& sections, std::vector<std::s
 {
     if (sections.size() < 2)
         return;
+    // A few numbers and a count: a log line of every one of 100,000 sections says nothing.
+    constexpr std::size_t shown = 10;
     std::string reversed;
+    std::size_t count = 0;
     for (std::size_t k = 0; k < sections.size(); ++k) {
         section_line& s = sections[k];
         if (first_bank_on_right(sections, k)) {
@@ -47,9 +50,12 @@ void put_left_bank_first(std::vector<section_line>& sections, std::vector<std::s
             std::swap(s.y1, s.y2);
             std::swap(s.z1, s.z2);
             s.turned = !s.turned;
-            reversed += (reversed.empty() ? "" : ", ") + std::to_string(k + 1);
+            if (++count <= shown)
+                reversed += (reversed.empty() ? "" : ", ") + std::to_string(k + 1);
         }
     }
+    if (count > shown)
+        reversed += " and " + std::to_string(count - shown) + " more (" + std::to_string(count) + " in all)";
     log.push_back(reversed.empty() ? "Cross-sections: bank 1 is the left bank looking downstream in each; none reversed"
                                    : "Cross-sections " + reversed +
                                          " reversed, so that bank 1 is the left bank looking downstream in each");

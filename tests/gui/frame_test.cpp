@@ -628,3 +628,40 @@ TEST(StartOptions, ReadWhatTheyCanAndReportTheRest)
     EXPECT_TRUE(parse_start_options({"--help"}).help);
     EXPECT_EQ(parse_start_options({"--dmt", "a.xyz"}).dmt, "a.xyz");
 }
+
+// The keyboard is back in the main window once a plot closes, so F5 and Ctrl+Q answer at once.
+TEST_F(Frame, TheKeyboardComesBackWhenAPlotCloses)
+{
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 6\n7 8 9\n")));
+    const auto focus_in_frame = [this] {
+        // Focus moves in the toolkit's own events: let them arrive.
+        for (int i = 0; i < 200 && !(wxWindow::FindFocus() && wxGetTopLevelParent(wxWindow::FindFocus()) == frame);
+             ++i)
+            wxYield();
+        wxWindow* focused = wxWindow::FindFocus();
+        return focused && wxGetTopLevelParent(focused) == frame;
+    };
+    frame->q_field->SetFocus();
+    ASSERT_TRUE(focus_in_frame());
+    const struct
+    {
+        const char* plot;
+        wxButton* button;
+        int key;
+        const char* message;
+    } plots[] = {
+        {"Show DMT", frame->show_dmt_button, ' ', "Channel has not been created yet!!"},
+        {"Define XS", frame->define_xs_button, bgi::KEY_ESCAPE, nullptr},
+    };
+    for (const auto& p : plots) {
+        SCOPED_TRACE(p.plot);
+        bgi::queue_key(p.key);
+        if (p.message) {
+            wxTEST_DIALOG(click(p.button), ExpectMessage(p.message));
+        } else {
+            click(p.button);
+        }
+        EXPECT_FALSE(bgi::window_is_open());
+        EXPECT_TRUE(focus_in_frame());
+    }
+}

@@ -260,6 +260,7 @@ void QuendalFrame::create_menus()
     recent_projects->UseMenu(recent);
     recent_projects->Load(*wxConfig::Get());
     recent_projects->AddFilesToMenu();
+    show_recent_folders();
     bar->Append(file, "&File");
 
     more_menu = new wxMenu();

@@ -9,6 +9,7 @@
 #include "gui/app/quendal_app.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/app/start_options.h"
+#include "gui/dialogs/profil.h"
 #include "gui/dialogs/sett_dlg.h"
 #include "gui/plot/bgi.h"
 #include "gui_support.h"
@@ -664,4 +665,21 @@ TEST_F(Frame, TheKeyboardComesBackWhenAPlotCloses)
         EXPECT_FALSE(bgi::window_is_open());
         EXPECT_TRUE(focus_in_frame());
     }
+}
+
+// Each file dialog says what it opens or saves; none is a bare "Select file".
+TEST_F(Frame, FileDialogsSayWhatTheyOpenOrSave)
+{
+    const std::pair<wxFileDialog*, const char*> dialogs[] = {
+        {frame->load_xs_dialog, "Load cross-sections"},
+        {frame->save_xs_dialog, "Save cross-sections"},
+        {frame->save_site_dialog, "Save site"},
+        {frame->save_dem_dialog, "Save DEM"},
+        {frame->save_merged_dialog, "Save merged points"},
+        {frame->save_results_dialog, "Save results"},
+    };
+    for (const auto& [dialog, title] : dialogs)
+        EXPECT_EQ(dialog->GetMessage(), title);
+    comparison_dialog comparison(frame, wxID_ANY);
+    EXPECT_EQ(comparison.load_xs_dialog->GetMessage(), "Load the measured cross-section");
 }

@@ -194,7 +194,7 @@ void profil::create_controls()
     SetSizer(top);
 
     load_xs_dialog = new wxFileDialog(this, "Load the measured cross-section", wxEmptyString, wxEmptyString,
-                                      "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz|All files (*)|*", wxFD_OPEN,
+                                      "All files (*)|*", wxFD_OPEN,
                                       wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
 

@@ -3,6 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/panel.h>
 #include <wx/rawbmp.h>
 
 #include "gui/app/quendal_frame.h"
@@ -247,4 +248,102 @@ TEST_F(Dialogs, ASurveyedLineIsComparedAsItsWettedSection)
     dialog.section_form_choice->SetSelection(0); // read as distance and depth, x y z is not a section
     type_into(dialog.water_level_field, "");
     wxTEST_DIALOG(click(dialog.compare_button), ExpectMessage("The cross-section cannot be compared."));
+}
+
+namespace
+{
+// Whether every control the dialog itself holds lies wholly inside its client area.
+bool controls_in_view(wxWindow* dialog)
+{
+    const wxRect client(dialog->GetClientSize());
+    for (wxWindow* child : dialog->GetChildren())
+        if (!client.Contains(child->GetRect()))
+            return false;
+    return true;
+}
+
+struct work_area_case
+{
+    const char* screen;
+    wxRect area; // in the toolkit's pixels: a desktop scale of 2 halves the screen's
+};
+const work_area_case laptops[] = {
+    {"1366x768 with a 27 px panel", wxRect(0, 27, 1366, 741)},
+    {"2732x1536 at a scale of 2", wxRect(0, 0, 1366, 768)},
+    {"1280x720", wxRect(0, 0, 1280, 720)},
+};
+} // namespace
+
+TEST_F(Dialogs, BothDialogsFitALaptopScreenWithEveryControlInView)
+{
+    for (const work_area_case& c : laptops) {
+        comparison_dialog comparison(frame, wxID_ANY);
+        sett_dlg settings(frame, frame->state.settings());
+        comparison.fit_to(c.area);
+        settings.fit_to(c.area);
+        for (wxDialog* d : {static_cast<wxDialog*>(&comparison), static_cast<wxDialog*>(&settings)}) {
+            SCOPED_TRACE(std::string(c.screen) + ": " + d->GetTitle().utf8_string());
+            EXPECT_LE(d->GetSize().x, c.area.width);
+            EXPECT_LE(d->GetSize().y, c.area.height);
+            EXPECT_LE(d->GetMinSize().x, c.area.width);
+            EXPECT_LE(d->GetMinSize().y, c.area.height);
+            EXPECT_TRUE(c.area.Contains(d->GetRect()));
+            EXPECT_TRUE(controls_in_view(d));
+        }
+        // The plot keeps its pixels; it scrolls in what the screen leaves of it.
+        EXPECT_EQ(comparison.plot_panel->GetSize(), wxSize(1320, 720));
+    }
+}
+
+TEST_F(Dialogs, AMaximisedComparisonGivesThePlotTheRoom)
+{
+    comparison_dialog comparison(frame, wxID_ANY);
+    comparison.fit_to(wxRect(0, 0, 1024, 600));
+    const wxSize small = comparison.plot_panel->GetParent()->GetSize();
+    comparison.SetSize(wxSize(1900, 1050));
+    comparison.Layout();
+    const wxSize large = comparison.plot_panel->GetParent()->GetSize();
+    EXPECT_GT(large.x, small.x);
+    EXPECT_GT(large.y, small.y);
+    EXPECT_TRUE(controls_in_view(&comparison));
+    // The controls keep to the right edge.
+    EXPECT_GT(comparison.close_button->GetPosition().x, 1500);
+}
+
+TEST_F(Dialogs, EscapeClosesAndEnterIsTheDefaultButton)
+{
+    const auto escape = [](wxDialog* dialog) {
+        wxKeyEvent event(wxEVT_CHAR_HOOK);
+        event.m_keyCode = WXK_ESCAPE;
+        event.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(event);
+        return !dialog->IsShown();
+    };
+    {
+        comparison_dialog comparison(frame, wxID_ANY);
+        comparison.Show();
+        // Enter in a field is the toolkit's own key: it presses the default button.
+        EXPECT_EQ(comparison.GetDefaultItem(), comparison.compare_button);
+        EXPECT_TRUE(escape(&comparison));
+        comparison.Show();
+        comparison.Close(); // as the window manager's close button
+        EXPECT_FALSE(comparison.IsShown());
+    }
+    {
+        sett_dlg settings(frame, frame->state.settings());
+        settings.Show();
+        EXPECT_EQ(settings.GetDefaultItem(), settings.ok_button);
+        type_into(settings.intercept_field, "0.5");
+        click(settings.ok_button);
+        ASSERT_TRUE(settings.chosen().has_value());
+        EXPECT_EQ(settings.chosen()->run.params(0, 0), 0.5);
+        EXPECT_FALSE(settings.IsShown());
+    }
+    {
+        sett_dlg settings(frame, frame->state.settings());
+        settings.Show();
+        type_into(settings.intercept_field, "0.7");
+        EXPECT_TRUE(escape(&settings));
+        EXPECT_FALSE(settings.chosen().has_value()); // Escape is Cancel
+    }
 }

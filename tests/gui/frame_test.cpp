@@ -9,6 +9,7 @@
 #include "gui/app/quendal_app.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/app/start_options.h"
+#include "gui/dialogs/profil.h"
 #include "gui/dialogs/sett_dlg.h"
 #include "gui/plot/bgi.h"
 #include "gui_support.h"
@@ -627,4 +628,58 @@ TEST(StartOptions, ReadWhatTheyCanAndReportTheRest)
     EXPECT_EQ(o.problems, problems);
     EXPECT_TRUE(parse_start_options({"--help"}).help);
     EXPECT_EQ(parse_start_options({"--dmt", "a.xyz"}).dmt, "a.xyz");
+}
+
+// The keyboard is back in the main window once a plot closes, so F5 and Ctrl+Q answer at once.
+TEST_F(Frame, TheKeyboardComesBackWhenAPlotCloses)
+{
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", "1 2 3\n4 5 6\n7 8 9\n")));
+    const auto focus_in_frame = [this] {
+        // Focus moves in the toolkit's own events: let them arrive.
+        for (int i = 0; i < 200 && !(wxWindow::FindFocus() && wxGetTopLevelParent(wxWindow::FindFocus()) == frame);
+             ++i)
+            wxYield();
+        wxWindow* focused = wxWindow::FindFocus();
+        return focused && wxGetTopLevelParent(focused) == frame;
+    };
+    frame->q_field->SetFocus();
+    ASSERT_TRUE(focus_in_frame());
+    const struct
+    {
+        const char* plot;
+        wxButton* button;
+        int key;
+        const char* message;
+    } plots[] = {
+        {"Show DMT", frame->show_dmt_button, ' ', "Channel has not been created yet!!"},
+        {"Define XS", frame->define_xs_button, bgi::KEY_ESCAPE, nullptr},
+    };
+    for (const auto& p : plots) {
+        SCOPED_TRACE(p.plot);
+        bgi::queue_key(p.key);
+        if (p.message) {
+            wxTEST_DIALOG(click(p.button), ExpectMessage(p.message));
+        } else {
+            click(p.button);
+        }
+        EXPECT_FALSE(bgi::window_is_open());
+        EXPECT_TRUE(focus_in_frame());
+    }
+}
+
+// Each file dialog says what it opens or saves; none is a bare "Select file".
+TEST_F(Frame, FileDialogsSayWhatTheyOpenOrSave)
+{
+    const std::pair<wxFileDialog*, const char*> dialogs[] = {
+        {frame->load_xs_dialog, "Load cross-sections"},
+        {frame->save_xs_dialog, "Save cross-sections"},
+        {frame->save_site_dialog, "Save site"},
+        {frame->save_dem_dialog, "Save DEM"},
+        {frame->save_merged_dialog, "Save merged points"},
+        {frame->save_results_dialog, "Save results"},
+    };
+    for (const auto& [dialog, title] : dialogs)
+        EXPECT_EQ(dialog->GetMessage(), title);
+    comparison_dialog comparison(frame, wxID_ANY);
+    EXPECT_EQ(comparison.load_xs_dialog->GetMessage(), "Load the measured cross-section");
 }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
@@ -143,4 +146,32 @@ TEST_F(Projects, QuickHelpNamesTheKeysAndAboutTheVersion)
         }
     };
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_ABOUT), ExpectVersion());
+}
+
+// Recent keeps where a project is, not how its path was typed: a program started from
+// another folder (a desktop launcher) opens it all the same.
+TEST_F(Projects, ARecentProjectOpensFromAnotherWorkingFolder)
+{
+    const wxString started_in = wxGetCwd();
+    const wxString top = wxFileName(files.path("x")).GetPath();
+    std::filesystem::create_directories((top + "/projA").utf8_string());
+    std::filesystem::create_directories((top + "/elsewhere").utf8_string());
+    ASSERT_TRUE(wxSetWorkingDirectory(top));
+    frame->q_field->SetValue("40");
+    EXPECT_TRUE(frame->save_project_to("projA/reach1.quendal"));
+    const wxString where = top + "/projA/reach1.quendal";
+    EXPECT_EQ(frame->project_path, where);
+    ASSERT_TRUE(wxSetWorkingDirectory(top + "/elsewhere"));
+    choose_menu(frame, QuendalFrame::ID_MENU_NEW_PROJECT);
+    EXPECT_EQ(frame->q_field->GetValue(), "---");
+
+    EXPECT_EQ(frame->recent_projects->GetHistoryFile(0), where);
+    wxMenuItem* entry = frame->GetMenuBar()->FindItem(wxID_FILE1);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->GetHelp(), top + "/projA"); // the folder, in the status bar
+    choose_menu(frame, wxID_FILE1);
+    EXPECT_EQ(frame->project_path, where);
+    EXPECT_EQ(frame->q_field->GetValue(), "40");
+    EXPECT_NE(log().find("reach1.quendal\nThe project has been opened\n"), std::string::npos) << log();
+    wxSetWorkingDirectory(started_in);
 }

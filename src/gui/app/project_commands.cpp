@@ -6,6 +6,7 @@
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
@@ -57,8 +58,33 @@ bool QuendalFrame::may_replace(const wxString& what_replaces)
     }
 }
 
-bool QuendalFrame::open_project(const wxString& path)
+namespace
 {
+// A project's path as Recent keeps it: absolute, so it opens from any working folder.
+wxString absolute(const wxString& path)
+{
+    wxFileName name(path);
+    name.MakeAbsolute();
+    name.Normalize(wxPATH_NORM_DOTS);
+    return name.GetFullPath();
+}
+} // namespace
+
+// Each Recent entry says in the status bar which folder it is in.
+void QuendalFrame::show_recent_folders()
+{
+    wxMenu* menu = recent_projects->GetMenus().empty() ? nullptr
+                                                       : wxDynamicCast(recent_projects->GetMenus().front(), wxMenu);
+    if (!menu)
+        return;
+    for (size_t i = 0; i < recent_projects->GetCount(); ++i)
+        if (wxMenuItem* item = menu->FindItem(static_cast<int>(wxID_FILE1 + i)))
+            item->SetHelp(wxFileName(recent_projects->GetHistoryFile(i)).GetPath());
+}
+
+bool QuendalFrame::open_project(const wxString& typed_path)
+{
+    const wxString path = absolute(typed_path);
     project_file f;
     try {
         f = read_project_file(narrow_path(path));
@@ -79,6 +105,7 @@ bool QuendalFrame::open_project(const wxString& path)
     project_path = path;
     saved_project_text_ = current_project_text();
     recent_projects->AddFileToHistory(path);
+    show_recent_folders();
     log(wxFileName(path).GetFullName() + "\nThe project has been opened\n");
     if (!state.dmt_points.is_empty())
         log(wxFileName(wxString::FromUTF8(state.dmt_path)).GetFullName() + "\nDMT has been imported\n");
@@ -88,8 +115,9 @@ bool QuendalFrame::open_project(const wxString& path)
     return true;
 }
 
-bool QuendalFrame::save_project_to(const wxString& path)
+bool QuendalFrame::save_project_to(const wxString& typed_path)
 {
+    const wxString path = absolute(typed_path);
     try {
         save_project_file(state.as_project_file(q_field->GetValue().utf8_string(), n_field->GetValue().utf8_string()),
                           narrow_path(path));
@@ -100,6 +128,7 @@ bool QuendalFrame::save_project_to(const wxString& path)
     project_path = path;
     saved_project_text_ = current_project_text();
     recent_projects->AddFileToHistory(path);
+    show_recent_folders();
     show_project_title();
     return true;
 }
@@ -135,7 +164,10 @@ void QuendalFrame::OnRecentProject(wxCommandEvent& event)
     if (unsaved_project_work() && !may_replace("Opening a project"))
         return;
     if (!open_project(path))
+    {
         recent_projects->RemoveFileFromHistory(static_cast<size_t>(event.GetId() - wxID_FILE1));
+        show_recent_folders();
+    }
 }
 
 void QuendalFrame::OnSaveProject(wxCommandEvent& event)

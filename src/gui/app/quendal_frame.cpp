@@ -123,7 +123,7 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     SetStatusBar(status_bar);
     SetClientSize(wxSize(790, 480)); // the menu and status bars took their height from it
 
-    load_xs_dialog = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+    load_xs_dialog = new wxFileDialog(this, "Load cross-sections", wxEmptyString, wxEmptyString,
                                    text_points_filter() + "|" + family_filter(terrain_reader::raster) + "|" +
                                        terrain_filter(terrain_family_of(terrain_reader::las).name, {"LAS"}) +
                                        "|Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
@@ -138,11 +138,11 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                  "DmtDialog");
     // The site can be saved in three forms; the save dialog asks before replacing a file.
     save_site_dialog = new wxFileDialog(
-        this, "Select file", wxEmptyString, wxEmptyString,
+        this, "Save site", wxEmptyString, wxEmptyString,
         "Site, Armadillo text (*.txt)|*.txt|Site, x y z points (*.xyz)|*.xyz|Site, CSV (*.csv)|*.csv",
         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
-    save_xs_dialog = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString,
+    save_xs_dialog = new wxFileDialog(this, "Save cross-sections", wxEmptyString, wxEmptyString,
                                    "Cross-section points (*.txt;*.xyz)|*.txt;*.xyz|"
                                    "Cross-section lines, GeoPackage (*.gpkg)|*.gpkg|"
                                    "Cross-section lines, Shapefile (*.shp)|*.shp|"
@@ -260,6 +260,7 @@ void QuendalFrame::create_menus()
     recent_projects->UseMenu(recent);
     recent_projects->Load(*wxConfig::Get());
     recent_projects->AddFilesToMenu();
+    show_recent_folders();
     bar->Append(file, "&File");
 
     more_menu = new wxMenu();

@@ -146,6 +146,7 @@ public:
     bool project_changed() const;
     wxString project_path;
     wxFileHistory* recent_projects;
+    void show_recent_folders();
 
 private:
     void create_controls();

@@ -9,6 +9,8 @@
 #include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -21,6 +23,7 @@
 #include "core/io/point_files.h"
 #include "core/model/settings.h"
 #include "gui/app/messages.h"
+#include "gui/dialogs/fit_screen.h"
 
 const long profil::ID_PANEL1 = wxNewId();
 const long profil::ID_STATICTEXT6 = wxNewId();
@@ -48,6 +51,7 @@ const long profil::ID_BUTTON4 = wxNewId();
 namespace
 {
 const wxSize panel_size(1320, 720);
+const wxSize least_plot_size(320, 240); // below this the plot scrolls too much to be read
 
 // Panel pixel of a plotted value: 5 + the value, truncated toward zero; values far off the
 // panel (or not numbers) are kept off it rather than overflowing the conversion.
@@ -62,10 +66,15 @@ int pixel(double value)
 profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     : canvas_(panel_size)
 {
-    Create(parent, id, "Compare XS", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
-    SetClientSize(wxSize(1560, 765));
-    Move(pos);
+    Create(parent, id, "Compare XS", wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX, "id");
     create_controls();
+    // Enter compares, Escape closes.
+    compare_button->SetDefault();
+    close_on_escape(this, ID_BUTTON3);
+    fit_to(wxRect());
+    if (pos != wxDefaultPosition)
+        Move(pos);
 
     Connect(ID_TEXTCTRL1, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
     Connect(ID_TEXTCTRL2, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
@@ -91,51 +100,102 @@ profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
 
 profil::~profil() = default;
 
+void profil::fit_to(wxRect work_area)
+{
+    // The whole picture where the screen has room for it, scrolled where not.
+    scroller->SetMinSize(panel_size);
+    const wxSize best = GetSizer()->GetMinSize();
+    scroller->SetMinSize(least_plot_size);
+    fit_to_screen(this, best, work_area);
+}
+
 void profil::create_controls()
 {
-    plot_panel = new wxPanel(this, ID_PANEL1, wxPoint(15, 15), panel_size, wxTAB_TRAVERSAL, "ID_PANEL1");
+    // The picture keeps its pixel size (the axes and clicks are laid out on it); on a small
+    // screen it scrolls while the controls beside it stay in view.
+    scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxHSCROLL | wxVSCROLL, "plot_scroller");
+    plot_panel = new wxPanel(scroller, ID_PANEL1, wxPoint(0, 0), panel_size, wxTAB_TRAVERSAL, "ID_PANEL1");
     plot_panel->SetBackgroundColour(*wxWHITE);
     new wxStaticText(plot_panel, ID_STATICTEXT6, "Measured :", wxPoint(130, 10), wxDefaultSize, 0, "ID_STATICTEXT6");
     new wxStaticText(plot_panel, ID_STATICTEXT7, "Modelled :", wxPoint(130, 40), wxDefaultSize, 0, "ID_STATICTEXT7");
-    load_xs_button = new wxButton(this, ID_BUTTON1, "Load XS", wxPoint(1350, 40), wxSize(125, 28), 0,
-                           wxDefaultValidator, "ID_BUTTON1");
-    xs_loaded_box = new wxCheckBox(this, ID_CHECKBOX1, "XS is loaded", wxPoint(1350, 75), wxDefaultSize, 0,
-                               wxDefaultValidator, "ID_CHECKBOX1");
-    const auto label = [this](long id, const char* text, int y, const char* name) {
-        new wxStaticText(this, id, text, wxPoint(1350, y), wxDefaultSize, 0, name);
+    auto* plot_sizer = new wxBoxSizer(wxVERTICAL);
+    plot_sizer->Add(plot_panel, 0, wxFIXED_MINSIZE);
+    scroller->SetSizer(plot_sizer);
+    scroller->SetScrollRate(10, 10);
+    scroller->SetMinSize(least_plot_size);
+
+    const auto button = [this](long id, const char* text, const char* name) {
+        return new wxButton(this, id, text, wxDefaultPosition, wxSize(125, -1), 0, wxDefaultValidator, name);
     };
-    const auto field = [this](long id, const char* text, int y, const char* name) {
-        return new wxTextCtrl(this, id, text, wxPoint(1430, y), wxSize(130, -1), 0, wxDefaultValidator, name);
+    auto* fields = new wxFlexGridSizer(2, wxSize(8, 6));
+    fields->AddGrowableCol(1);
+    const auto field = [this, fields](long label_id, const char* label, long id, const char* text,
+                                      const char* label_name, const char* name) {
+        fields->Add(new wxStaticText(this, label_id, label, wxDefaultPosition, wxDefaultSize, 0, label_name), 0,
+                    wxALIGN_CENTER_VERTICAL);
+        auto* f = new wxTextCtrl(this, id, text, wxDefaultPosition, wxSize(130, -1), 0, wxDefaultValidator, name);
+        fields->Add(f, 1, wxEXPAND);
+        return f;
     };
-    label(ID_STATICTEXT1, "Intercept =", 150, "ID_STATICTEXT1");
-    intercept_field = field(ID_TEXTCTRL1, defaults::param_texts[0], 145, "ID_TEXTCTRL1");
-    label(ID_STATICTEXT2, "a =", 180, "ID_STATICTEXT2");
-    a_field = field(ID_TEXTCTRL2, defaults::param_texts[1], 175, "ID_TEXTCTRL2");
-    label(ID_STATICTEXT3, "b =", 210, "ID_STATICTEXT3");
-    b_field = field(ID_TEXTCTRL3, defaults::param_texts[2], 205, "ID_TEXTCTRL3");
-    label(ID_STATICTEXT4, "ST =", 240, "ID_STATICTEXT4");
-    st_field = field(ID_TEXTCTRL4, defaults::param_texts[3], 235, "ID_TEXTCTRL4");
-    label(ID_STATICTEXT5, "Error =", 450, "ID_STATICTEXT5");
-    error_field = field(ID_TEXTCTRL5, "", 445, "ID_TEXTCTRL5");
-    compare_button = new wxButton(this, ID_BUTTON2, "Compare", wxPoint(1350, 600), wxSize(125, 28), 0,
-                           wxDefaultValidator, "ID_BUTTON2");
-    close_button = new wxButton(this, ID_BUTTON3, "Close", wxPoint(1350, 635), wxSize(125, 28), 0,
-                           wxDefaultValidator, "ID_BUTTON3");
-    new wxStaticText(this, ID_STATICTEXT8, "Measured section :", wxPoint(1350, 285), wxDefaultSize, 0,
-                     "ID_STATICTEXT8");
-    section_form_choice = new wxChoice(this, ID_CHOICE1, wxPoint(1350, 305), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator,
-                           "ID_CHOICE1");
+    load_xs_button = button(ID_BUTTON1, "Load XS", "ID_BUTTON1");
+    xs_loaded_box = new wxCheckBox(this, ID_CHECKBOX1, "XS is loaded", wxDefaultPosition, wxDefaultSize, 0,
+                                   wxDefaultValidator, "ID_CHECKBOX1");
+    intercept_field = field(ID_STATICTEXT1, "Intercept =", ID_TEXTCTRL1, defaults::param_texts[0], "ID_STATICTEXT1",
+                            "ID_TEXTCTRL1");
+    a_field = field(ID_STATICTEXT2, "a =", ID_TEXTCTRL2, defaults::param_texts[1], "ID_STATICTEXT2", "ID_TEXTCTRL2");
+    b_field = field(ID_STATICTEXT3, "b =", ID_TEXTCTRL3, defaults::param_texts[2], "ID_STATICTEXT3", "ID_TEXTCTRL3");
+    st_field = field(ID_STATICTEXT4, "ST =", ID_TEXTCTRL4, defaults::param_texts[3], "ID_STATICTEXT4", "ID_TEXTCTRL4");
+    auto* form_label = new wxStaticText(this, ID_STATICTEXT8, "Measured section :", wxDefaultPosition, wxDefaultSize,
+                                        0, "ID_STATICTEXT8");
+    section_form_choice = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxSize(200, -1), 0, nullptr, 0,
+                                       wxDefaultValidator, "ID_CHOICE1");
     section_form_choice->Append("distance and depth");
     section_form_choice->Append("surveyed x y z line");
     section_form_choice->SetSelection(0);
-    label(ID_STATICTEXT9, "Water level =", 350, "ID_STATICTEXT9");
-    water_level_field = field(ID_TEXTCTRL6, "", 345, "ID_TEXTCTRL6");
+    auto* level_fields = new wxFlexGridSizer(2, wxSize(8, 6));
+    level_fields->AddGrowableCol(1);
+    level_fields->Add(new wxStaticText(this, ID_STATICTEXT9, "Water level =", wxDefaultPosition, wxDefaultSize, 0,
+                                       "ID_STATICTEXT9"),
+                      0, wxALIGN_CENTER_VERTICAL);
+    water_level_field = new wxTextCtrl(this, ID_TEXTCTRL6, "", wxDefaultPosition, wxSize(130, -1), 0,
+                                       wxDefaultValidator, "ID_TEXTCTRL6");
+    level_fields->Add(water_level_field, 1, wxEXPAND);
     water_level_field->SetToolTip("The water level of a surveyed line; empty: the lower of its two end points");
-    fit_button = new wxButton(this, ID_BUTTON4, "Fit", wxPoint(1350, 500), wxSize(125, 28), 0, wxDefaultValidator,
-                           "ID_BUTTON4");
+    auto* error_fields = new wxFlexGridSizer(2, wxSize(8, 6));
+    error_fields->AddGrowableCol(1);
+    error_fields->Add(new wxStaticText(this, ID_STATICTEXT5, "Error =", wxDefaultPosition, wxDefaultSize, 0,
+                                       "ID_STATICTEXT5"),
+                      0, wxALIGN_CENTER_VERTICAL);
+    error_field = new wxTextCtrl(this, ID_TEXTCTRL5, "", wxDefaultPosition, wxSize(130, -1), 0, wxDefaultValidator,
+                                 "ID_TEXTCTRL5");
+    error_fields->Add(error_field, 1, wxEXPAND);
+    fit_button = button(ID_BUTTON4, "Fit", "ID_BUTTON4");
     fit_button->SetToolTip("Find the intercept and ST that fit the measured section best (a and b kept)");
-    load_xs_dialog = new wxFileDialog(this, "Select file", wxEmptyString, wxEmptyString, "*.*", wxFD_OPEN,
-                                   wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    compare_button = button(ID_BUTTON2, "Compare", "ID_BUTTON2");
+    close_button = button(ID_BUTTON3, "Close", "ID_BUTTON3");
+
+    auto* side = new wxBoxSizer(wxVERTICAL);
+    side->Add(load_xs_button, 0, wxTOP, 25);
+    side->Add(xs_loaded_box, 0, wxTOP, 8);
+    side->Add(fields, 0, wxEXPAND | wxTOP, 40);
+    side->Add(form_label, 0, wxTOP, 24);
+    side->Add(section_form_choice, 0, wxEXPAND | wxTOP, 4);
+    side->Add(level_fields, 0, wxEXPAND | wxTOP, 8);
+    side->Add(error_fields, 0, wxEXPAND | wxTOP, 40);
+    side->Add(fit_button, 0, wxTOP, 24);
+    side->AddStretchSpacer();
+    side->Add(compare_button, 0, wxTOP, 24);
+    side->Add(close_button, 0, wxTOP | wxBOTTOM, 8);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(scroller, 1, wxEXPAND | wxALL, 15);
+    top->Add(side, 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 15);
+    SetSizer(top);
+
+    load_xs_dialog = new wxFileDialog(this, "Load the measured cross-section", wxEmptyString, wxEmptyString,
+                                      "All files (*)|*", wxFD_OPEN,
+                                      wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
 
 arma::mat profil::read_parameter_fields() const
@@ -325,7 +385,7 @@ void profil::OnFit(wxCommandEvent&)
 
 void profil::OnClose(wxCommandEvent&)
 {
-    Close();
+    end_dialog(this, wxID_CANCEL);
 }
 
 void profil::OnPaintPanel(wxPaintEvent&)

@@ -13,6 +13,7 @@ class wxCheckBox;
 class wxChoice;
 class wxFileDialog;
 class wxPanel;
+class wxScrolledWindow;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -34,6 +35,9 @@ public:
     // The side the model shape is mirrored to: after a Fit, the side the section's own deepest
     // point is on (0 before: the shape as it is).
     int deep_bank = 0;
+
+    // Sizes the dialog for a work area (empty: its display's).
+    void fit_to(wxRect work_area);
 
     // Puts parameters (intercept, a, b, ST) into the fields, as a comparison kept them.
     void show_parameters(const arma::rowvec& values);
@@ -76,6 +80,7 @@ private:
     void OnPaintPanel(wxPaintEvent& event);
 
     wxBitmap canvas_;
+    wxScrolledWindow* scroller;
 };
 
 // unistd.h declares a function named profil(), which hides the class wherever both are

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -11,6 +12,7 @@
 #include "core/io/las_reader.h"
 #include "core/model/settings.h"
 #include "gui/app/messages.h"
+#include "gui/dialogs/fit_screen.h"
 #include "gui/dialogs/profil.h"
 
 #include <algorithm>
@@ -108,10 +110,15 @@ bool read_optional_length(wxTextCtrl* field, const char* name, std::optional<dou
 sett_dlg::sett_dlg(wxWindow* parent, const project_settings& value, wxWindowID id, const wxPoint& pos)
     : shown_(value)
 {
-    Create(parent, id, "Settings", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
-    SetClientSize(wxSize(1000, 450));
-    Move(pos);
+    Create(parent, id, "Settings", wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX, "id");
     create_controls();
+    // Enter is OK, Escape is Cancel.
+    ok_button->SetDefault();
+    close_on_escape(this, ID_BUTTON2);
+    fit_to(wxRect());
+    if (pos != wxDefaultPosition)
+        Move(pos);
 
     Connect(ID_CHOICE1, wxEVT_COMMAND_CHOICE_SELECTED, wxCommandEventHandler(sett_dlg::OnSiteTypeChosen));
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(sett_dlg::OnOk));
@@ -130,93 +137,140 @@ sett_dlg::~sett_dlg() = default;
 
 void sett_dlg::create_controls()
 {
-    const auto label = [this](long id, const char* text, int x, int y, const char* name) {
-        return new wxStaticText(this, id, text, wxPoint(x, y), wxDefaultSize, 0, name);
+    const auto label = [this](long id, const char* text, const char* name) {
+        return new wxStaticText(this, id, text, wxDefaultPosition, wxDefaultSize, 0, name);
     };
-    const auto field = [this](long id, const wxString& text, wxPoint at, wxSize size, const char* name) {
-        return new wxTextCtrl(this, id, text, at, size, 0, wxDefaultValidator, name);
+    const auto field = [this](long id, const wxString& text, wxSize size, const char* name) {
+        return new wxTextCtrl(this, id, text, wxDefaultPosition, size, 0, wxDefaultValidator, name);
     };
-    const auto button = [this](long id, const char* text, wxPoint at, wxSize size, const char* name) {
-        return new wxButton(this, id, text, at, size, 0, wxDefaultValidator, name);
+    const auto button = [this](long id, const char* text, wxSize size, const char* name) {
+        return new wxButton(this, id, text, wxDefaultPosition, size, 0, wxDefaultValidator, name);
     };
-    label(ID_STATICTEXT1, "Equation :", 32, 60, "ID_STATICTEXT1");
-    label(ID_STATICTEXT2, "x = intercept + a*p_brehy + b*p_uhly", 32, 90, "ID_STATICTEXT2");
-    label(ID_STATICTEXT3, "Intercept =", 32, 120, "ID_STATICTEXT3");
-    label(ID_STATICTEXT4, "a =", 32, 150, "ID_STATICTEXT4");
-    label(ID_STATICTEXT5, "b =", 32, 180, "ID_STATICTEXT5");
-    label(ID_STATICTEXT6, "ST =", 32, 210, "ID_STATICTEXT6");
+    const int gap = 6;
+
+    // Left: the shaping equation, its parameters with their calibrated ranges, the comparison.
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(label(ID_STATICTEXT1, "Equation :", "ID_STATICTEXT1"));
+    left->Add(label(ID_STATICTEXT2, "x = intercept + a*p_brehy + b*p_uhly", "ID_STATICTEXT2"), 0, wxTOP, gap);
+    auto* params = new wxFlexGridSizer(3, wxSize(12, gap));
+    params->AddSpacer(0);
+    params->AddSpacer(0);
+    params->Add(label(ID_STATICTEXT7, "Range :", "ID_STATICTEXT7"), 0, wxALIGN_CENTER_HORIZONTAL);
     // Wide enough for a fitted value with all its digits (1.2963551234).
     const wxSize wide(150, -1);
-    intercept_field = field(ID_TEXTCTRL1, default_texts[0], wxPoint(110, 115), wide, "ID_TEXTCTRL1");
-    a_field = field(ID_TEXTCTRL2, default_texts[1], wxPoint(110, 145), wide, "ID_TEXTCTRL2");
-    b_field = field(ID_TEXTCTRL3, default_texts[2], wxPoint(110, 175), wide, "ID_TEXTCTRL3");
-    st_field = field(ID_TEXTCTRL4, default_texts[3], wxPoint(110, 205), wide, "ID_TEXTCTRL4");
-    label(ID_STATICTEXT7, "Range :", 300, 90, "ID_STATICTEXT7");
-    label(ID_STATICTEXT8, "(  1.00896 ;  1.19303 )", 264, 120, "ID_STATICTEXT8");
-    label(ID_STATICTEXT9, "( -0.17584 ; -0.01348 )", 264, 150, "ID_STATICTEXT9");
-    label(ID_STATICTEXT10, "(  0.01179 ;  0.20065 )", 264, 180, "ID_STATICTEXT10");
-    label(ID_STATICTEXT11, "( 1.38 ; 1.70 )", 264, 210, "ID_STATICTEXT11");
-    label(ID_STATICTEXT12, "Visual comparison between modelled and measured XS :", 32, 270, "ID_STATICTEXT12");
-    show_comparison_button = button(ID_BUTTON4, "Show comparison", wxPoint(32, 295), wxSize(340, 28), "ID_BUTTON4");
-    use_comparison_button =
-        button(ID_BUTTON5, "Use comparison parameters", wxPoint(32, 330), wxSize(216, 28), "ID_BUTTON5");
-    label(ID_STATICTEXT13, "Site type :", 500, 60, "ID_STATICTEXT13");
-    site_type_choice = new wxChoice(this, ID_CHOICE1, wxPoint(620, 55), wxSize(228, 30), 0, nullptr, 0,
-                                    wxDefaultValidator, "ID_CHOICE1");
-    site_type_choice->Append("Kelmer et al. (2011) {type 1}");
-    site_type_choice->Append("Sarnik and Olbe (2017) {type 2}");
-    site_type_choice->Append("Tarvel et al. (2014) {type 3}");
-    site_type_choice->SetSelection(static_cast<int>(defaults::site_type));
-    label(ID_STATICTEXT14, "Number of points between XS :", 500, 120, "ID_STATICTEXT14");
-    label(ID_STATICTEXT15, "Number of points in XS :", 500, 150, "ID_STATICTEXT15");
-    label(ID_STATICTEXT16, "Depth iteration step :", 500, 180, "ID_STATICTEXT16");
-    points_between_field = field(ID_TEXTCTRL5, default_texts[4], wxPoint(750, 115), wxSize(50, 24), "ID_TEXTCTRL5");
-    points_in_field = field(ID_TEXTCTRL6, default_texts[5], wxPoint(750, 145), wxSize(50, 24), "ID_TEXTCTRL6");
-    depth_step_field = field(ID_TEXTCTRL7, default_texts[6], wxPoint(750, 175), wxSize(50, 24), "ID_TEXTCTRL7");
-    label(ID_STATICTEXT17, "Coordinate system :", 500, 240, "ID_STATICTEXT17");
-    label(ID_STATICTEXT18, "LAS classes :", 500, 270, "ID_STATICTEXT18");
-    crs_field = field(ID_TEXTCTRL8, "", wxPoint(660, 235), wxSize(200, 24), "ID_TEXTCTRL8");
-    crs_field->SetToolTip("The DEM's coordinate system when the terrain file has none: an EPSG code such as "
-                          "5514, or WKT. Empty: none.");
-    classes_field = field(ID_TEXTCTRL9, "", wxPoint(660, 265), wxSize(200, 24), "ID_TEXTCTRL9");
-    classes_field->SetToolTip("The classes a LAS terrain is read with, such as 2,9. Empty: ground (2) and "
-                              "water (9), or every point when the file has neither.");
-    keep_flagged_box = new wxCheckBox(this, ID_CHECKBOX1, "Keep withheld and overlap points", wxPoint(870, 268),
-                                      wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
-    keep_flagged_box->SetToolTip("A LAS or LAZ terrain's points flagged withheld or overlap are taken too (left "
-                                 "out when unticked).");
-    // Two-way choices: the first item is the default.
-    const auto choice = [this](long id, int y, const char* first, const char* second, const char* name) {
-        auto* c = new wxChoice(this, id, wxPoint(660, y), wxSize(200, 30), 0, nullptr, 0, wxDefaultValidator, name);
-        c->Append(first);
-        c->Append(second);
-        c->SetSelection(0);
-        return c;
+    const auto parameter = [&](long label_id, const char* text, const char* label_name, long id,
+                               const wxString& value, const char* name, long range_id, const char* range,
+                               const char* range_name) {
+        params->Add(label(label_id, text, label_name), 0, wxALIGN_CENTER_VERTICAL);
+        wxTextCtrl* f = field(id, value, wide, name);
+        params->Add(f, 0, wxALIGN_CENTER_VERTICAL);
+        params->Add(label(range_id, range, range_name), 0, wxALIGN_CENTER_VERTICAL);
+        return f;
     };
-    label(ID_STATICTEXT19, "Discharge formula :", 500, 210, "ID_STATICTEXT19");
-    formula_choice = choice(ID_CHOICE2, 205, "A (R S)^1/2 / n", "Manning: A R^2/3 S^1/2 / n", "ID_CHOICE2");
-    label(ID_STATICTEXT20, "DEM cells :", 500, 300, "ID_STATICTEXT20");
-    cells_choice = choice(ID_CHOICE3, 295, "centred on lattice points", "edges on whole multiples", "ID_CHOICE3");
-    label(ID_STATICTEXT21, "DEM transition (m) :", 500, 330, "ID_STATICTEXT21");
-    taper_field = field(ID_TEXTCTRL10, "", wxPoint(660, 325), wxSize(200, 24), "ID_TEXTCTRL10");
-    taper_field->SetToolTip("How far beyond the first and last cross-section the burned bed rises back to the "
-                            "terrain. Empty: the end cross-section's width; 0: the channel ends cut.");
-    label(ID_STATICTEXT22, "Corridor :", 500, 360, "ID_STATICTEXT22");
-    corridor_field = field(ID_TEXTCTRL11, "", wxPoint(660, 355), wxSize(200, 24), "ID_TEXTCTRL11");
-    corridor_field->SetToolTip("Metres around the cross-sections' outline: a terrain loaded while cross-sections "
-                               "are there keeps only its points within this distance. Empty or 0: every point.");
-    label(ID_STATICTEXT23, "Bend term :", 32, 375, "ID_STATICTEXT23");
-    bend_term_choice = new wxChoice(this, ID_CHOICE4, wxPoint(130, 370), wxSize(118, 30), 0, nullptr, 0,
+    intercept_field = parameter(ID_STATICTEXT3, "Intercept =", "ID_STATICTEXT3", ID_TEXTCTRL1, default_texts[0],
+                                "ID_TEXTCTRL1", ID_STATICTEXT8, "(  1.00896 ;  1.19303 )", "ID_STATICTEXT8");
+    a_field = parameter(ID_STATICTEXT4, "a =", "ID_STATICTEXT4", ID_TEXTCTRL2, default_texts[1], "ID_TEXTCTRL2",
+                        ID_STATICTEXT9, "( -0.17584 ; -0.01348 )", "ID_STATICTEXT9");
+    b_field = parameter(ID_STATICTEXT5, "b =", "ID_STATICTEXT5", ID_TEXTCTRL3, default_texts[2], "ID_TEXTCTRL3",
+                        ID_STATICTEXT10, "(  0.01179 ;  0.20065 )", "ID_STATICTEXT10");
+    st_field = parameter(ID_STATICTEXT6, "ST =", "ID_STATICTEXT6", ID_TEXTCTRL4, default_texts[3], "ID_TEXTCTRL4",
+                         ID_STATICTEXT11, "( 1.38 ; 1.70 )", "ID_STATICTEXT11");
+    left->Add(params, 0, wxTOP, gap);
+    left->Add(label(ID_STATICTEXT12, "Visual comparison between modelled and measured XS :", "ID_STATICTEXT12"), 0,
+              wxTOP, 4 * gap);
+    show_comparison_button = button(ID_BUTTON4, "Show comparison", wxSize(340, -1), "ID_BUTTON4");
+    left->Add(show_comparison_button, 0, wxTOP, gap);
+    use_comparison_button = button(ID_BUTTON5, "Use comparison parameters", wxSize(216, -1), "ID_BUTTON5");
+    left->Add(use_comparison_button, 0, wxTOP, gap);
+    auto* bend = new wxBoxSizer(wxHORIZONTAL);
+    bend->Add(label(ID_STATICTEXT23, "Bend term :", "ID_STATICTEXT23"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 12);
+    bend_term_choice = new wxChoice(this, ID_CHOICE4, wxDefaultPosition, wxSize(118, -1), 0, nullptr, 0,
                                     wxDefaultValidator, "ID_CHOICE4");
+    bend->Add(bend_term_choice, 0, wxALIGN_CENTER_VERTICAL);
+    left->Add(bend, 0, wxTOP, 2 * gap);
     bend_term_choice->Append("river");
     bend_term_choice->Append("map");
     bend_term_choice->SetSelection(0);
     bend_term_choice->SetToolTip("The shaping equation's angle term: river, the change of direction between "
                                  "consecutive cross-sections; map, the compass angles of the map, as results "
                                  "made before the river's term had them.");
-    ok_button = button(ID_BUTTON1, "OK", wxPoint(530, 390), wxDefaultSize, "ID_BUTTON1");
-    cancel_button = button(ID_BUTTON2, "Cancel", wxPoint(650, 390), wxDefaultSize, "ID_BUTTON2");
-    default_button = button(ID_BUTTON3, "Default", wxPoint(770, 390), wxDefaultSize, "ID_BUTTON3");
+
+    // Right: the site, the run's counts and step, how the terrain is read and a DEM made.
+    auto* right = new wxFlexGridSizer(2, wxSize(12, gap));
+    right->AddGrowableCol(1);
+    const auto row = [&](long label_id, const char* text, const char* label_name, wxWindow* control) {
+        right->Add(label(label_id, text, label_name), 0, wxALIGN_CENTER_VERTICAL);
+        right->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
+    };
+    site_type_choice = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxSize(228, -1), 0, nullptr, 0,
+                                    wxDefaultValidator, "ID_CHOICE1");
+    site_type_choice->Append("Kelmer et al. (2011) {type 1}");
+    site_type_choice->Append("Sarnik and Olbe (2017) {type 2}");
+    site_type_choice->Append("Tarvel et al. (2014) {type 3}");
+    site_type_choice->SetSelection(static_cast<int>(defaults::site_type));
+    row(ID_STATICTEXT13, "Site type :", "ID_STATICTEXT13", site_type_choice);
+    const wxSize narrow(80, -1);
+    points_between_field = field(ID_TEXTCTRL5, default_texts[4], narrow, "ID_TEXTCTRL5");
+    row(ID_STATICTEXT14, "Number of points between XS :", "ID_STATICTEXT14", points_between_field);
+    points_in_field = field(ID_TEXTCTRL6, default_texts[5], narrow, "ID_TEXTCTRL6");
+    row(ID_STATICTEXT15, "Number of points in XS :", "ID_STATICTEXT15", points_in_field);
+    depth_step_field = field(ID_TEXTCTRL7, default_texts[6], narrow, "ID_TEXTCTRL7");
+    row(ID_STATICTEXT16, "Depth iteration step :", "ID_STATICTEXT16", depth_step_field);
+    // Two-way choices: the first item is the default.
+    const auto choice = [this](long id, const char* first, const char* second, const char* name) {
+        auto* c = new wxChoice(this, id, wxDefaultPosition, wxSize(200, -1), 0, nullptr, 0, wxDefaultValidator, name);
+        c->Append(first);
+        c->Append(second);
+        c->SetSelection(0);
+        return c;
+    };
+    formula_choice = choice(ID_CHOICE2, "A (R S)^1/2 / n", "Manning: A R^2/3 S^1/2 / n", "ID_CHOICE2");
+    row(ID_STATICTEXT19, "Discharge formula :", "ID_STATICTEXT19", formula_choice);
+    crs_field = field(ID_TEXTCTRL8, "", wxSize(200, -1), "ID_TEXTCTRL8");
+    crs_field->SetToolTip("The DEM's coordinate system when the terrain file has none: an EPSG code such as "
+                          "5514, or WKT. Empty: none.");
+    row(ID_STATICTEXT17, "Coordinate system :", "ID_STATICTEXT17", crs_field);
+    classes_field = field(ID_TEXTCTRL9, "", wxSize(200, -1), "ID_TEXTCTRL9");
+    classes_field->SetToolTip("The classes a LAS terrain is read with, such as 2,9. Empty: ground (2) and "
+                              "water (9), or every point when the file has neither.");
+    row(ID_STATICTEXT18, "LAS classes :", "ID_STATICTEXT18", classes_field);
+    right->AddSpacer(0);
+    keep_flagged_box = new wxCheckBox(this, ID_CHECKBOX1, "Keep withheld and overlap points", wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
+    keep_flagged_box->SetToolTip("A LAS or LAZ terrain's points flagged withheld or overlap are taken too (left "
+                                 "out when unticked).");
+    right->Add(keep_flagged_box, 0, wxALIGN_CENTER_VERTICAL);
+    cells_choice = choice(ID_CHOICE3, "centred on lattice points", "edges on whole multiples", "ID_CHOICE3");
+    row(ID_STATICTEXT20, "DEM cells :", "ID_STATICTEXT20", cells_choice);
+    taper_field = field(ID_TEXTCTRL10, "", wxSize(200, -1), "ID_TEXTCTRL10");
+    taper_field->SetToolTip("How far beyond the first and last cross-section the burned bed rises back to the "
+                            "terrain. Empty: the end cross-section's width; 0: the channel ends cut.");
+    row(ID_STATICTEXT21, "DEM transition (m) :", "ID_STATICTEXT21", taper_field);
+    corridor_field = field(ID_TEXTCTRL11, "", wxSize(200, -1), "ID_TEXTCTRL11");
+    corridor_field->SetToolTip("Metres around the cross-sections' outline: a terrain loaded while cross-sections "
+                               "are there keeps only its points within this distance. Empty or 0: every point.");
+    row(ID_STATICTEXT22, "Corridor :", "ID_STATICTEXT22", corridor_field);
+
+    ok_button = button(ID_BUTTON1, "OK", wxDefaultSize, "ID_BUTTON1");
+    cancel_button = button(ID_BUTTON2, "Cancel", wxDefaultSize, "ID_BUTTON2");
+    default_button = button(ID_BUTTON3, "Default", wxDefaultSize, "ID_BUTTON3");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(ok_button);
+    buttons->Add(cancel_button, 0, wxLEFT, 2 * gap);
+    buttons->Add(default_button, 0, wxLEFT, 2 * gap);
+
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    columns->Add(left, 0, wxRIGHT, 40);
+    columns->Add(right, 1, wxEXPAND);
+    auto* whole = new wxBoxSizer(wxVERTICAL);
+    whole->Add(columns, 1, wxEXPAND | wxALL, 24);
+    whole->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 24);
+    SetSizer(whole);
+}
+
+void sett_dlg::fit_to(wxRect work_area)
+{
+    fit_to_screen(this, GetSizer()->GetMinSize(), work_area);
 }
 
 // Clears the seven fields, then writes the texts, in the order intercept, a, b, ST,
@@ -343,12 +397,12 @@ void sett_dlg::OnOk(wxCommandEvent&)
     if (!read_fields(value))
         return;
     chosen_ = std::move(value);
-    Close();
+    end_dialog(this, wxID_OK);
 }
 
 void sett_dlg::OnCancel(wxCommandEvent&)
 {
-    Close();
+    end_dialog(this, wxID_CANCEL);
 }
 
 // Every control back at the defaults; the comparison's parameters stay.

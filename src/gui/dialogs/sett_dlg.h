@@ -25,6 +25,8 @@ public:
 
     // The settings as OK read them; none while the dialog is open, or after Cancel.
     const std::optional<project_settings>& chosen() const { return chosen_; }
+    // Sizes the dialog for a work area (empty: its display's).
+    void fit_to(wxRect work_area);
     // The parameters the comparison handed back in this dialog or before (empty: none yet).
     const arma::mat& comparison_parameters() const { return cmp_params_; }
 

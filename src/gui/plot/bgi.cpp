@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 namespace bgi
 {
@@ -40,6 +42,9 @@ class graphics_window;
 struct graphics_state
 {
     graphics_window* window = nullptr;
+    // Where the keyboard was before the window opened: it goes back there when the window
+    // closes, so the main window's keys (F5, Ctrl+Q) answer at once.
+    wxWeakRef<wxWindow> return_focus;
     wxImage picture;
     // The picture's pixels, kept at hand: drawing millions of points must not call into
     // the toolkit for each one.
@@ -225,11 +230,39 @@ void wait_until(Done done)
 }
 } // namespace
 
+namespace
+{
+// The focused control, or the active window, or the application's main window.
+wxWindow* focus_before_plot()
+{
+    if (wxWindow* focused = wxWindow::FindFocus())
+        return focused;
+    if (wxWindow* active = wxGetActiveWindow())
+        return active;
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+void give_focus_back(wxWindow* window)
+{
+    if (!window || window->IsBeingDeleted())
+        return;
+    wxWindow* top = wxGetTopLevelParent(window);
+    if (top && top->IsShown())
+        top->Raise();
+    if (window->IsShownOnScreen() && window->IsEnabled())
+        window->SetFocus();
+    else if (top)
+        top->SetFocus();
+}
+} // namespace
+
 int initwindow(int width, int height, int left, int top)
 {
     graphics_state& s = state();
     if (s.window) // one window at a time; queued input stays for the new one
         s.window->Destroy();
+    else
+        s.return_focus = focus_before_plot();
     s.picture = wxImage(width, height, true);
     s.pixels = s.picture.GetData();
     s.width = width;
@@ -263,8 +296,11 @@ void closegraph(int)
     s.view_handler = nullptr;
     s.dragging = false;
     if (s.window) {
+        s.window->Hide();
         s.window->Destroy();
         s.window = nullptr;
+        give_focus_back(s.return_focus);
+        s.return_focus = nullptr;
     }
     s.input.clear();
 }

@@ -84,7 +84,7 @@ public:
         load_terrain_step(work, dmt_files_, steps);
         if (lines) {
             options_.load_cross_sections(work, out, true);
-            options_.banks_from_terrain(work);
+            options_.banks_from_terrain(work, out);
         }
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";

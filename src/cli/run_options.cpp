@@ -170,11 +170,16 @@ void run_options::load_cross_sections(project& work, std::ostream& out, bool ter
             out << line << "\n";
 }
 
-void run_options::banks_from_terrain(project& work) const
+void run_options::banks_from_terrain(project& work, std::ostream& out) const
 {
     if (xs_file_.empty() || !is_vector_file(xs_file_))
         return;
+    const arma::uword given = banks_from_terrain_ ? work.xs_points.n_rows
+                                                  : arma::uword(arma::find_nonfinite(work.xs_points.col(2)).eval().n_elem);
     work.bank_elevations_from_terrain(radius_.value(), banks_from_terrain_);
+    if (given > 0)
+        out << "Cross-sections: " << given << " of " << work.xs_points.n_rows
+            << " bank points take the terrain's elevation (the lowest point within " << radius_.value() << " m)\n";
 }
 
 std::vector<std::string> run_options::project_terrain() const

@@ -35,7 +35,7 @@ public:
     // the reading's lines to `out`. Lines without elevations are refused unless a terrain
     // will give them (`terrain_follows`: then banks_from_terrain once it is loaded).
     void load_cross_sections(project& work, std::ostream& out, bool terrain_follows = false) const;
-    void banks_from_terrain(project& work) const;
+    void banks_from_terrain(project& work, std::ostream& out) const;
     // The project's terrain files (one, or the tiles of a terrain of several), or none.
     std::vector<std::string> project_terrain() const;
     // Q and n as typed here, else as the project has them (empty when neither gives them).

@@ -122,7 +122,7 @@ cases = [
     (["dem", "--dmt", terrain, "--xs", lines_wgs84, "--q", "25", "--n", "0.03", "--cell", "5", "--crs", "32633",
       "--out", fresh], 1, "--reproject converts them"),
     (["run", "--xs", polygon, "--q", "25", "--n", "0.03", "--out", site_lines], 1,
-     "Feature 2 of the layer \"polygon\" in \"%s\" is a polygon" % polygon),
+     "Feature 2 (fid 1) of the layer \"polygon\" in \"%s\" is a polygon" % polygon),
     (["run", "--xs", lines_3d, "--order-field", "nowhere", "--q", "25", "--n", "0.03", "--out", site_lines], 1,
      "has no field \"nowhere\""),
     # the results are four layers: only a GeoPackage holds them in one file
@@ -306,6 +306,14 @@ for layer, fields in expected.items():
     missing += [layer + " " + f for f in fields if f not in block]
     if 'ID["EPSG",32633]' not in block:
         missing.append(layer + " EPSG:32633")
+# What the reading did not use, or replaced, is said: the middle vertex of a line, banks
+# without elevations taking the terrain's.
+said = "Cross-sections: 1 lines have vertices between their ends; only the ends, the banks, are used" in done.stdout
+flat = subprocess.run([batch, "dem", "--dmt", terrain, "--xs", lines_2d, "--q", "25", "--n", "0.03", "--cell", "5",
+                       "--out", os.path.join(work, "dem_flat.tif")], capture_output=True, text=True)
+said = said and "Cross-sections: 4 of 4 bank points take the terrain's elevation" in flat.stdout
+if not said:
+    missing.append("the log of middle vertices and of banks from the terrain: %r %r" % (done.stdout, flat.stdout))
 if not same_site or done.returncode != 0 or missing:
     failed += 1
     print("FAIL lines and the results GeoPackage: same site %s, exit %d, missing %r" % (same_site, done.returncode, missing))

@@ -219,7 +219,7 @@ cases = [
      ["stderr~written by a later version", "stderr~hologram\" is not one this version knows"]),
     ("an order value NaN", ["run", "--xs", nan_order, "--order-field", "km", "--q", "5", "--n", "0.03",
                             "--out", os.path.join(work, "s.txt")], 1,
-     ["Feature 2 of the layer", "has nan in the order field \"km\""]),
+     ["Feature 2 (fid 1) of the layer", "has nan in the order field \"km\""]),
     ("a folder of a dangling link, a loop and a FIFO", ["info", "--dmt", tiles], 0,
      ["passed over as a link to a folder: \"loop\"", "passed over as a link to nothing: \"gone.xyz\"",
       "passed over as not a regular file: \"pipe.xyz\""]),
@@ -265,7 +265,7 @@ if os.path.exists("/usr/bin/ogr2ogr"):
     cases += [
         ("text in a REAL order column", ["run", "--xs", gpkg, "--order-field", "km", "--q", "5", "--n", "0.03",
                                          "--out", os.path.join(work, "s.txt")], 1,
-         ["Feature 2 of the layer \"lines\"", "has \"upstream\" in the order field \"km\""]),
+         ["Feature 2 (fid 2) of the layer \"lines\"", "has \"upstream\" in the order field \"km\""]),
         ("a line layer that is a recursive view", ["run", "--xs", endless, "--layer", "endless", "--q", "5", "--n",
                                                    "0.03", "--out", os.path.join(work, "s.txt")], 1,
          ["its layer \"endless\" is a view that calls itself"]),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
@@ -82,7 +84,11 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
     // File, Save results: the four layers, the site's every point.
     const wxString results = files.write("results.gpkg", "old\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_RESULTS), ExpectFile(results),
-                  ExpectMessage("The results were saved."));
+                  wxExpectModal<wxMessageDialog>(wxID_YES), ExpectMessage("The results were saved."));
+    // The QGIS project beside them names their layers.
+    const std::string qgz = std::filesystem::path(results.utf8_string()).replace_extension(".qgz").string();
+    EXPECT_TRUE(std::filesystem::is_regular_file(qgz));
+    EXPECT_NE(log().find("QGIS project written to " + qgz), std::string::npos) << log();
     EXPECT_EQ(features_in(results.utf8_string(), "cross_sections"), 9);
     EXPECT_EQ(features_in(results.utf8_string(), "channel"), 1);
     EXPECT_EQ(features_in(results.utf8_string(), "bed_points"), static_cast<int>(text.site_points.n_rows));

@@ -380,19 +380,28 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
     const auto text_order = order_index >= 0 ? text_in_number_column(*d, layer, options.order_field) : std::nullopt;
 
     std::vector<section_line> sections;
+    std::size_t with_middle_vertices = 0;
     layer.ResetReading();
     for (auto& feature : layer) {
         if (sections.size() == most_vector_sections)
             refuse(path, "its layer \"" + layer_name + "\" holds more than " + std::to_string(most_vector_sections) +
                              " features; Quendal reads at most that many cross-sections");
-        const std::string where = "Feature " + std::to_string(sections.size() + 1) + " of the layer \"" + layer_name +
-                                  "\" in \"" + path + "\"";
+        // Named as GIS shows it too: by its fid beside its place in the layer.
+        const std::string where = "Feature " + std::to_string(sections.size() + 1) + " (fid " +
+                                  std::to_string(feature->GetFID()) + ") of the layer \"" + layer_name + "\" in \"" +
+                                  path + "\"";
         if (text_order && feature->GetFID() == text_order->first)
             throw input_refused(where + " has \"" + excerpt(text_order->second) + "\" in the order field \"" +
                                 options.order_field + "\"; the order field must hold a finite number.");
         sections.push_back(read_section(*feature, where, convert.get(), order_index, options.order_field));
         sections.back().deep = deep_bank_value(*feature, deep_index, options.deep_bank_field, where);
+        if (const OGRGeometry* g = feature->GetGeometryRef(); g && wkbFlatten(g->getGeometryType()) == wkbLineString &&
+                                                              g->toLineString()->getNumPoints() > 2)
+            ++with_middle_vertices;
     }
+    if (with_middle_vertices > 0)
+        result.log.push_back("Cross-sections: " + std::to_string(with_middle_vertices) +
+                             " lines have vertices between their ends; only the ends, the banks, are used");
     if (sections.empty())
         refuse(path, "its layer \"" + layer_name + "\" holds no feature");
 

@@ -81,6 +81,7 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
         for (const std::string& warning : made.warnings)
             log(wxString::FromUTF8(warning + "\n"));
         state.keep_dem_cell(cell);
+        last_dem_path = path;
     } catch (const job_cancelled&) {
         log("Save DEM was cancelled; no file was written\n");
         return;

@@ -1,6 +1,8 @@
 // GIS files: cross-sections drawn as lines (File, Load XSs), and the results as a
 // GeoPackage (File, Save results).
 
+#include <filesystem>
+
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -74,7 +76,18 @@ void QuendalFrame::OnSaveResults(wxCommandEvent&)
         if (path.empty())
             return;
         write_results_gpkg(state, path);
-        log(wxString::FromUTF8("Results written to " + path + ": cross_sections, channel, site, thalweg\n"));
+        log(wxString::FromUTF8("Results written to " + path + ": cross_sections, channel, bed_points, thalweg\n"));
+        // A QGIS project beside them opens them styled, over the DEM saved last.
+        const std::string qgz = std::filesystem::path(path).replace_extension(".qgz").string();
+        wxMessageDialog question(this, "Also write a QGIS project of the results beside them?", "Message",
+                                 wxYES_NO | wxCENTRE);
+        question.SetExtendedMessage(wxString::FromUTF8(
+            qgz + (last_dem_path.empty() ? std::string(" (no DEM saved yet: Save DEM first to show it there too)")
+                                         : std::string(" with the DEM ") + last_dem_path)));
+        if (question.ShowModal() == wxID_YES) {
+            write_qgis_project(qgis_project_of(state, path, last_dem_path), qgz);
+            log(wxString::FromUTF8("QGIS project written to " + qgz + "\n"));
+        }
     } catch (const QuendalError& e) {
         show_error(this, "The results could not be saved.", e.what());
         return;

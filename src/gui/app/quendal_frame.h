@@ -145,6 +145,7 @@ public:
     bool save_project_to(const wxString& path);
     bool project_changed() const;
     wxString project_path;
+    std::string last_dem_path; // the DEM Save DEM wrote last, for a QGIS project of the results
     wxFileHistory* recent_projects;
     void show_recent_folders();
 

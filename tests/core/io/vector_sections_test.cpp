@@ -150,9 +150,9 @@ TEST(VectorSections, RefusesWhatIsNotOneLineACrsOfItsOwnAndAmbiguousLayers)
         vector_section_options options;
         std::string says;
     } cases[] = {
-        {{{"xs", 32633, {{line}, {"POLYGON ((0 0, 1 0, 1 1, 0 0))"}}}}, {}, "Feature 2 of the layer \"xs\""},
+        {{{"xs", 32633, {{line}, {"POLYGON ((0 0, 1 0, 1 1, 0 0))"}}}}, {}, "Feature 2 (fid 2) of the layer \"xs\""},
         {{{"xs", 32633, {{line}, {"POLYGON ((0 0, 1 0, 1 1, 0 0))"}}}}, {}, "is a polygon"},
-        {{{"xs", 32633, {{"POINT (1 2)"}, {line}}}}, {}, "Feature 1 of the layer \"xs\" in"},
+        {{{"xs", 32633, {{"POINT (1 2)"}, {line}}}}, {}, "Feature 1 (fid 1) of the layer \"xs\" in"},
         {{{"xs", 32633, {{line}, {"MULTILINESTRING ((0 0, 1 0), (2 0, 3 0))"}}}}, {}, "is a line of 2 parts"},
         {{{"xs", 32633, {{"LINESTRING (5 5, 6 6, 5 5)"}}}}, {}, "begins and ends at the same point"},
         {{{"xs", 32633, {{line}}}, {"more", 32633, {{line}}}}, {}, "holds several layers of lines"},

@@ -195,7 +195,7 @@ TEST(DeepBank, AFieldValueThatIsNoBankIsRefused)
                                      {.deep_bank_field = "deep"});
         ADD_FAILURE() << "accepted";
     } catch (const input_refused& e) {
-        EXPECT_NE(std::string(e.what()).find("Feature 4 of the layer"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Feature 4 (fid 3) of the layer"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("give 1 or 2"), std::string::npos) << e.what();
     }
 }

@@ -29,7 +29,7 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
 {
     if (!may_make(state, "a DEM"))
         return;
-    if (save_dem_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*save_dem_dialog) != wxID_OK)
         return;
     const std::string path = save_path_with_extension(this, save_dem_dialog->GetPath(), ".tif");
     if (path.empty())
@@ -96,7 +96,7 @@ void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
 {
     if (!may_make(state, "merged points"))
         return;
-    if (save_merged_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*save_merged_dialog) != wxID_OK)
         return;
     try {
         wxBusyCursor busy;

@@ -123,7 +123,7 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
             return;
     }
-    if (load_dmt_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*load_dmt_dialog) != wxID_OK)
         return; // cancelled: nothing changes
     wxArrayString chosen;
     load_dmt_dialog->GetPaths(chosen);
@@ -144,7 +144,7 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
             return;
     }
-    if (load_xs_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*load_xs_dialog) != wxID_OK)
         return;
     load_cross_sections(load_xs_dialog->GetPath());
 }
@@ -161,7 +161,7 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
 
 bool QuendalFrame::save_site_asking_where()
 {
-    if (save_site_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*save_site_dialog) != wxID_OK)
         return false;
     // The file's extension decides the form; without a known one, the chosen filter does,
     // and a name without any extension gets the filter's.
@@ -195,7 +195,7 @@ void QuendalFrame::OnSaveXs(wxCommandEvent&)
 
 bool QuendalFrame::save_cross_sections_asking_where()
 {
-    if (save_xs_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*save_xs_dialog) != wxID_OK)
         return false;
     try {
         const char* by_filter[] = {".txt", ".gpkg", ".shp", ".geojson"};

@@ -68,7 +68,7 @@ void QuendalFrame::OnSaveResults(wxCommandEvent&)
         show_message("There are no results to save yet: press RUN first.");
         return;
     }
-    if (save_results_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*save_results_dialog) != wxID_OK)
         return;
     try {
         wxBusyCursor busy;
@@ -101,12 +101,12 @@ void QuendalFrame::OnLoadThalweg(wxCommandEvent&)
         show_message("There are no cross-sections for the thalweg to cross: define or load them first.");
         return;
     }
-    wxFileDialog dialog(this, "Load thalweg: a line along the deepest part of the channel", wxEmptyString,
+    wxFileDialog dialog(this, "Load thalweg: a line along the deepest part of the channel", wxGetCwd(),
                         wxEmptyString,
                         "Thalweg line, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
                         "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "ThalwegDialog");
-    if (dialog.ShowModal() != wxID_OK)
+    if (show_file_dialog(dialog) != wxID_OK)
         return;
     try {
         for (const std::string& line : state.deep_banks_from_thalweg(narrow_path(dialog.GetPath()), false))

@@ -1,7 +1,18 @@
 #include "gui/app/messages.h"
 
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+
+int show_file_dialog(wxFileDialog& dialog)
+{
+    const wxString folder = dialog.GetDirectory();
+    if (folder.empty() || !wxDirExists(folder))
+        dialog.SetDirectory(wxGetCwd());
+    return dialog.ShowModal();
+}
 
 void show_message(const wxString& text)
 {

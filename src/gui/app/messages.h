@@ -8,6 +8,12 @@
 // outcomes of the commands ("Define XS!!", "The site was saved.").
 void show_message(const wxString& text);
 
+class wxFileDialog;
+// Shows a file dialog in a folder that exists (its own, else the working folder): GTK's
+// chooser sent to a folder that is gone stops on an error box of its own, which nothing
+// answers in a script and which hides the dialog's purpose from a user.
+int show_file_dialog(wxFileDialog& dialog);
+
 // An error dialog: what could not be done, and below it why (a QuendalError's message).
 void show_error(wxWindow* parent, const wxString& what, const wxString& why);
 

@@ -151,9 +151,9 @@ void QuendalFrame::OnOpenProject(wxCommandEvent&)
 {
     if (unsaved_project_work() && !may_replace("Opening a project"))
         return;
-    wxFileDialog dialog(this, "Open project", wxEmptyString, wxEmptyString, "Quendal projects (*.quendal)|*.quendal",
+    wxFileDialog dialog(this, "Open project", wxGetCwd(), wxEmptyString, "Quendal projects (*.quendal)|*.quendal",
                         wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK)
+    if (show_file_dialog(dialog) != wxID_OK)
         return;
     open_project(dialog.GetPath());
 }
@@ -182,9 +182,9 @@ void QuendalFrame::OnSaveProject(wxCommandEvent& event)
 
 void QuendalFrame::OnSaveProjectAs(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Save project", wxEmptyString, wxEmptyString, "Quendal projects (*.quendal)|*.quendal",
+    wxFileDialog dialog(this, "Save project", wxGetCwd(), wxEmptyString, "Quendal projects (*.quendal)|*.quendal",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    if (show_file_dialog(dialog) != wxID_OK)
         return;
     const std::string path = save_path_with_extension(this, dialog.GetPath(), ".quendal");
     if (!path.empty() && save_project_to(wxString::FromUTF8(path)))

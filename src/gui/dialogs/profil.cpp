@@ -193,7 +193,7 @@ void profil::create_controls()
     top->Add(side, 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 15);
     SetSizer(top);
 
-    load_xs_dialog = new wxFileDialog(this, "Load the measured cross-section", wxEmptyString, wxEmptyString,
+    load_xs_dialog = new wxFileDialog(this, "Load the measured cross-section", wxGetCwd(), wxEmptyString,
                                       "All files (*)|*", wxFD_OPEN,
                                       wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
@@ -222,7 +222,7 @@ void profil::OnParameterChanged(wxCommandEvent&)
 
 void profil::OnLoadXs(wxCommandEvent&)
 {
-    if (load_xs_dialog->ShowModal() != wxID_OK)
+    if (show_file_dialog(*load_xs_dialog) != wxID_OK)
         return; // cancelled: the loaded section and the box stay as they were
     try {
         xs_measured = load_matrix(narrow_path(load_xs_dialog->GetPath()));

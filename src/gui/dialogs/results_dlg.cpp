@@ -154,9 +154,9 @@ void results_dlg::OnCopy(wxCommandEvent&)
 
 void results_dlg::OnExport(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Export the hydraulic report", wxEmptyString, "report.csv", "CSV (*.csv)|*.csv",
+    wxFileDialog dialog(this, "Export the hydraulic report", wxGetCwd(), "report.csv", "CSV (*.csv)|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    if (show_file_dialog(dialog) != wxID_OK)
         return;
     try {
         write_text_file(hydraulic_report_csv(lines_), narrow_path(dialog.GetPath()));

@@ -61,6 +61,7 @@ def batch(*arguments):
 
 def qgis_process(*arguments):
     env = dict(os.environ, QGIS_PLUGINPATH=PLUGINS, PATH=os.path.dirname(BATCH) + os.pathsep + os.environ["PATH"])
+    env["PYTHONDONTWRITEBYTECODE"] = "1"  # nothing written beside the plugin's sources
     env.pop("QUENDAL_BATCH", None)  # found on PATH, as the .deb installs it
     return subprocess.run([QGIS_PROCESS, *arguments], capture_output=True, text=True, cwd=WORK, env=env,
                           stdin=subprocess.DEVNULL, timeout=300)

@@ -142,6 +142,33 @@ def check_processing():
           f"a refusal is QGIS's error with the batch command's message: {error[:1]}")
 
 
+def check_loading():
+    """Run as from the desktop, the algorithm leaves the GeoPackage's layers to load, styled,
+    the points first (under the lines) and the channel last (on top)."""
+    from qgis.core import QgsProcessingContext, QgsProcessingFeedback, QgsProject
+    sys.path.insert(0, PLUGINS)
+    os.environ["QUENDAL_BATCH"] = BATCH
+    import quendal
+    plugin = quendal.classFactory(None)
+    plugin.initProcessing()
+    algorithm = QgsApplication.processingRegistry().algorithmById("quendal:beddem")
+    context = QgsProcessingContext()
+    context.setProject(QgsProject.instance())
+    results, ok = algorithm.run({"TERRAIN_FILE": f"{EXAMPLES}/valley_dmt.las", "XS": f"{EXAMPLES}/valley_xs.gpkg",
+                                 "ORDER_FIELD": "chainage", "Q": 40, "N": 0.035, "CELL": 1,
+                                 "OUTPUT": path("loaded.tif"), "GPKG": path("loaded.gpkg")},
+                                context, QgsProcessingFeedback())
+    loading = context.layersToLoadOnCompletion()
+    layers = {context.temporaryLayerStore().mapLayer(i).name(): context.temporaryLayerStore().mapLayer(i)
+              for i in loading}
+    check(ok and {"cross_sections", "channel", "thalweg"} <= set(layers) and len(layers) == 4,
+          f"from the desktop the GeoPackage's layers are left to load: {sorted(layers)}")
+    points = layers.get("bed_points") or layers.get("site")
+    check(points is not None and points.renderer().type() == "graduatedSymbol",
+          "the bed points come with their stored style")
+    plugin.unload()
+
+
 def main():
     batch("dem", "--dmt", f"{EXAMPLES}/valley_dmt.las", "--xs", f"{EXAMPLES}/valley_xs.txt", "--q", "40",
           "--n", "0.035", "--cell", "1", "--crs", "32633", "--out", "dem.tif", "--gpkg", "results.gpkg",
@@ -153,6 +180,7 @@ def main():
     qgs.initQgis()
     check_layers(qgs)
     check_processing()
+    check_loading()
     qgs.exitQgis()
     print(f"{len(FAILURES)} failed" if FAILURES else "all passed")
     return 1 if FAILURES else 0

@@ -4,7 +4,6 @@ files (it reads them itself, so what it computes is what `quendal-batch` compute
 import os
 
 from qgis.core import (
-    QgsApplication,
     QgsProcessing,
     QgsProcessingAlgorithm,
     QgsProcessingContext,
@@ -36,9 +35,10 @@ def _number(value):
     return repr(float(value))
 
 
-def _from_desktop():
-    # qgis_process and scripts have no layer tree to load results into
-    return QgsApplication.instance() is not None and QgsApplication.instance().platform() == "desktop"
+def _loads_results(context):
+    # the desktop (and processing.runAndLoadResults) give a project to load into; qgis_process
+    # reports the outputs and loads nothing
+    return context.project() is not None
 
 
 def _load_on_completion(context, layer, name, output):
@@ -190,7 +190,7 @@ class BedDemAlgorithm(_Algorithm):
             arguments += ["--gpkg", gpkg]
         batch.run(arguments, feedback, batch.DEM_STEPS)
 
-        if gpkg and _from_desktop():
+        if gpkg and _loads_results(context):
             _load_results(context, gpkg, "GPKG")
         return {"OUTPUT": dem, "REPORT": report, "GPKG": gpkg}
 
@@ -230,7 +230,7 @@ class HydraulicReportAlgorithm(_Algorithm):
         feedback.setProgress(10)
         batch.run(arguments, feedback)
         feedback.setProgress(100)
-        if _from_desktop():
+        if _loads_results(context):
             table = QgsVectorLayer(f"file://{report}?type=csv&detectTypes=yes&geomType=none",
                                    os.path.splitext(os.path.basename(report))[0], "delimitedtext")
             _load_on_completion(context, table, table.name(), "OUTPUT")

@@ -166,6 +166,16 @@ def check_loading():
     points = layers.get("bed_points") or layers.get("site")
     check(points is not None and points.renderer().type() == "graduatedSymbol",
           "the bed points come with their stored style")
+    # as QGIS's Processing loads results: by id, each layer's post-processor after it
+    project = QgsProject.instance()
+    for layer_id in sorted(loading):
+        layer = context.temporaryLayerStore().takeMapLayer(context.temporaryLayerStore().mapLayer(layer_id))
+        project.addMapLayer(layer)
+        context.layerToLoadOnCompletionDetails(layer_id).postProcessor().postProcessLayer(
+            layer, context, QgsProcessingFeedback())
+    order = [node.name() for node in project.layerTreeRoot().children()]
+    check(order[0] == "channel" and order[-1] == points.name() and len(order) == 4,
+          f"loaded top to bottom: {', '.join(order)}")
     plugin.unload()
 
 

@@ -8,6 +8,7 @@ from qgis.core import (
     QgsProcessingAlgorithm,
     QgsProcessingContext,
     QgsProcessingException,
+    QgsProcessingLayerPostProcessorInterface,
     QgsProcessingOutputNumber,
     QgsProcessingOutputString,
     QgsProcessingParameterBoolean,
@@ -41,25 +42,54 @@ def _loads_results(context):
     return context.project() is not None
 
 
-def _load_on_completion(context, layer, name, output):
+class _Arrange(QgsProcessingLayerPostProcessorInterface):
+    """Once QGIS has added a result layer, puts the run's layers in their order: QGIS loads them
+    in the order of their ids (their names), which would bury the points under the channel."""
+    kept = []  # QGIS holds post-processors without a reference: Python must keep them alive
+
+    def __init__(self, ranks):
+        super().__init__()
+        self.ranks = ranks  # layer id -> rank, higher drawn on top; shared by the run's layers
+
+    def postProcessLayer(self, layer, context, feedback):  # noqa: N802
+        node = context.project().layerTreeRoot().findLayer(layer.id()) if context.project() else None
+        if node is None:
+            return
+        parent = node.parent()
+        ours = [n for n in parent.children() if getattr(n, "layerId", lambda: None)() in self.ranks]
+        at = min(parent.children().index(n) for n in ours)
+        for n in sorted(ours, key=lambda n: self.ranks[n.layerId()]):  # each inserted above the last
+            parent.insertChildNode(at, n.clone())
+            parent.removeChildNode(n)
+
+
+def _load_on_completion(context, layer, name, output, ranks=None, rank=0):
     if not layer.isValid():
         return
     context.temporaryLayerStore().addMapLayer(layer)
-    context.addLayerToLoadOnCompletion(layer.id(), QgsProcessingContext.LayerDetails(name, context.project(), output))
+    details = QgsProcessingContext.LayerDetails(name, context.project(), output)
+    if ranks is not None:
+        ranks[layer.id()] = rank
+        arrange = _Arrange(ranks)
+        _Arrange.kept.append(arrange)
+        details.setPostProcessor(arrange)
+    context.addLayerToLoadOnCompletion(layer.id(), details)
 
 
 def _load_results(context, gpkg, output):
-    """The GeoPackage's layers, with the styles it carries: points first, the lines over them,
-    the channel's outline on top."""
+    """The GeoPackage's layers, with the styles it carries: the points at the bottom, the
+    lines over them, the channel's outline on top."""
     from osgeo import ogr
     source = ogr.Open(gpkg)
     if source is None:
         return
-    layers = [source.GetLayer(i) for i in range(source.GetLayerCount())]
-    spatial = [(l.GetName(), ogr.GT_Flatten(l.GetGeomType())) for l in layers if l.GetGeomType() != ogr.wkbNone]
     rank = {ogr.wkbPoint: 0, ogr.wkbMultiPoint: 0, ogr.wkbLineString: 1, ogr.wkbMultiLineString: 1}
-    for name, _ in sorted(spatial, key=lambda s: rank.get(s[1], 2)):
-        _load_on_completion(context, QgsVectorLayer(f"{gpkg}|layername={name}", name, "ogr"), name, output)
+    ranks = {}
+    for i in range(source.GetLayerCount()):
+        name, kind = source.GetLayer(i).GetName(), source.GetLayer(i).GetGeomType()
+        if kind != ogr.wkbNone:
+            _load_on_completion(context, QgsVectorLayer(f"{gpkg}|layername={name}", name, "ogr"), name, output,
+                                ranks, rank.get(ogr.GT_Flatten(kind), 2))
 
 
 class _Algorithm(QgsProcessingAlgorithm):

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth python3 python3-xlib python3-numpy python3-gdal
   clang libclang-rt-14-dev hyperfine libfast-float-dev libnlopt-dev libnlopt-cxx-dev
   gdal-bin time
+  qgis python3-qgis qgis-providers
 )
 
 missing=()

@@ -152,6 +152,8 @@ private:
     void create_controls();
     // The log's lines for a terrain just read (its name, what the load said).
     void log_terrain_loaded(const std::vector<std::string>& paths);
+    // Sets "Number of XS" to the number of cross-sections there are (none: left as typed).
+    void show_xs_count();
     void create_menus();
     void connect_handlers();
     bool save_site_asking_where();

@@ -251,6 +251,10 @@ TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 101u * 51u);
+    // Once for each terrain: a second look at the same one shows the plot at once.
+    bgi::queue_key(' ');
+    click(frame->show_dmt_button);
+    EXPECT_FALSE(bgi::window_is_open());
 }
 
 TEST_F(PlotCommands, ShowDmtReadsAChangedTerrainAgain)

@@ -230,7 +230,13 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
         return;
     }
     try {
-        GRAF().show_terrain(state.dmt_points, state.site_points, state.xs_table);
+        // Looking at the terrain before any RUN is the usual first step: that there is no
+        // channel yet is said once for each terrain, not at every look.
+        const std::string terrain = state.dmt_path + "\n" + state.dmt_stamp;
+        const bool say = state.site_points.is_empty() && terrain != no_site_said_for_;
+        if (say)
+            no_site_said_for_ = terrain;
+        GRAF().show_terrain(state.dmt_points, state.site_points, state.xs_table, say || !state.site_points.is_empty());
     } catch (const QuendalError& e) {
         show_message(e.what());
     }

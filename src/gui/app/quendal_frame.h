@@ -166,6 +166,7 @@ private:
     std::string current_project_text() const;
     void show_project_title();
     std::string saved_project_text_;
+    std::string no_site_said_for_; // the terrain (file and stamp) Show DMT said it of
 
     wxDECLARE_EVENT_TABLE();
 };

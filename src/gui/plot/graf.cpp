@@ -245,11 +245,11 @@ private:
 const char* move_hint = "wheel: zoom   right drag: pan   Home: whole terrain";
 } // namespace
 
-int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table)
+int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table, bool say_no_site)
 {
     plan_scene scene(terrain);
     const bool has_site = site.n_rows > 0 && site.n_cols >= 2;
-    if (!has_site)
+    if (!has_site && say_no_site)
         wxMessageBox("Channel has not been created yet!!", "Message", wxOK | wxCENTRE);
 
     scene.site = &site;

@@ -30,7 +30,9 @@ public:
     // closes. Returns 0.
     // With the RUN's cross-section table, the site's points are coloured by their depth below
     // the water (light shallow, dark deep) with a legend; without it they are red.
-    int show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table = arma::mat());
+    // `say_no_site` false leaves the message out (it was said for this terrain already).
+    int show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table = arma::mat(),
+                     bool say_no_site = true);
 
     // The user clicks the two ends of `count` cross-sections on the terrain, over the
     // `existing` cross-sections (drawn numbered); each new one is numbered as its first bank

@@ -54,10 +54,13 @@ TEST_F(Frame, StartsWithTheDefaults)
 TEST_F(Frame, MenusCarryTheirAcceleratorsAndHelp)
 {
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
-    EXPECT_EQ(bar->GetMenuLabelText(0), "File");
-    EXPECT_EQ(bar->GetMenuLabelText(1), "More");
-    EXPECT_EQ(bar->GetMenuLabelText(2), "Help");
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    const char* titles[] = {"File", "Edit", "View", "More", "Help"};
+    for (std::size_t k = 0; k < std::size(titles); ++k)
+        EXPECT_EQ(bar->GetMenuLabelText(k), titles[k]);
+    EXPECT_EQ(bar->GetMenuLabel(1), "&Edit"); // Alt+E, Alt+V and Alt+H open them
+    EXPECT_EQ(bar->GetMenuLabel(2), "&View");
+    EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
     EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetItemLabel(), "Quit\tAlt-F4");
     EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetHelp(), "Quit the application");
     EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_ABOUT)->GetItemLabel(), "About\tF1");
@@ -329,6 +332,34 @@ TEST_F(Frame, MenuItemsFollowTheProjectWithoutBeingOpened)
     load_xs(files.write("xs.txt", two_cross_sections));
     wxTheApp->ProcessIdle();
     EXPECT_TRUE(undo->IsEnabled());
+}
+
+// Edit and View hold the items of More and the Show DMT button under the same ids: greyed
+// out by the same rules, and doing the same.
+TEST_F(Frame, EditAndViewRepeatTheCommandsOfMore)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    wxMenu* edit = bar->GetMenu(1);
+    wxMenu* view = bar->GetMenu(2);
+    wxMenu* more = bar->GetMenu(3);
+    for (const long id : {QuendalFrame::ID_MENU_UNDO, QuendalFrame::ID_MENU_REDO, QuendalFrame::ID_MENU_EDIT_XS,
+                          QuendalFrame::ID_MENU_SETTINGS})
+        EXPECT_TRUE(edit->FindItem(static_cast<int>(id)) && more->FindItem(static_cast<int>(id))) << id;
+    for (const long id : {QuendalFrame::ID_MENU_SHOW_XS_PROFILES, QuendalFrame::ID_MENU_RESULTS})
+        EXPECT_TRUE(view->FindItem(static_cast<int>(id)) && more->FindItem(static_cast<int>(id))) << id;
+    wxMenuItem* show_dmt = view->FindItem(static_cast<int>(QuendalFrame::ID_BUTTON2));
+    ASSERT_TRUE(show_dmt);
+    EXPECT_EQ(show_dmt->GetItemLabelText(), "Show DMT");
+
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(edit->FindItem(static_cast<int>(QuendalFrame::ID_MENU_REDO))->IsEnabled());
+    EXPECT_FALSE(show_dmt->IsEnabled());
+    load_xs(files.write("xs.txt", two_cross_sections));
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(edit->FindItem(static_cast<int>(QuendalFrame::ID_MENU_UNDO))->IsEnabled());
+    EXPECT_TRUE(more->FindItem(static_cast<int>(QuendalFrame::ID_MENU_UNDO))->IsEnabled());
+    // View's Show DMT is the button's command, refusing as it does without a terrain.
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_BUTTON2), ExpectMessage("Load DMT!!"));
 }
 
 TEST_F(Frame, AboutNamesTheTool)

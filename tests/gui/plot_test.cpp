@@ -251,6 +251,10 @@ TEST_F(PlotCommands, ShowDmtWithoutASiteSaysSo)
     bgi::queue_key(' ');
     wxTEST_DIALOG(click(frame->show_dmt_button), ExpectMessage("Channel has not been created yet!!"));
     EXPECT_EQ(frame->state.dmt_points.n_rows, 101u * 51u);
+    // Once for each terrain: a second look at the same one shows the plot at once.
+    bgi::queue_key(' ');
+    click(frame->show_dmt_button);
+    EXPECT_FALSE(bgi::window_is_open());
 }
 
 TEST_F(PlotCommands, ShowDmtReadsAChangedTerrainAgain)
@@ -443,4 +447,145 @@ TEST_F(PlotCommands, EditXsMarksTheDeepBank)
     EXPECT_TRUE(frame->state.xs_deep_marks.is_empty());
     choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
     EXPECT_EQ(deep_banks(frame->state.xs_deep_marks, 2)[1].bank, 1);
+}
+
+namespace
+{
+std::string last_line(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of('\n');
+    const std::size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+} // namespace
+
+// Undo and Redo say which step they take back or give again: a table of steps made
+// through the window, an Edit XSs session giving one step per edit.
+TEST_F(PlotCommands, UndoAndRedoNameTheStep)
+{
+    const plan_view v = plan_view::of_terrain(grid_terrain());
+    const struct
+    {
+        std::function<void()> make;
+        std::vector<std::string> names; // the steps it records, in order
+    } steps[] = {
+        {[&] {
+             wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                           ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
+         },
+         {"Load XSs"}},
+        {[&] { change_settings(frame, [](project_settings& s) { s.run.depth_step = 0.02; }); }, {"settings"}},
+        {[&] {
+             click_at(5084, 7010); // XS 2, bank 2: dragged a little east
+             bgi::queue_release(to_pixel(v.screen_x(5086)), to_pixel(v.screen_y(7012)));
+             bgi::queue_key('r');
+             bgi::queue_key('\r');
+             choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+         },
+         {"move bank 2 of XS 2", "reverse XS 2"}},
+        {[&] {
+             type_into(frame->xs_count_field, "1");
+             click_at(5030, 7040);
+             click_at(5031, 7010);
+             bgi::queue_key(' ');
+             click(frame->define_xs_button);
+         },
+         {"Define XS"}},
+    };
+    std::vector<std::string> names;
+    for (const auto& step : steps) {
+        step.make();
+        names.insert(names.end(), step.names.begin(), step.names.end());
+    }
+    ASSERT_EQ(frame->state.xs_points.n_rows, 2u);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+        choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
+        EXPECT_EQ(last_line(log()), "Undo: " + *name);
+    }
+    EXPECT_FALSE(frame->state.can_undo());
+    for (const std::string& name : names) {
+        choose_menu(frame, QuendalFrame::ID_MENU_REDO);
+        EXPECT_EQ(last_line(log()), "Redo: " + name);
+    }
+    EXPECT_FALSE(frame->state.can_redo());
+}
+
+// Ctrl+Z inside Edit XSs takes back the session's last edit and the session goes on;
+// Ctrl+Y gives it again.
+TEST_F(PlotCommands, CtrlZInsideEditXsUndoesTheLastEditOnly)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
+    const arma::mat start = frame->state.xs_points;
+    click_at(5080, 7045);
+    bgi::queue_key('r');
+    bgi::queue_key(bgi::KEY_CTRL_Z); // XS 2 back as it was; still editing
+    click_at(5010, 7040);
+    bgi::queue_key('r');
+    bgi::queue_key('d');
+    bgi::queue_key(bgi::KEY_CTRL_Z);
+    bgi::queue_key(bgi::KEY_CTRL_Z);
+    bgi::queue_key(bgi::KEY_CTRL_Y); // the reverse of XS 1 again, not its deletion
+    bgi::queue_key('\r');
+    choose_menu(frame, QuendalFrame::ID_MENU_EDIT_XS);
+    ASSERT_EQ(frame->state.xs_points.n_rows, 4u);
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points.row(0), start.row(1), "absdiff", 0));
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points.rows(2, 3), start.rows(2, 3), "absdiff", 0));
+    EXPECT_EQ(frame->state.undo_name(), "reverse XS 1");
+    choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
+    EXPECT_EQ(frame->state.undo_name(), "Load XSs");
+}
+
+// Enter ends Define XS with the cross-sections whose two banks are in, fewer than asked
+// for; with half of one clicked it waits for the other bank. Each is numbered as clicked.
+TEST_F(Plots, EnterFinishesWithTheCrossSectionsClickedSoFar)
+{
+    const struct
+    {
+        std::vector<std::pair<double, double>> clicks;
+        std::vector<bool> enter_after; // Enter queued after that click
+        arma::uword rows;
+    } cases[] = {
+        {{{5010, 7040}, {5010, 7010}}, {false, true}, 2},
+        {{{5010, 7040}, {5010, 7010}, {5050, 7040}, {5050, 7010}}, {false, true, false, true}, 2}, // the rest unused
+        {{{5010, 7040}, {5010, 7010}, {5050, 7040}, {5050, 7010}}, {false, false, true, true}, 4}, // 3 clicks: waits
+    };
+    for (const auto& c : cases) {
+        bgi::clear_queued_input();
+        bgi::queue_key(bgi::KEY_ENTER); // nothing clicked yet: not done
+        for (std::size_t i = 0; i < c.clicks.size(); ++i) {
+            click_at(c.clicks[i].first, c.clicks[i].second);
+            if (i < c.enter_after.size() && c.enter_after[i])
+                bgi::queue_key(bgi::KEY_ENTER);
+        }
+        const std::optional<arma::mat> clicked = GRAF().define_cross_sections(grid_terrain(), 3);
+        ASSERT_TRUE(clicked.has_value());
+        ASSERT_EQ(clicked->n_rows, c.rows);
+        EXPECT_DOUBLE_EQ((*clicked)(c.rows - 1, 0), c.clicks[c.rows - 1].first);
+        EXPECT_FALSE(bgi::window_is_open());
+    }
+    // The number beside each new cross-section's first bank, in red.
+    const plan_view v = plan_view::of_terrain(grid_terrain());
+    bool numbered = false;
+    for (int dy = -18; dy < -2; ++dy)
+        for (int dx = 8; dx < 16; ++dx)
+            numbered = numbered || pixel(to_pixel(v.screen_x(5050)) + dx, to_pixel(v.screen_y(7040)) + dy) == bgi::rgb(bgi::RED);
+    EXPECT_TRUE(numbered);
+}
+
+// "Number of XS" follows the cross-sections: those loaded, and those Define XS ended with.
+TEST_F(PlotCommands, NumberOfXsFollowsTheCrossSections)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectFile(files.write("xs.txt", "5010 7040 112.9\n5015 7010 113.4\n5080 7045 110.9\n5084 7010 105.9\n")));
+    EXPECT_EQ(frame->xs_count_field->GetValue(), "2");
+    type_into(frame->xs_count_field, "5");
+    click_at(5030, 7040);
+    click_at(5031, 7010);
+    bgi::queue_key(bgi::KEY_ENTER);
+    click(frame->define_xs_button);
+    EXPECT_EQ(frame->state.xs_points.n_rows, 2u);
+    EXPECT_EQ(frame->xs_count_field->GetValue(), "1");
+    choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
+    EXPECT_EQ(frame->xs_count_field->GetValue(), "2");
 }

@@ -83,9 +83,9 @@ std::optional<std::pair<arma::uword, int>> nearest_bank(const arma::mat& xs, dou
 }
 } // namespace xs_edit
 
-void edit_history::remember(edit_snapshot before)
+void edit_history::remember(edit_snapshot before, std::string name)
 {
-    undo_.push_back(std::move(before));
+    undo_.push_back({std::move(before), std::move(name)});
     if (undo_.size() > limit_)
         undo_.erase(undo_.begin());
     redo_.clear();
@@ -93,13 +93,15 @@ void edit_history::remember(edit_snapshot before)
 
 namespace
 {
-// One step back (or forward): the state on top of `from`, the current one kept on `to`.
-edit_snapshot step(std::vector<edit_snapshot>& from, std::vector<edit_snapshot>& to, edit_snapshot current)
+// One step back (or forward): the state on top of `from`, the current one kept on `to`
+// under the same name (the redo of "settings" is "settings" again).
+edit_snapshot take_step(std::vector<edit_history::step>& from, std::vector<edit_history::step>& to,
+                        edit_snapshot current)
 {
     if (from.empty())
         return current;
-    to.push_back(std::move(current));
-    edit_snapshot next = std::move(from.back());
+    to.push_back({std::move(current), from.back().name});
+    edit_snapshot next = std::move(from.back().state);
     from.pop_back();
     return next;
 }
@@ -107,10 +109,10 @@ edit_snapshot step(std::vector<edit_snapshot>& from, std::vector<edit_snapshot>&
 
 edit_snapshot edit_history::undo(edit_snapshot current)
 {
-    return step(undo_, redo_, std::move(current));
+    return take_step(undo_, redo_, std::move(current));
 }
 
 edit_snapshot edit_history::redo(edit_snapshot current)
 {
-    return step(redo_, undo_, std::move(current));
+    return take_step(redo_, undo_, std::move(current));
 }

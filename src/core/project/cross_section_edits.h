@@ -37,20 +37,31 @@ struct edit_snapshot
     arma::vec xs_deep_marks;
 };
 
-// Snapshots before each change: undo goes back one, redo forward again; a new change after
-// an undo forgets what could have been redone. At most `limit` steps are kept.
+// Snapshots before each change, each with the name of the change ("move bank 2 of XS 4"),
+// so that Undo and Redo can say what they take back: undo goes back one, redo forward
+// again; a new change after an undo forgets what could have been redone. At most `limit`
+// steps are kept.
 class edit_history
 {
 public:
     explicit edit_history(std::size_t limit = 200) : limit_(limit) {}
-    void remember(edit_snapshot before);
+    void remember(edit_snapshot before, std::string name);
     bool can_undo() const { return !undo_.empty(); }
     bool can_redo() const { return !redo_.empty(); }
+    // The name of the step undo (redo) would take; empty when there is none.
+    std::string undo_name() const { return undo_.empty() ? std::string() : undo_.back().name; }
+    std::string redo_name() const { return redo_.empty() ? std::string() : redo_.back().name; }
     // The state to go back to, given the current one (kept for redo).
     edit_snapshot undo(edit_snapshot current);
     edit_snapshot redo(edit_snapshot current);
 
+    struct step
+    {
+        edit_snapshot state;
+        std::string name;
+    };
+
 private:
     std::size_t limit_;
-    std::vector<edit_snapshot> undo_, redo_;
+    std::vector<step> undo_, redo_;
 };

@@ -204,7 +204,7 @@ std::vector<std::string> project::deep_banks_from_thalweg(const std::string& pat
         throw input_refused("There are no cross-sections for the thalweg to cross: define or load them first.");
     const arma::mat line = read_guide_line(path, dmt_crs.empty() ? settings_.terrain.crs : dmt_crs, reproject);
     const std::vector<int> banks = ::deep_banks_from_thalweg(line, xs_points);
-    remember_for_undo();
+    remember_for_undo("Load thalweg");
     std::size_t crossed = 0;
     for (arma::uword k = 0; k < banks.size(); ++k)
         if (banks[k] != 0) {
@@ -221,7 +221,7 @@ void project::set_deep_bank(arma::uword k, int bank)
 {
     if (k >= xs_points.n_rows / 2)
         throw input_refused("There is no cross-section " + std::to_string(k + 1) + ".");
-    remember_for_undo();
+    remember_for_undo("deep bank of XS " + std::to_string(k + 1));
     xs_deep_marks = with_deep_bank(xs_deep_marks, xs_points.n_rows, k, bank, deep_source::edit);
     cross_sections_unsaved_ = true;
 }
@@ -355,18 +355,18 @@ bool project::change_settings(const project_settings& value, const load_progress
         dmt_stamp = terrain_stamp();
     }
     settings_ = value;
-    history_.remember(std::move(before));
+    history_.remember(std::move(before), "settings");
     return read_again;
 }
 
-void project::remember_for_undo()
+void project::remember_for_undo(std::string name)
 {
-    history_.remember(snapshot());
+    history_.remember(snapshot(), std::move(name));
 }
 
-void project::remember_for_undo(edit_snapshot before)
+void project::remember_for_undo(edit_snapshot before, std::string name)
 {
-    history_.remember(std::move(before));
+    history_.remember(std::move(before), std::move(name));
 }
 
 bool project::undo()

@@ -167,14 +167,18 @@ public:
     dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
 
     // Undo and redo of the changes to the cross-sections and the settings: call
-    // remember_for_undo() before such a change; undo() and redo() say whether they did one.
-    void remember_for_undo();
-    void remember_for_undo(edit_snapshot before); // a state taken before a change that may fail
+    // remember_for_undo(name) before such a change, naming it as the log will ("Load XSs",
+    // "move bank 2 of XS 4"); undo() and redo() say whether they did one.
+    void remember_for_undo(std::string name);
+    // With a state taken before a change that may fail.
+    void remember_for_undo(edit_snapshot before, std::string name);
     edit_snapshot snapshot() const;
     bool undo();
     bool redo();
     bool can_undo() const { return history_.can_undo(); }
     bool can_redo() const { return history_.can_redo(); }
+    std::string undo_name() const { return history_.undo_name(); }
+    std::string redo_name() const { return history_.redo_name(); }
 
     // What a project file keeps of this project, with Q and n as typed.
     project_file as_project_file(const std::string& q, const std::string& n) const;

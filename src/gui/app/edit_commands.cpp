@@ -29,40 +29,60 @@ void QuendalFrame::OnEditXs(wxCommandEvent&)
     arma::mat with_marks = state.xs_points.cols(0, 2);
     with_marks.insert_cols(3, state.xs_deep_marks.n_elem == state.xs_points.n_rows ? arma::vec(state.xs_deep_marks)
                                                                                    : arma::vec(state.xs_points.n_rows, arma::fill::zeros));
-    std::optional<arma::mat> edited = plot.edit_cross_sections(state.dmt_points, with_marks);
-    if (!edited) {
+    std::optional<std::vector<xs_edit_step>> edits = plot.edit_cross_sections(state.dmt_points, with_marks);
+    if (!edits) {
         log("The editing of cross-sections was cancelled\n");
         return;
     }
-    // Moved and new points take the lowest terrain within the search radius, as clicks do.
+    if (edits->empty())
+        return; // nothing changed
+    // Moved and new points take the lowest terrain within the search radius, as clicks do;
+    // every step gets them, so that undoing some edits leaves whole cross-sections.
     try {
-        const arma::uvec fresh = arma::find_nonfinite(edited->col(2));
-        if (fresh.n_elem) {
-            const arma::mat found = state.lowest_terrain_points(edited->submat(fresh, arma::uvec{0, 1}), radius);
+        for (xs_edit_step& step : *edits) {
+            const arma::uvec fresh = arma::find_nonfinite(step.xs.col(2));
+            if (!fresh.n_elem)
+                continue;
+            const arma::mat found = state.lowest_terrain_points(step.xs.submat(fresh, arma::uvec{0, 1}), radius);
             for (arma::uword k = 0; k < fresh.n_elem; ++k)
-                (*edited)(fresh(k), 2) = found(k, 2);
+                step.xs(fresh(k), 2) = found(k, 2);
         }
     } catch (const QuendalError& e) {
         show_message(e.what()); // the cross-sections stay as they were
         return;
     }
-    if (edited->n_rows == with_marks.n_rows && arma::approx_equal(*edited, with_marks, "absdiff", 0))
-        return;
-    state.remember_for_undo();
-    const arma::vec marks = edited->col(3);
-    state.set_cross_sections(edited->cols(0, 2), arma::any(marks != 0) ? marks : arma::vec());
+    // Each edit is a step of its own: Undo takes back the last one, not the whole session.
+    for (xs_edit_step& step : *edits) {
+        state.remember_for_undo(step.name);
+        const arma::vec marks = step.xs.col(3);
+        state.set_cross_sections(step.xs.cols(0, 2), arma::any(marks != 0) ? marks : arma::vec());
+    }
     n_xs = static_cast<int>(state.xs_points.n_rows / 2);
+    show_xs_count();
     log(wxString::Format("The cross-sections were edited: there are %d\n", n_xs));
 }
 
 void QuendalFrame::OnUndo(wxCommandEvent&)
 {
-    if (state.undo())
-        log("Undone: the cross-sections and settings are as before the last change\n");
+    const std::string name = state.undo_name();
+    if (!state.undo())
+        return;
+    show_xs_count();
+    log("Undo: " + wxString::FromUTF8(name) + "\n");
 }
 
 void QuendalFrame::OnRedo(wxCommandEvent&)
 {
-    if (state.redo())
-        log("Redone\n");
+    const std::string name = state.redo_name();
+    if (!state.redo())
+        return;
+    show_xs_count();
+    log("Redo: " + wxString::FromUTF8(name) + "\n");
+}
+
+void QuendalFrame::show_xs_count()
+{
+    // "Number of XS" says how many there are, so that Define XS asks for as many again.
+    if (const arma::uword count = state.xs_points.n_rows / 2)
+        xs_count_field->ChangeValue(wxString::Format("%llu", static_cast<unsigned long long>(count)));
 }

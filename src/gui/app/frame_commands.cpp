@@ -103,7 +103,8 @@ bool QuendalFrame::load_cross_sections(const wxString& path)
         show_error(this, "The cross-section points could not be loaded.", e.what());
         return false;
     }
-    state.remember_for_undo(std::move(before));
+    state.remember_for_undo(std::move(before), "Load XSs");
+    show_xs_count();
     log(wxFileName(path).GetFullName());
     log("\nXS points has been imported\n");
     if (state.xs_points.n_rows % 2 != 0)
@@ -229,7 +230,13 @@ void QuendalFrame::OnShowDmt(wxCommandEvent&)
         return;
     }
     try {
-        GRAF().show_terrain(state.dmt_points, state.site_points, state.xs_table);
+        // Looking at the terrain before any RUN is the usual first step: that there is no
+        // channel yet is said once for each terrain, not at every look.
+        const std::string terrain = state.dmt_path + "\n" + state.dmt_stamp;
+        const bool say = state.site_points.is_empty() && terrain != no_site_said_for_;
+        if (say)
+            no_site_said_for_ = terrain;
+        GRAF().show_terrain(state.dmt_points, state.site_points, state.xs_table, say || !state.site_points.is_empty());
     } catch (const QuendalError& e) {
         show_message(e.what());
     }
@@ -267,12 +274,14 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
     }
     try {
         arma::mat points = state.lowest_terrain_points(*clicked, radius);
-        state.remember_for_undo();
+        state.remember_for_undo("Define XS");
         state.set_cross_sections(std::move(points));
     } catch (const QuendalError& e) {
         show_message(e.what()); // the defined points stay as they were
         return;
     }
+    n_xs = static_cast<int>(state.xs_points.n_rows / 2); // Enter may have ended with fewer
+    show_xs_count();
     log("XS definition points have been entered\n");
 }
 

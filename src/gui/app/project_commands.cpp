@@ -102,6 +102,7 @@ bool QuendalFrame::open_project(const wxString& typed_path)
     n_field->ChangeValue(f.n.empty() ? wxString("0.03") : wxString::FromUTF8(f.n));
     dmt_loaded_box->SetValue(!state.dmt_points.is_empty());
     n_xs = static_cast<int>(state.xs_points.n_rows / 2);
+    show_xs_count();
     project_path = path;
     saved_project_text_ = current_project_text();
     recent_projects->AddFileToHistory(path);

@@ -263,6 +263,22 @@ void QuendalFrame::create_menus()
     show_recent_folders();
     bar->Append(file, "&File");
 
+    // Edit and View as desktops have them, with mnemonics; their items are those of More
+    // under the same ids, so the greying rules and handlers cover both. More stays as it
+    // was for the users and scripts that know it there.
+    auto* edit = new wxMenu();
+    edit->Append(ID_MENU_UNDO, "&Undo\tCtrl-Z", "Take back the last change to the cross-sections or settings");
+    edit->Append(ID_MENU_REDO, "&Redo\tCtrl-Y", "Make the change taken back again");
+    edit->AppendSeparator();
+    edit->Append(ID_MENU_EDIT_XS, "&Edit XSs", "Select, move, delete, insert and reverse cross-sections on the terrain");
+    edit->Append(ID_MENU_SETTINGS, "&Settings", "The model's, the terrain's and the DEM's settings");
+    bar->Append(edit, "&Edit");
+    auto* view = new wxMenu();
+    view->Append(ID_BUTTON2, "Show &DMT", "Plot the terrain and the site");
+    view->Append(ID_MENU_SHOW_XS_PROFILES, "Show &XS profiles", "Plot each cross-section of the last RUN");
+    view->Append(ID_MENU_RESULTS, "&Results", "The hydraulic report of the last RUN: every cross-section and fill line");
+    bar->Append(view, "&View");
+
     more_menu = new wxMenu();
     settings_item = new wxMenuItem(more_menu, ID_MENU_SETTINGS, "Settings", wxEmptyString, wxITEM_NORMAL);
     more_menu->Append(settings_item);
@@ -285,7 +301,7 @@ void QuendalFrame::create_menus()
     auto* help = new wxMenu();
     help->Append(new wxMenuItem(help, ID_MENU_ABOUT, "About\tF1", "Show info about this application", wxITEM_NORMAL));
     help->Append(ID_MENU_QUICK_HELP, "Quick help\tCtrl-H", "The commands and keys in short");
-    bar->Append(help, "Help");
+    bar->Append(help, "&Help");
     SetMenuBar(bar);
 }
 
@@ -332,6 +348,7 @@ void QuendalFrame::connect_handlers()
             static_cast<int>(rule.id));
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnLoadDmt));
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDmt));
+    Connect(ID_BUTTON2, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnShowDmt)); // View
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnDefineXs));
     Connect(ID_BUTTON4, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowUsedParameters));
     Connect(ID_BUTTON5, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDefinedPoints));

@@ -153,6 +153,8 @@ private:
     void create_controls();
     // The log's lines for a terrain just read (its name, what the load said).
     void log_terrain_loaded(const std::vector<std::string>& paths);
+    // Sets "Number of XS" to the number of cross-sections there are (none: left as typed).
+    void show_xs_count();
     void create_menus();
     void connect_handlers();
     bool save_site_asking_where();
@@ -165,6 +167,7 @@ private:
     std::string current_project_text() const;
     void show_project_title();
     std::string saved_project_text_;
+    std::string no_site_said_for_; // the terrain (file and stamp) Show DMT said it of
 
     wxDECLARE_EVENT_TABLE();
 };

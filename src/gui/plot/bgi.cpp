@@ -1,6 +1,7 @@
 #include "gui/plot/bgi.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -111,7 +112,11 @@ private:
     void on_key(wxKeyEvent& event)
     {
         const int unicode = event.GetUnicodeKey();
-        const int key = unicode != WXK_NONE ? unicode : event.GetKeyCode();
+        int key = unicode != WXK_NONE ? unicode : event.GetKeyCode();
+        if (event.RawControlDown() && !event.AltDown() && key < 128 && std::isalpha(key))
+            key = std::toupper(key) - 'A' + 1;
+        if (key == WXK_NUMPAD_ENTER)
+            key = KEY_ENTER;
         if (key == WXK_HOME && state().view_handler) {
             state().view_handler({view_event::home});
             return;
@@ -484,7 +489,7 @@ int getclick(int& x, int& y)
             y = e->y;
             return 0;
         }
-        if (e->key == KEY_ESCAPE || e->key == KEY_BACKSPACE)
+        if (e->key == KEY_ESCAPE || e->key == KEY_BACKSPACE || e->key == KEY_ENTER || e->key == KEY_CTRL_Z)
             return e->key;
     }
     return KEY_CLOSED;

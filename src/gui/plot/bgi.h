@@ -27,6 +27,10 @@ constexpr int KEY_CLOSED = -1;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_RELEASE = -2; // getinput: the left button let go (the end of a drag)
+constexpr int KEY_ENTER = 13;
+// Ctrl with a letter comes as its control code, as classic getch gives it.
+constexpr int KEY_CTRL_Y = 25;
+constexpr int KEY_CTRL_Z = 26;
 constexpr int KEY_LEFT = WXK_LEFT;
 constexpr int KEY_RIGHT = WXK_RIGHT;
 constexpr int KEY_PAGE_UP = WXK_PAGEUP;
@@ -63,7 +67,8 @@ int getch();
 void delay(int milliseconds);
 
 // Waits for a left click inside the window: returns 0 and its pixel, or the key that
-// interrupted the wait: KEY_ESCAPE, KEY_BACKSPACE, or KEY_CLOSED when the window was closed.
+// interrupted the wait: KEY_ESCAPE, KEY_BACKSPACE, KEY_ENTER, KEY_CTRL_Z, or KEY_CLOSED when
+// the window was closed.
 // Other keys are ignored while waiting.
 int getclick(int& x, int& y);
 // Waits for a left click or any key: 0 and the click's pixel, KEY_RELEASE and the pixel

@@ -216,6 +216,8 @@ private:
         bgi::setcolor(bgi::RED);
         bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
         bgi::fillellipse(px(clicks[i].first), py(clicks[i].second), 5, 5);
+        if (i % 2 == 0) // numbered from its first bank on, as the line at the bottom counts
+            bgi::outtextxy(px(clicks[i].first) + 8, py(clicks[i].second) - 18, std::to_string(i / 2 + 1).c_str());
         if (i % 2 == 1) // the two ends of one cross-section
             bgi::line(px(clicks[i - 1].first), py(clicks[i - 1].second), px(clicks[i].first), py(clicks[i].second));
     }
@@ -243,11 +245,11 @@ private:
 const char* move_hint = "wheel: zoom   right drag: pan   Home: whole terrain";
 } // namespace
 
-int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table)
+int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table, bool say_no_site)
 {
     plan_scene scene(terrain);
     const bool has_site = site.n_rows > 0 && site.n_cols >= 2;
-    if (!has_site)
+    if (!has_site && say_no_site)
         wxMessageBox("Channel has not been created yet!!", "Message", wxOK | wxCENTRE);
 
     scene.site = &site;
@@ -279,6 +281,7 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
     bgi::set_view_handler([&scene](const bgi::view_event& e) { scene.handle(e); });
 
     const std::size_t clicks = count > 0 ? 2 * static_cast<std::size_t>(count) : 0;
+    const auto take_back = [](int key) { return key == bgi::KEY_BACKSPACE || key == bgi::KEY_CTRL_Z; };
     for (;;) {
         const std::size_t i = scene.clicks.size();
         if (i == clicks) {
@@ -288,7 +291,7 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
             scene.closing_text = "Press a spacebar to close the graphics system:";
             scene.redraw();
             const int key = bgi::getch();
-            if (key == bgi::KEY_BACKSPACE && i > 0) {
+            if (take_back(key) && i > 0) {
                 scene.clicks.pop_back();
                 scene.closing_colour = -1;
                 continue;
@@ -300,13 +303,23 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
         }
         scene.bottom_text = "cross-section " + std::to_string(i / 2 + 1) + " of " + std::to_string(count) +
                             ": click bank " + std::to_string(i % 2 + 1) +
+                            (i >= 2 && i % 2 == 0 ? "   (Enter: done with " + std::to_string(i / 2) + ")" : "") +
                             "   (Backspace: take the last click back, Escape: cancel)   " + move_hint;
         scene.redraw();
         int x = 0, y = 0;
         const int got = bgi::getclick(x, y);
-        if (got == bgi::KEY_BACKSPACE) {
+        if (take_back(got)) {
             if (i > 0)
                 scene.clicks.pop_back();
+            continue;
+        }
+        if (got == bgi::KEY_ENTER) {
+            // Fewer cross-sections than asked for: those whose two banks are in. With none,
+            // or half of one, there is nothing to finish with yet.
+            if (i >= 2 && i % 2 == 0) {
+                bgi::closegraph(bgi::ALL_WINDOWS);
+                break;
+            }
             continue;
         }
         if (got != 0) { // Escape, or the window was closed
@@ -317,15 +330,16 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
         scene.clicks.push_back({scene.view().terrain_x(x), scene.view().terrain_y(y)});
     }
 
-    arma::mat clicked(clicks, 2);
-    for (std::size_t i = 0; i < clicks; ++i) {
+    const std::size_t taken = scene.clicks.size();
+    arma::mat clicked(taken, 2);
+    for (std::size_t i = 0; i < taken; ++i) {
         clicked(i, 0) = scene.clicks[i].first;
         clicked(i, 1) = scene.clicks[i].second;
     }
     return clicked;
 }
 
-std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, const arma::mat& xs)
+std::optional<std::vector<xs_edit_step>> GRAF::edit_cross_sections(const arma::mat& terrain, const arma::mat& xs)
 {
     plan_scene scene(terrain);
     arma::mat edited = xs;
@@ -339,6 +353,14 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
         int bank = 0;
     } sel;
     int inserting = 0; // banks still to click for a new cross-section
+    // Each edit is a step of its own for the main window's Undo; Ctrl+Z and Ctrl+Y move
+    // along them here.
+    std::vector<xs_edit_step> steps, undone;
+    const auto keep = [&](std::string name) {
+        steps.push_back({std::move(name), edited});
+        undone.clear();
+    };
+    const auto xs_name = [](arma::uword k) { return "XS " + std::to_string(k + 1); };
     bool pressed_on_bank = false; // a press selected a bank: a release elsewhere drags it there
     int pressed_x = 0, pressed_y = 0;
     for (;;) {
@@ -359,16 +381,20 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
         try {
             if (got == bgi::KEY_RELEASE) {
                 // The end of a drag that began on a bank point: the point goes where it ends.
-                if (pressed_on_bank && sel.on && std::hypot(x - pressed_x, y - pressed_y) > 3)
+                if (pressed_on_bank && sel.on && std::hypot(x - pressed_x, y - pressed_y) > 3) {
                     edited = xs_edit::moved(edited, sel.k, sel.bank, {tx, ty, NAN});
+                    keep("move bank " + std::to_string(sel.bank + 1) + " of " + xs_name(sel.k));
+                }
                 pressed_on_bank = false;
             } else if (got == 0 && inserting) {
                 if (inserting == 2) {
                     const arma::uword k = sel.on ? sel.k + 1 : edited.n_rows / 2;
                     edited = xs_edit::inserted(edited, k, {tx, ty, NAN}, {tx, ty, NAN});
                     sel = {true, k, 1};
+                    keep("insert " + xs_name(k));
                 } else {
                     edited = xs_edit::moved(edited, sel.k, 1, {tx, ty, NAN});
+                    steps.back().xs = edited; // both banks are one insertion
                 }
                 --inserting;
             } else if (got == 0) {
@@ -382,14 +408,18 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
                 pressed_y = y;
                 if (near && (on_point || !sel.on))
                     sel = {true, near->first, near->second};
-                else if (sel.on)
+                else if (sel.on) {
                     edited = xs_edit::moved(edited, sel.k, sel.bank, {tx, ty, NAN});
+                    keep("move bank " + std::to_string(sel.bank + 1) + " of " + xs_name(sel.k));
+                }
             } else if ((got == 'd' || got == 'D') && sel.on) {
                 edited = xs_edit::removed(edited, sel.k);
                 sel.on = false;
+                keep("delete " + xs_name(sel.k));
             } else if ((got == 'r' || got == 'R') && sel.on) {
                 edited = xs_edit::reversed(edited, sel.k);
                 sel.bank = 1 - sel.bank;
+                keep("reverse " + xs_name(sel.k));
             } else if ((got == 'b' || got == 'B') && sel.on && edited.n_cols >= 4) {
                 // The selected bank becomes the deep one (the blue dot); again, and the bank
                 // lengths decide once more.
@@ -398,14 +428,28 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
                 edited(2 * sel.k, 3) = edited(2 * sel.k + 1, 3) = 0;
                 if (!was)
                     edited(row, 3) = static_cast<double>(deep_source::edit);
+                keep("deep bank of " + xs_name(sel.k));
             } else if (got == 'i' || got == 'I') {
                 inserting = 2;
             } else if ((got == 'u' || got == 'U' || got == bgi::KEY_PAGE_UP) && sel.on && sel.k > 0) {
                 edited = xs_edit::renumbered(edited, sel.k, sel.k - 1);
+                keep("renumber " + xs_name(sel.k) + " to " + std::to_string(sel.k));
                 --sel.k;
             } else if (got == bgi::KEY_PAGE_DOWN && sel.on && sel.k + 1 < edited.n_rows / 2) {
                 edited = xs_edit::renumbered(edited, sel.k, sel.k + 1);
+                keep("renumber " + xs_name(sel.k) + " to " + std::to_string(sel.k + 2));
                 ++sel.k;
+            } else if (got == bgi::KEY_CTRL_Z || got == bgi::KEY_CTRL_Y) {
+                // Undo and redo inside the session, so that the key never ends it.
+                std::vector<xs_edit_step>& from = got == bgi::KEY_CTRL_Z ? steps : undone;
+                std::vector<xs_edit_step>& to = got == bgi::KEY_CTRL_Z ? undone : steps;
+                if (!from.empty()) {
+                    to.push_back(std::move(from.back()));
+                    from.pop_back();
+                    edited = steps.empty() ? xs : steps.back().xs;
+                    sel.on = false;
+                    inserting = 0;
+                }
             } else if (got != 0) {
                 break; // Enter or any other key: done
             }
@@ -414,5 +458,5 @@ std::optional<arma::mat> GRAF::edit_cross_sections(const arma::mat& terrain, con
         }
     }
     bgi::closegraph(bgi::ALL_WINDOWS);
-    return edited;
+    return steps;
 }

@@ -34,38 +34,43 @@ TEST(CrossSectionEdits, EachEditChangesOnlyWhatItNames)
               "There is no cross-section 6; there are 3.");
 }
 
-// A change of settings is one step (it records it itself), as a change of the sections is.
+// A change of settings is one step (it records it itself), as a change of the sections is;
+// each step keeps its name for Undo and Redo to say.
 TEST(CrossSectionEdits, EveryChangeUndoesAndRedoes)
 {
     project p;
     p.set_cross_sections(three);
-    const std::vector<std::function<void()>> changes = {
-        [&] { p.remember_for_undo(); p.set_cross_sections(xs_edit::removed(p.xs_points, 0)); },
-        [&] { p.remember_for_undo(); p.set_cross_sections(xs_edit::reversed(p.xs_points, 0)); },
-        [&] { p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.n_points_in_xs = 30; })); },
-        [&] { p.remember_for_undo(); p.set_cross_sections(xs_edit::moved(p.xs_points, 1, 0, {21, 6, 19})); },
-        [&] { p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.taper = 4.0; })); },
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"delete XS 1", [&] { p.remember_for_undo("delete XS 1"); p.set_cross_sections(xs_edit::removed(p.xs_points, 0)); }},
+        {"reverse XS 1", [&] { p.remember_for_undo("reverse XS 1"); p.set_cross_sections(xs_edit::reversed(p.xs_points, 0)); }},
+        {"settings", [&] { p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.n_points_in_xs = 30; })); }},
+        {"move bank 1 of XS 2",
+         [&] { p.remember_for_undo("move bank 1 of XS 2"); p.set_cross_sections(xs_edit::moved(p.xs_points, 1, 0, {21, 6, 19})); }},
+        {"settings", [&] { p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.taper = 4.0; })); }},
     };
     std::vector<edit_snapshot> states;
     const auto now = [&] { return edit_snapshot{p.xs_points, p.settings()}; };
     states.push_back(now());
     for (const auto& change : changes) {
-        change();
+        change.second();
         states.push_back(now());
     }
     for (std::size_t k = states.size() - 1; k-- > 0;) { // back to the start, one step at a time
+        EXPECT_EQ(p.undo_name(), changes[k].first);
         ASSERT_TRUE(p.undo());
         EXPECT_TRUE(identical(p.xs_points, states[k].xs_points)) << k;
         EXPECT_TRUE(p.settings() == states[k].settings) << k;
     }
     EXPECT_FALSE(p.undo());
+    EXPECT_EQ(p.undo_name(), "");
     for (std::size_t k = 1; k < states.size(); ++k) { // and forward again
+        EXPECT_EQ(p.redo_name(), changes[k - 1].first);
         ASSERT_TRUE(p.redo());
         EXPECT_TRUE(identical(p.xs_points, states[k].xs_points)) << k;
     }
     EXPECT_FALSE(p.redo());
     ASSERT_TRUE(p.undo());
-    p.remember_for_undo(); // a new change after an undo forgets the redo
+    p.remember_for_undo("Define XS"); // a new change after an undo forgets the redo
     p.change_settings(changed(p.settings(), [](project_settings& s) { s.run.depth_step = 0.02; }));
     EXPECT_FALSE(p.can_redo());
 }

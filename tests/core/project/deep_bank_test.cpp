@@ -159,7 +159,7 @@ TEST(DeepBank, KeptInTheProjectThroughEditsAndUndo)
     arma::mat swapped = p.xs_points;
     swapped.swap_rows(4, 5);
     marks.swap_rows(4, 5);
-    p.remember_for_undo();
+    p.remember_for_undo("reverse XS 3");
     p.set_cross_sections(swapped, marks);
     EXPECT_EQ(deep_banks(p.xs_deep_marks, 9)[2].bank, 1);
     ASSERT_TRUE(p.undo());

@@ -28,7 +28,7 @@ os.environ["QT_QPA_PLATFORM"] = "offscreen"
 
 try:
     from osgeo import gdal, ogr
-    from qgis.core import QgsApplication, QgsCoordinateReferenceSystem, QgsRasterLayer, QgsVectorLayer
+    from qgis.core import QgsApplication, QgsCoordinateReferenceSystem, QgsProject, QgsRasterLayer, QgsVectorLayer
 except ImportError as e:
     print(f"skipped: QGIS's or GDAL's Python bindings are not installed ({e}); "
           "scripts/setup.sh installs python3-qgis and python3-gdal")
@@ -179,16 +179,33 @@ def check_loading():
     plugin.unload()
 
 
+def check_project():
+    """The QGIS project beside the results opens with every layer, each styled, in order."""
+    project = QgsProject.instance()
+    check(project.read(path("results.qgz")), "the .qgz project opens")
+    check(project.crs().authid() == "EPSG:32633", f"the project is in the results' system: {project.crs().authid()}")
+    nodes = project.layerTreeRoot().findLayers()
+    names = [node.name() for node in nodes]
+    check(len(nodes) == 6 and all(node.layer() is not None and node.layer().isValid() for node in nodes),
+          f"every layer of the project loads: {names}")
+    renderers = [node.layer().renderer().type() if node.layer() is not None else None for node in nodes]
+    check(renderers == ["singleSymbol", "singleSymbol", "singleSymbol", "graduatedSymbol", "singlebandpseudocolor",
+                        "hillshade"],
+          f"outline, thalweg and cross-sections over the bed points, the DEM's colours over its hillshade: {renderers}")
+    project.clear()
+
+
 def main():
     batch("dem", "--dmt", f"{EXAMPLES}/valley_dmt.las", "--xs", f"{EXAMPLES}/valley_xs.txt", "--q", "40",
           "--n", "0.035", "--cell", "1", "--crs", "32633", "--out", "dem.tif", "--gpkg", "results.gpkg",
-          "--report", "report.csv")
+          "--report", "report.csv", "--qgis-project", "results.qgz")
     batch("run", "--xs", f"{EXAMPLES}/valley_xs.txt", "--q", "40", "--n", "0.035", "--out", "site.xyz",
           "--format", "xyz", "--report", "site.csv")
     QgsApplication.setPrefixPath("/usr", True)
     qgs = QgsApplication([], False)
     qgs.initQgis()
     check_layers(qgs)
+    check_project()
     check_processing()
     check_loading()
     qgs.exitQgis()

@@ -395,6 +395,8 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
                                 options.order_field + "\"; the order field must hold a finite number.");
         sections.push_back(read_section(*feature, where, convert.get(), order_index, options.order_field));
         sections.back().deep = deep_bank_value(*feature, deep_index, options.deep_bank_field, where);
+        for (int i = 0; i < feature->GetFieldCount(); ++i)
+            sections.back().fields.push_back(feature->IsFieldSetAndNotNull(i) ? feature->GetFieldAsString(i) : "");
         if (const OGRGeometry* g = feature->GetGeometryRef(); g && wkbFlatten(g->getGeometryType()) == wkbLineString &&
                                                               g->toLineString()->getNumPoints() > 2)
             ++with_middle_vertices;
@@ -427,9 +429,16 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
         result.log.push_back("Deep banks from the field \"" + options.deep_bank_field + "\": " + std::to_string(given) +
                              " of " + std::to_string(sections.size()) + " cross-sections");
     }
+    OGRFeatureDefn* defn = layer.GetLayerDefn();
+    for (int i = 0; i < defn->GetFieldCount(); ++i) {
+        const OGRFieldType type = defn->GetFieldDefn(i)->GetType();
+        result.fields.emplace_back(defn->GetFieldDefn(i)->GetNameRef(),
+                                   type == OFTInteger || type == OFTInteger64 ? 'i' : type == OFTReal ? 'r' : 's');
+    }
     result.points.set_size(2 * sections.size(), 3);
     for (std::size_t k = 0; k < sections.size(); ++k) {
         const section_line& s = sections[k];
+        result.field_values.push_back(s.fields);
         result.points.row(2 * k) = arma::rowvec{s.x1, s.y1, s.z1};
         result.points.row(2 * k + 1) = arma::rowvec{s.x2, s.y2, s.z2};
     }

@@ -30,6 +30,10 @@ struct vector_sections
     std::string crs_wkt;  // the layer's coordinate system; empty when it has none
     std::vector<std::string> log; // which layer, the order, the banks reversed, a reprojection
     std::vector<int> deep_banks;  // with a deep bank field: per cross-section 1 or 2, 0 none
+    // The layer's own fields (name, kind: 'i' integer, 'r' real, 's' text) and each
+    // cross-section's values, in the cross-sections' order: results carry them on.
+    std::vector<std::pair<std::string, char>> fields;
+    std::vector<std::vector<std::string>> field_values;
 };
 
 // The vertices (rows x, y) of the first line in `path` (a centre line, a thalweg), in

@@ -133,6 +133,8 @@ void project::load_cross_sections(const std::string& path)
                                    "need finite x, y and z.");
     xs_points = std::move(points);
     xs_deep_marks.reset();
+    xs_fields.clear();
+    xs_field_values.clear();
     xs_path = path;
     cross_sections_unsaved_ = false;
 }
@@ -150,6 +152,8 @@ void project::take_cross_section_lines(vector_sections lines)
         marks = with_deep_bank(marks, lines.points.n_rows, k, lines.deep_banks[k], deep_source::field);
     set_cross_sections(std::move(lines.points), std::move(marks));
     xs_crs = std::move(lines.crs_wkt);
+    xs_fields = std::move(lines.fields);
+    xs_field_values = std::move(lines.field_values);
 }
 
 std::vector<std::string> project::load_vector_cross_sections(const std::string& path, vector_section_options options)
@@ -195,6 +199,8 @@ void project::set_cross_sections(arma::mat points, arma::vec marks)
 {
     xs_deep_marks = marks.n_elem == points.n_rows ? std::move(marks) : arma::vec();
     xs_points = std::move(points);
+    xs_fields.clear();
+    xs_field_values.clear();
     cross_sections_unsaved_ = true;
 }
 

@@ -50,6 +50,10 @@ public:
     // The deep banks the user gave: one mark per cross-section point (see deep_bank.h); empty:
     // the bank lengths decide everywhere. Edits carry them with their points.
     arma::vec xs_deep_marks;
+    // The fields of the GIS layer the cross-sections were read from, and each one's values;
+    // results carry them on. Gone once the cross-sections are changed in any way.
+    std::vector<std::pair<std::string, char>> xs_fields;
+    std::vector<std::vector<std::string>> xs_field_values;
     // Marks the deep bank of every cross-section a thalweg line (in a GIS file) crosses, as one
     // step of the undo history; the log's lines say how many it crossed.
     std::vector<std::string> deep_banks_from_thalweg(const std::string& path, bool reproject);

@@ -1,5 +1,6 @@
 #include "core/project/results_gpkg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -81,6 +82,16 @@ void write_cross_sections(GDALDataset& d, const project& p, const std::vector<hy
     fields.emplace_back("verdict", OFTString);
     fields.emplace_back("deep_bank", OFTInteger);
     fields.emplace_back("deep_bank_from", OFTString);
+    // The input layer's own fields follow, renamed input_NAME where ours has the name.
+    std::vector<std::string> carried;
+    for (const auto& [name, kind] : p.xs_fields) {
+        const bool taken = std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return name == f.first; });
+        carried.push_back(taken ? "input_" + name : name);
+    }
+    for (std::size_t i = 0; i < carried.size(); ++i)
+        fields.emplace_back(carried[i].c_str(), p.xs_fields[i].second == 'i'   ? OFTInteger64
+                                                : p.xs_fields[i].second == 'r' ? OFTReal
+                                                                               : OFTString);
     OGRLayer& layer = new_layer(d, "cross_sections", srs, wkbLineString25D, fields,
                                 "The cross-sections from bank 1 to bank 2 with the bank elevations used, and the "
                                 "hydraulic report of each");
@@ -99,6 +110,10 @@ void write_cross_sections(GDALDataset& d, const project& p, const std::vector<hy
         f.SetField("verdict", h.verdict.c_str());
         if (h.deep_bank)
             f.SetField("deep_bank", h.deep_bank);
+        const std::size_t section = static_cast<std::size_t>(k - 1);
+        for (std::size_t i = 0; i < carried.size() && section < p.xs_field_values.size(); ++i)
+            if (i < p.xs_field_values[section].size() && !p.xs_field_values[section][i].empty())
+                f.SetField(carried[i].c_str(), p.xs_field_values[section][i].c_str());
         f.SetField("deep_bank_from", h.deep_bank_from.c_str());
         // With the banks' elevations: read back, the lines give the same cross-sections.
         OGRLineString line;

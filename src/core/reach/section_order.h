@@ -18,6 +18,7 @@ struct section_line
     // left or right bank looking downstream; 0 none. `turned` once bank 1 and 2 are swapped.
     int deep = 0;
     bool turned = false;
+    std::vector<std::string> fields; // the line's own attributes as text, in its layer's order ("": none)
 };
 
 // Where a line (rows x, y) first crosses the segment from (x1, y1) to (x2, y2): the distance

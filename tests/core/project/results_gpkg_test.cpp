@@ -128,3 +128,30 @@ TEST(ResultsGpkg, TheQgisProjectNamesItsLayersRelativeToItself)
     EXPECT_LT(text.find("id=\"quendal_channel\""), text.find("id=\"quendal_bed_points\""));
     EXPECT_LT(text.find("id=\"quendal_dem_colour\""), text.find("id=\"quendal_dem_hillshade\""));
 }
+
+// Cross-sections read from a GIS layer keep its fields in the results, each with its own
+// cross-section's value, in the river's order.
+TEST(ResultsGpkg, TheInputLayersFieldsAreCarriedOn)
+{
+    TempFolder folder;
+    project p;
+    vector_section_options options;
+    options.order_field = "chainage";
+    p.load_vector_cross_sections(QUENDAL_EXAMPLES "/valley_xs.gpkg", options);
+    ASSERT_FALSE(p.xs_fields.empty());
+    captured_diagnostics([&] { p.run(40, 0.035); });
+    write_results_gpkg(p, folder.path("results.gpkg"));
+    const dataset d = open_gpkg(folder.path("results.gpkg"));
+    OGRLayer* sections = d->GetLayerByName("cross_sections");
+    ASSERT_NE(sections, nullptr);
+    ASSERT_GE(sections->GetLayerDefn()->GetFieldIndex("chainage"), 0);
+    double before = -INFINITY;
+    int count = 0;
+    for (auto& f : *sections) {
+        const double chainage = f->GetFieldAsDouble("chainage");
+        EXPECT_GT(chainage, before) << "cross-section " << f->GetFieldAsInteger("number");
+        before = chainage;
+        ++count;
+    }
+    EXPECT_EQ(count, 9);
+}

@@ -210,6 +210,8 @@ claimed[104] |= 0x80  # compressed, 100 million points in 20 bytes
 struct.pack_into("<I", claimed, 107, 100_000_000)
 claimed_laz = write("claimed.laz", bytes(claimed))
 every_class = ",".join(str(c) for c in range(256))
+png_project = write("picture.quendal", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(256)) * 4)
+elf_project = write("program.quendal", b"\x7fELF\x02\x01\x01\0" + bytes(range(256)) * 4)
 cases = [
     ("--gpkg a Shapefile", ["run", *RUN, "--out", os.path.join(work, "s.txt"), "--gpkg", os.path.join(work, "r.shp")],
      1, ["is not a GeoPackage; end its name in .gpkg"]),
@@ -234,6 +236,11 @@ cases = [
      ["of classes every class, 0 to 255"]),
     ("a list naming one tile 40,000 times", ["info", "--dmt", repeated_list], 0,
      ["names 39999 files again (the first at line 2); each file is read once", "840 points"]),
+    ("a binary project, its first line text-like", ["run", "--project", png_project, "--out", os.path.join(work, "s.txt")],
+     1, ["line 1: \"\\x89PNG\" is not a \"key = value\" line; the file does not look like a Quendal project"]),
+    ("a binary project", ["run", "--project", elf_project, "--out", os.path.join(work, "s.txt")], 1,
+     ["line 1: it holds bytes that are not text (\"\\x7FELF\\x02\\x01\\x01\\x00\\x00\\x01\\x02",
+      "...\"); the file does not look like a Quendal project"]),
     ("a LAZ claiming 100 million points", ["info", "--dmt", claimed_laz], 1,
      ["declares 100000000 points, but its compressed point data of 20 bytes cannot hold so many"]),
 ]
@@ -275,6 +282,8 @@ for name, args, status, expect in cases:
     done = check(name, args, status, [e for e in expect if not e.startswith("stderr~")])
     if done and any(e not in done.stderr for e in on_stderr):
         failures.append(f"{name}: stderr lacks one of {on_stderr!r}: {done.stderr!r}")
+    if done and re.search(r"[\x00-\x08\x0b-\x1f\x7f]", done.stdout + done.stderr):
+        failures.append(f"{name}: control bytes reach the terminal: {done.stderr!r}")
     if done and status and "ERROR" in done.stderr:
         failures.append(f"{name}: GDAL's own words on stderr: {done.stderr!r}")
 

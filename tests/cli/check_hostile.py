@@ -210,6 +210,12 @@ claimed[104] |= 0x80  # compressed, 100 million points in 20 bytes
 struct.pack_into("<I", claimed, 107, 100_000_000)
 claimed_laz = write("claimed.laz", bytes(claimed))
 every_class = ",".join(str(c) for c in range(256))
+# 20,000 cross-sections swinging from bank to bank within 80 m: every edge of the outline
+# spans the reach.
+zigzag = write("zigzag.txt", "".join(f"{0.004 * k + k % 7 / 3:.4f} {(40 if k % 2 else -40) + k % 7 / 3:.4f} 100\n"
+                                     f"{0.004 * k - k % 7 / 3:.4f} {(-40 if k % 2 else 40) - k % 7 / 3:.4f} 100\n"
+                                     for k in range(20000)))
+three = write("three.xyz", "0 0 1\n10 10 2\n50 5 3\n")
 png_project = write("picture.quendal", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(256)) * 4)
 elf_project = write("program.quendal", b"\x7fELF\x02\x01\x01\0" + bytes(range(256)) * 4)
 cases = [
@@ -241,6 +247,11 @@ cases = [
     ("a binary project", ["run", "--project", elf_project, "--out", os.path.join(work, "s.txt")], 1,
      ["line 1: it holds bytes that are not text (\"\\x7FELF\\x02\\x01\\x01\\x00\\x00\\x01\\x02",
       "...\"); the file does not look like a Quendal project"]),
+    ("a corridor around 20,000 zigzag sections", ["info", "--dmt", three, "--xs", zigzag, "--corridor", "5"], 0,
+     ["corridor of 5 m: kept 3 of 3 points read"]),
+    ("a corridor around 20,000 zigzag sections crossing at every cell",
+     ["info", "--dmt", three, "--xs", zigzag, "--corridor", "0.1"], 1,
+     ["The outline of the 20000 cross-sections crosses itself too often to cut a corridor from"]),
     ("a LAZ claiming 100 million points", ["info", "--dmt", claimed_laz], 1,
      ["declares 100000000 points, but its compressed point data of 20 bytes cannot hold so many"]),
 ]

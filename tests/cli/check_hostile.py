@@ -210,6 +210,14 @@ claimed[104] |= 0x80  # compressed, 100 million points in 20 bytes
 struct.pack_into("<I", claimed, 107, 100_000_000)
 claimed_laz = write("claimed.laz", bytes(claimed))
 every_class = ",".join(str(c) for c in range(256))
+# 20,000 cross-sections swinging from bank to bank within 80 m: every edge of the outline
+# spans the reach.
+zigzag = write("zigzag.txt", "".join(f"{0.004 * k + k % 7 / 3:.4f} {(40 if k % 2 else -40) + k % 7 / 3:.4f} 100\n"
+                                     f"{0.004 * k - k % 7 / 3:.4f} {(-40 if k % 2 else 40) - k % 7 / 3:.4f} 100\n"
+                                     for k in range(20000)))
+three = write("three.xyz", "0 0 1\n10 10 2\n50 5 3\n")
+png_project = write("picture.quendal", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(range(256)) * 4)
+elf_project = write("program.quendal", b"\x7fELF\x02\x01\x01\0" + bytes(range(256)) * 4)
 cases = [
     ("--gpkg a Shapefile", ["run", *RUN, "--out", os.path.join(work, "s.txt"), "--gpkg", os.path.join(work, "r.shp")],
      1, ["is not a GeoPackage; end its name in .gpkg"]),
@@ -234,6 +242,16 @@ cases = [
      ["of classes every class, 0 to 255"]),
     ("a list naming one tile 40,000 times", ["info", "--dmt", repeated_list], 0,
      ["names 39999 files again (the first at line 2); each file is read once", "840 points"]),
+    ("a binary project, its first line text-like", ["run", "--project", png_project, "--out", os.path.join(work, "s.txt")],
+     1, ["line 1: \"\\x89PNG\" is not a \"key = value\" line; the file does not look like a Quendal project"]),
+    ("a binary project", ["run", "--project", elf_project, "--out", os.path.join(work, "s.txt")], 1,
+     ["line 1: it holds bytes that are not text (\"\\x7FELF\\x02\\x01\\x01\\x00\\x00\\x01\\x02",
+      "...\"); the file does not look like a Quendal project"]),
+    ("a corridor around 20,000 zigzag sections", ["info", "--dmt", three, "--xs", zigzag, "--corridor", "5"], 0,
+     ["corridor of 5 m: kept 3 of 3 points read"]),
+    ("a corridor around 20,000 zigzag sections crossing at every cell",
+     ["info", "--dmt", three, "--xs", zigzag, "--corridor", "0.1"], 1,
+     ["The outline of the 20000 cross-sections crosses itself too often to cut a corridor from"]),
     ("a LAZ claiming 100 million points", ["info", "--dmt", claimed_laz], 1,
      ["declares 100000000 points, but its compressed point data of 20 bytes cannot hold so many"]),
 ]
@@ -275,6 +293,8 @@ for name, args, status, expect in cases:
     done = check(name, args, status, [e for e in expect if not e.startswith("stderr~")])
     if done and any(e not in done.stderr for e in on_stderr):
         failures.append(f"{name}: stderr lacks one of {on_stderr!r}: {done.stderr!r}")
+    if done and re.search(r"[\x00-\x08\x0b-\x1f\x7f]", done.stdout + done.stderr):
+        failures.append(f"{name}: control bytes reach the terminal: {done.stderr!r}")
     if done and status and "ERROR" in done.stderr:
         failures.append(f"{name}: GDAL's own words on stderr: {done.stderr!r}")
 

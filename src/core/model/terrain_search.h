@@ -3,6 +3,7 @@
 // cells over the terrain lets each point look only at the terrain near it; the plain scan
 // of every terrain point is kept as the reference the grid must match exactly.
 
+#include <cstdint>
 #include <memory>
 
 #include <armadillo>
@@ -10,7 +11,11 @@
 // For each point (columns x, y), the lowest z of the terrain points (columns x, y, z)
 // strictly closer than `radius`; NaN elevations count only when nothing else is near.
 // Throws QuendalError naming the first point that has no terrain point within the radius.
-arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrain, double radius);
+// The work of the grid is bounded by the rim of each disc, not its area: a radius wider than
+// the terrain costs each point a step. `steps`, when given, grows by every terrain point,
+// cell and block of cells looked at.
+arma::mat lowest_points_by_grid(const arma::mat& points, const arma::mat& terrain, double radius,
+                                std::uint64_t* steps = nullptr);
 arma::mat lowest_points_by_scan(const arma::mat& points, const arma::mat& terrain, double radius);
 
 // The same by whichever is quicker for the work: the scan for a few points, the grid for many.
@@ -30,7 +35,7 @@ public:
     terrain_index& operator=(const terrain_index&) = delete;
 
     bool serves(const arma::mat& terrain) const;
-    arma::mat lowest_points(const arma::mat& points, double radius) const;
+    arma::mat lowest_points(const arma::mat& points, double radius, std::uint64_t* steps = nullptr) const;
 
 private:
     const arma::mat* terrain_;

@@ -1,5 +1,6 @@
 #include "core/project/project_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -41,12 +42,67 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The length of the UTF-8 sequence starting at text[k], or 0 where the bytes are not one.
+std::size_t utf8_length(const std::string& text, std::size_t k)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(k);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                        : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    if (n == 0 || k + n > text.size())
+        return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((byte(k + i) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+bool printable_at(const std::string& text, std::size_t k, std::size_t& length)
+{
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    length = utf8_length(text, k);
+    return length > 1 || (length == 1 && (c == '\t' || (c >= 0x20 && c != 0x7F)));
+}
+
+bool control_byte(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F;
+}
+
+// Whether a line holds control bytes, which no text file holds: a binary file. (Names in an
+// 8-bit encoding are not UTF-8 but are text.)
+bool holds_binary(const std::string& line)
+{
+    return std::any_of(line.begin(), line.end(), control_byte);
+}
+
+// A short excerpt of a line fit for a terminal: other bytes as \xNN, some 40 characters at most.
+std::string excerpt(const std::string& line)
+{
+    constexpr std::size_t most = 40;
+    std::string text;
+    std::size_t shown = 0, k = 0;
+    for (std::size_t length = 0; k < line.size() && shown < most; k += std::max<std::size_t>(length, 1), ++shown) {
+        if (printable_at(line, k, length) && line[k] != '\t') {
+            text.append(line, k, length);
+            continue;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        const unsigned char c = static_cast<unsigned char>(line[k]);
+        text += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        shown += 3;
+    }
+    return k < line.size() ? text + "..." : text;
+}
+
 // A value as written: as it is when reading it back plainly gives it again, else in double
-// quotes with \\, \", line breaks and tabs escaped (a multi-line WKT, a name ending in a blank).
+// quotes with \\, \", line breaks and tabs escaped, other control bytes as \xNN (a multi-line
+// WKT, a name ending in a blank).
 std::string value_text(const std::string& value)
 {
     const bool plain = value.empty() || (value == trimmed(value) && value.front() != '"' &&
-                                         value.find_first_of("\n\r") == std::string::npos);
+                                         value.find_first_of("\n\r") == std::string::npos && !holds_binary(value));
     if (plain)
         return value;
     std::string text = "\"";
@@ -57,7 +113,13 @@ std::string value_text(const std::string& value)
         case '\n': text += "\\n"; break;
         case '\r': text += "\\r"; break;
         case '\t': text += "\\t"; break;
-        default: text += c;
+        default:
+            if (control_byte(c)) {
+                static const char digits[] = "0123456789ABCDEF";
+                text += std::string("\\x") + digits[static_cast<unsigned char>(c) >> 4] + digits[c & 15];
+            } else {
+                text += c;
+            }
         }
     }
     return text + "\"";
@@ -83,6 +145,14 @@ std::string value_read(const std::string& text)
             case 'n': c = '\n'; break;
             case 'r': c = '\r'; break;
             case 't': c = '\t'; break;
+            case 'x': {
+                const auto hex = [](char h) { return h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1; };
+                if (k + 3 >= text.size() || hex(text[k + 1]) < 0 || hex(text[k + 2]) < 0)
+                    return text;
+                c = static_cast<char>(hex(text[k + 1]) * 16 + hex(text[k + 2]));
+                k += 2;
+                break;
+            }
             default: return text;
             }
         }
@@ -294,6 +364,9 @@ project_file read_project_file(const std::string& path)
         const reader r(path, number);
         if (number > 10'000'000 || line.size() > 1'000'000)
             r.fail("the file is too large to be a project");
+        if (holds_binary(line))
+            r.fail("it holds bytes that are not text (\"" + excerpt(line) +
+                   "\"); the file does not look like a Quendal project");
         line = trimmed(line);
         if (line.empty() || line[0] == '#')
             continue;
@@ -315,7 +388,8 @@ project_file read_project_file(const std::string& path)
         }
         const auto equals = line.find('=');
         if (equals == std::string::npos)
-            r.fail("\"" + line + "\" is not a \"key = value\" line");
+            r.fail("\"" + excerpt(line) + "\" is not a \"key = value\" line" +
+                   (versioned ? "" : "; the file does not look like a Quendal project"));
         const std::string key = trimmed(line.substr(0, equals)), value = value_read(trimmed(line.substr(equals + 1)));
         if (section.empty() && key == "version") {
             const double v = r.number("version", value, rules::count_of_sections);

@@ -4,7 +4,8 @@
 // A point is kept when it lies inside the outline or at most `distance` from its edge.
 // Tested through a grid of cells over the outline's box: a cell wholly inside the corridor
 // or wholly outside it decides its points at once; only the points of cells on its border
-// are measured against the few edges near them.
+// are measured against the few edges near them. Each cell is decided against the edges
+// passing near it, not all of them.
 
 #include <armadillo>
 #include <array>
@@ -30,6 +31,9 @@ public:
 
     double distance() const { return distance_; }
 
+    // The edges, cells and crossings looked at in deciding the cells: the work of building it.
+    std::uint64_t steps() const { return steps_; }
+
 private:
     struct edge
     {
@@ -37,7 +41,8 @@ private:
     };
     enum cell_state : std::uint8_t { outside, inside, border };
 
-    bool inside_outline(double x, double y) const;
+    void classify_cells();
+    bool inside_outline(std::size_t cell, double x, double y) const;
     double distance_to_edges(double x, double y, const std::vector<std::uint32_t>& which) const;
     double distance_to_outline(double x, double y) const;
     std::size_t cell_of(double x, double y) const;
@@ -49,4 +54,7 @@ private:
     std::vector<cell_state> cells_;
     std::vector<std::vector<std::uint32_t>> near_;       // a border cell's edges that may matter
     std::vector<std::vector<std::uint32_t>> row_edges_;  // the edges that span each row of cells
+    std::vector<std::vector<std::uint32_t>> crossed_;    // a border cell's edges its points' rays may cross
+    std::vector<std::uint8_t> crossed_right_;            // the parity of the edges every such ray crosses
+    std::uint64_t steps_ = 0;
 };

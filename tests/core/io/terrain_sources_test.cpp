@@ -111,6 +111,40 @@ TEST(TerrainSources, RefusesWhatDoesNotMakeOneTerrain)
             << c.label << ": " << refusal_of([&] { read_terrain(c.path); });
 }
 
+namespace
+{
+// The plain computation: inside the outline, or within `d` of one of its edges, each edge
+// measured.
+bool kept_by_every_edge(const arma::mat& outline, double d, double x, double y)
+{
+    bool in = false;
+    double nearest = HUGE_VAL;
+    for (arma::uword i = 0; i < outline.n_rows; ++i) {
+        const arma::uword j = (i + 1) % outline.n_rows;
+        const double x1 = outline(i, 0), y1 = outline(i, 1), x2 = outline(j, 0), y2 = outline(j, 1);
+        if ((y1 > y) != (y2 > y) && x < x1 + (y - y1) * (x2 - x1) / (y2 - y1))
+            in = !in;
+        const double dx = x2 - x1, dy = y2 - y1;
+        const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(x - x1 - t * dx, y - y1 - t * dy));
+    }
+    return in || nearest <= d;
+}
+
+// Cross-sections that swing from side to side, so that every edge of their outline spans
+// the reach's whole width.
+arma::mat zigzag_sections(arma::uword count, double spacing)
+{
+    arma::mat banks(2 * count, 2);
+    for (arma::uword k = 0; k < count; ++k) {
+        const double x = spacing * static_cast<double>(k), side = k % 2 ? 1 : -1, wobble = arma::randu() * 3;
+        banks.row(2 * k) = arma::rowvec{x + wobble, 40 * side + wobble};
+        banks.row(2 * k + 1) = arma::rowvec{x - wobble, -40 * side - wobble};
+    }
+    return banks;
+}
+} // namespace
+
 // The corridor keeps exactly the points inside the outline or within the distance of it,
 // as measured against every edge; a tile wholly outside is never read.
 TEST(TerrainSources, ACorridorKeepsExactlyThePointsWithinItsDistance)
@@ -121,20 +155,7 @@ TEST(TerrainSources, ACorridorKeepsExactlyThePointsWithinItsDistance)
     const arma::mat outline = corridor::outline_of_sections(banks);
     const double d = 7.5;
     const corridor c(outline, d);
-    const auto brute = [&](double x, double y) {
-        bool in = false;
-        double nearest = HUGE_VAL;
-        for (arma::uword i = 0; i < outline.n_rows; ++i) {
-            const arma::uword j = (i + 1) % outline.n_rows;
-            const double x1 = outline(i, 0), y1 = outline(i, 1), x2 = outline(j, 0), y2 = outline(j, 1);
-            if ((y1 > y) != (y2 > y) && x < x1 + (y - y1) * (x2 - x1) / (y2 - y1))
-                in = !in;
-            const double dx = x2 - x1, dy = y2 - y1;
-            const double t = std::clamp(((x - x1) * dx + (y - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-            nearest = std::min(nearest, std::hypot(x - x1 - t * dx, y - y1 - t * dy));
-        }
-        return in || nearest <= d;
-    };
+    const auto brute = [&](double x, double y) { return kept_by_every_edge(outline, d, x, y); };
     std::vector<double> rows;
     for (double x = -20; x <= 140; x += 0.37)
         for (double y = -30; y <= 60; y += 0.41)
@@ -154,6 +175,46 @@ TEST(TerrainSources, ACorridorKeepsExactlyThePointsWithinItsDistance)
     EXPECT_FALSE(c.keeps(-d - 1e-9, 10));
     EXPECT_TRUE(c.touches({-100, 0, -100, 100}));
     EXPECT_FALSE(c.touches({200, 300, -100, 100}));
+}
+
+// Sections swinging from bank to bank, their outline crossing itself: the points kept are
+// those every edge measured keeps, and deciding the cells costs about the edges' length in
+// cells, not cells times edges.
+TEST(TerrainSources, AZigzagCorridorKeepsWhatEveryEdgeKeepsAtTheCostOfItsEdges)
+{
+    arma::arma_rng::set_seed(3);
+    const arma::mat outline = corridor::outline_of_sections(zigzag_sections(400, 0.8));
+    const double d = 2.5;
+    const corridor c(outline, d);
+    arma::mat points(20000, 3, arma::fill::randu);
+    points.col(0) = points.col(0) * 340 - 10;
+    points.col(1) = points.col(1) * 100 - 50;
+    points.col(2) = arma::regspace(0, points.n_rows - 1);
+    std::vector<double> expected;
+    for (arma::uword i = 0; i < points.n_rows; ++i)
+        if (kept_by_every_edge(outline, d, points(i, 0), points(i, 1)))
+            expected.push_back(points(i, 2));
+    arma::mat kept = points;
+    c.keep_rows(kept);
+    EXPECT_EQ(arma::conv_to<std::vector<double>>::from(kept.col(2)), expected);
+    EXPECT_GT(expected.size(), 2000u);
+    EXPECT_LT(expected.size(), 19000u);
+
+    // 20,000 sections packed into a square: some 66,000 cells times 40,000 edges the plain way.
+    const arma::mat outline_of_many = corridor::outline_of_sections(zigzag_sections(20000, 0.004));
+    // Close to its edges, it crosses itself at every cell: refused, its work bounded all the same.
+    for (const double distance : {0.0, 0.2})
+        EXPECT_NE(refusal_of([&] { corridor(outline_of_many, distance); })
+                      .find("The outline of the 20000 cross-sections crosses itself too often to cut a corridor from"),
+                  std::string::npos);
+    for (const double distance : {5.0, 50.0}) {
+        const corridor many(outline_of_many, distance);
+        EXPECT_LT(static_cast<double>(many.steps()), 257.0 * 257.0 * 40000 / 20) << distance << ": " << many.steps();
+        for (arma::uword i = 0; i < 200; ++i)
+            EXPECT_EQ(many.keeps(points(i, 0) / 4, points(i, 1)),
+                      kept_by_every_edge(outline_of_many, distance, points(i, 0) / 4, points(i, 1)))
+                << distance << ", point " << i;
+    }
 }
 
 // A distance past the largest coordinates is refused in words; the largest that still

@@ -112,3 +112,41 @@ TEST(TerrainSearch, ATerrainWiderThanTheLargestDoubleIsSearchedAsTheScanDoes)
     EXPECT_TRUE(identical(terrain_index(terrain).lowest_points(points, 1), lowest_points_by_scan(points, terrain, 1)));
     EXPECT_EQ(lowest_points_by_grid(points, terrain, 1)(0, 2), 0.5);
 }
+
+// A radius over much of the terrain, or all of it, costs each click the cells along the rim
+// of its disc, not every point inside: the blocks wholly within give their lowest at once.
+TEST(TerrainSearch, AWideRadiusCostsTheRimOfItsDiscNotItsArea)
+{
+    arma::arma_rng::set_seed(5);
+    arma::mat terrain(200000, 3, arma::fill::randu);
+    terrain.col(0) = 500000 + 1000 * terrain.col(0);
+    terrain.col(1) = 6000000 + 1000 * terrain.col(1);
+    terrain.col(2) = 100 + arma::floor(terrain.col(2) * 400) / 8; // ties of the lowest
+    terrain.rows(0, 99).col(2).fill(arma::datum::nan);
+    const double lowest = terrain.col(2).eval().elem(arma::find_finite(terrain.col(2))).min();
+    arma::mat clicks(40000, 2, arma::fill::randu);
+    clicks.col(0) = 500000 + 1000 * clicks.col(0);
+    clicks.col(1) = 6000000 + 1000 * clicks.col(1);
+
+    const terrain_index kept(terrain);
+    for (const bool by_kept : {false, true}) {
+        std::uint64_t steps = 0;
+        const arma::mat found = by_kept ? kept.lowest_points(clicks, 1e9, &steps)
+                                        : lowest_points_by_grid(clicks, terrain, 1e9, &steps);
+        EXPECT_TRUE(arma::all(found.col(2) == lowest)) << by_kept;
+        EXPECT_LE(steps, clicks.n_rows) << by_kept; // one block for each click
+    }
+
+    // Exactly what the plain scan finds, at every width of disc.
+    const arma::mat some = clicks.rows(0, 199);
+    for (const double radius : {30.0, 120.0, 333.3, 700.0, 1414.3, 5000.0}) {
+        std::uint64_t grid_steps = 0, kept_steps = 0;
+        const arma::mat by_scan = lowest_points_by_scan(some, terrain, radius);
+        EXPECT_TRUE(identical(lowest_points_by_grid(some, terrain, radius, &grid_steps), by_scan)) << radius;
+        EXPECT_TRUE(identical(kept.lowest_points(some, radius, &kept_steps), by_scan)) << radius;
+        // The scan looks at every point for every click.
+        const double scan_steps = static_cast<double>(some.n_rows) * terrain.n_rows;
+        EXPECT_LT(static_cast<double>(grid_steps), scan_steps / 8) << radius;
+        EXPECT_LT(static_cast<double>(kept_steps), scan_steps / 8) << radius;
+    }
+}

@@ -113,7 +113,17 @@ TEST(ProjectFile, RefusalsNameTheLineAndUnknownKeysAreReported)
         {"version = 1\n[run]\nsite_type = 7\n", "line 3: site_type must be 1, 2 or 3"},
         {"version = 1\n[run]\nparams = 1,2,3\n", "line 3: params needs 4 numbers"},
         {"version = 1\n[run]\ndepth_step = 1.5\n", "line 3: depth_step: \"1.5\" is out of range"},
-        {"version = 1\nnonsense\n", "line 2: \"nonsense\" is not a \"key = value\" line"},
+        {"version = 1\nnonsense\n", "line 2: \"nonsense\" is not a \"key = value\" line."},
+        {"\x89PNG\r\n\x1a\n", "line 1: \"\\x89PNG\" is not a \"key = value\" line; the file does not look like a Quendal "
+                            "project."},
+        // A binary file: its bytes shown as a terminal can show them, not as they are.
+        {"\x7f" "ELF\x02\x01\x01\xff\xfe\tversion = 1\n",
+         "line 1: it holds bytes that are not text (\"\\x7FELF\\x02\\x01\\x01\\xFF\\xFE\\x09version =...\"); the file does "
+         "not look like a Quendal project."},
+        {"version = 1\n[run]\nq = 4\x1b[2J\n", "line 3: it holds bytes that are not text (\"q = 4\\x1B[2J\")"},
+        {"version = 1\n\xc3\xa9t\xe9 40\n", "line 2: \"\xc3\xa9t\\xE9 40\" is not a \"key = value\" line"},
+        {"version = 1\nsome 50 words of text without an equals sign in them, on and on and on\n",
+         "line 2: \"some 50 words of text without an equals ...\" is not"},
     };
     for (const auto& c : cases)
         EXPECT_NE(error_of(folder.write("bad.quendal", c.text)).find(c.says), std::string::npos)
@@ -165,7 +175,8 @@ TEST(ProjectFile, ValuesComeBackExactly)
     const std::string wkt = "PROJCRS[\"WGS 84 / UTM zone 33N\",\n    BASEGEOGCRS[\"WGS 84\"],\n\tID[\"EPSG\",32633]]";
     for (const std::string& value : {wkt, std::string("tile 1.xyz "), std::string(" tile.xyz"),
                                      std::string("\"quoted\""), std::string("back\\slash\\"), std::string("a\r\nb"),
-                                     std::string("\\n stays"), std::string("plain")}) {
+                                     std::string("\\n stays"), std::string("plain"), std::string("bell\a, nul\0!", 12),
+                                     std::string("\\x41 stays "), std::string("\xe9t\xe9.xyz")}) {
         project_file f;
         f.terrain = folder.path(value);
         f.more_terrain = {folder.path("sub/" + value)};

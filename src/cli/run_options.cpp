@@ -179,8 +179,12 @@ void run_options::banks_from_terrain(project& work) const
 
 void run_options::require_banks_on_terrain(const project& work) const
 {
-    if (banks_from_terrain_)
-        return; // every bank takes the terrain's elevation
+    // Lines from a GIS file: a vertex drawn into a 3D layer gets z = 0 unasked. Points carry
+    // elevations someone measured or took from the terrain, and every bank that
+    // --banks-from-terrain gives takes the terrain's.
+    const bool lines = !xs_file_.empty() && is_vector_file(xs_file_);
+    if (!lines || banks_from_terrain_)
+        return;
     const std::vector<std::string> off = work.banks_off_terrain(radius_.value());
     if (off.empty())
         return;
@@ -189,12 +193,9 @@ void run_options::require_banks_on_terrain(const project& work) const
         named += "; " + off[k];
     if (off.size() > 3)
         named += "; and " + std::to_string(off.size() - 3) + " more";
-    const bool lines = !xs_file_.empty() && is_vector_file(xs_file_);
-    throw input_refused("The banks' elevations do not match the terrain (more than 2 m off): " + named + ". " +
-                        (lines ? std::string("Give --banks-from-terrain to take every bank's elevation from the "
-                                             "terrain, or correct the lines' z.")
-                               : std::string("Correct those banks' z, or draw the cross-sections as lines in a GIS "
-                                             "file and give --banks-from-terrain.")));
+    throw input_refused("The banks' elevations do not match the terrain (more than 2 m off): " + named +
+                        ". Give --banks-from-terrain to take every bank's elevation from the terrain, or correct "
+                        "the lines' z.");
 }
 
 void run_options::require_coordinates_in_metres(const project& work, bool terrain) const

@@ -41,8 +41,8 @@ public:
     // will give them (`terrain_follows`: then banks_from_terrain once it is loaded).
     void load_cross_sections(project& work, std::ostream& out, bool terrain_follows = false) const;
     void banks_from_terrain(project& work) const;
-    // Refuses banks more than 2 m below or above the loaded terrain, naming them, with the
-    // way out: their elevations from the terrain.
+    // Refuses banks of GIS lines more than 2 m below or above the loaded terrain, naming
+    // them, with the way out: their elevations from the terrain.
     void require_banks_on_terrain(const project& work) const;
     // Refuses, once the cross-sections are read (and the terrain, with `terrain`), a
     // --reproject with nothing to convert into and cross-sections in degrees.

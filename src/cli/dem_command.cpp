@@ -82,20 +82,19 @@ public:
             throw input_refused("--corridor needs two or more cross-sections (--xs, or the project's).");
         step_progress steps = standard_error_steps();
         load_terrain_step(work, dmt_files_, steps);
-        if (lines) {
+        if (lines)
             options_.load_cross_sections(work, out, true);
+        options_.require_coordinates_in_metres(work, true);
+        // The banks' own elevations are compared with the terrain before any is taken from it.
+        options_.require_banks_on_terrain(work);
+        if (lines)
             options_.banks_from_terrain(work, out);
-        }
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
         const run_result ran = options_.run(work);
-        out << ran.log;
-        for (const std::string& warning : ran.warnings)
-            std::cerr << warning << "\n";
+        write_log(out, ran.log, ran.warnings);
         const project::dem_made made = work.make_dem(cell, crs, steps);
-        out << made.log;
-        for (const std::string& warning : made.warnings)
-            std::cerr << warning << "\n";
+        write_log(out, made.log, made.warnings);
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff, steps);
         out << "DEM written to " << out_file_ << "\n";
         if (!points_out_.empty()) {

@@ -49,9 +49,10 @@ public:
                                 {"--qgis-project", options_.qgis_project_file()}},
                                options_.input_files(), clash, clash);
         options_.load_cross_sections(work, out);
+        options_.require_coordinates_in_metres(work, false);
 
         const run_result result = options_.run(work);
-        out << result.log;
+        write_log(out, result.log, result.warnings);
         // The table first: when it cannot be written, the site file is not replaced either.
         if (!table_out_file_.empty())
             save_text_matrix(work.xs_table, table_out_file_);

@@ -1,5 +1,8 @@
 #include "cli/run_options.h"
 
+#include <algorithm>
+#include <iostream>
+
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
 #include "core/io/point_files.h"
@@ -7,7 +10,26 @@
 #include "core/model/hydraulics.h"
 #include "core/project/results_gpkg.h"
 
-#include <iostream>
+void write_log(std::ostream& out, const std::string& log, const std::vector<std::string>& warnings)
+{
+    std::vector<bool> written(warnings.size(), false);
+    std::size_t from = 0;
+    while (from < log.size()) {
+        const std::size_t end = std::min(log.find('\n', from), log.size());
+        const std::string line = log.substr(from, end - from);
+        from = end + 1;
+        bool warning = line.find("Warning:") != std::string::npos;
+        for (std::size_t k = 0; k < warnings.size(); ++k)
+            if (warnings[k] == line) {
+                warning = true;
+                written[k] = true;
+            }
+        (warning ? std::cerr : out) << line << "\n";
+    }
+    for (std::size_t k = 0; k < warnings.size(); ++k)
+        if (!written[k])
+            std::cerr << warnings[k] << "\n";
+}
 
 void run_options::add_to(CLI::App* app)
 {
@@ -180,6 +202,49 @@ void run_options::banks_from_terrain(project& work, std::ostream& out) const
     if (given > 0)
         out << "Cross-sections: " << given << " of " << work.xs_points.n_rows
             << " bank points take the terrain's elevation (the lowest point within " << radius_.value() << " m)\n";
+}
+
+void run_options::require_banks_on_terrain(const project& work) const
+{
+    // Lines from a GIS file: a vertex drawn into a 3D layer gets z = 0 unasked. Points carry
+    // elevations someone measured or took from the terrain, and every bank that
+    // --banks-from-terrain gives takes the terrain's.
+    const bool lines = !xs_file_.empty() && is_vector_file(xs_file_);
+    if (!lines || banks_from_terrain_)
+        return;
+    const std::vector<std::string> off = work.banks_off_terrain(radius_.value());
+    if (off.empty())
+        return;
+    std::string named = off.front();
+    for (std::size_t k = 1; k < off.size() && k < 3; ++k)
+        named += "; " + off[k];
+    if (off.size() > 3)
+        named += "; and " + std::to_string(off.size() - 3) + " more";
+    throw input_refused("The banks' elevations do not match the terrain (more than 2 m off): " + named +
+                        ". Give --banks-from-terrain to take every bank's elevation from the terrain, or correct "
+                        "the lines' z.");
+}
+
+void run_options::require_coordinates_in_metres(const project& work, bool terrain) const
+{
+    const bool lines = !xs_file_.empty() && is_vector_file(xs_file_);
+    if (vector_.reproject && (lines || !thalweg_file_.empty()) && work.dmt_crs.empty() &&
+        work.settings().terrain.crs.empty())
+        throw input_refused(terrain ? "--reproject: the terrain has no coordinate system, so there is none to convert "
+                                      "the lines into. Give the terrain's with --crs, or leave out --reproject."
+                                    : "--reproject: run reads no terrain, so there is no coordinate system to convert "
+                                      "the lines into. Give them to dem with a terrain, or convert them in a GIS and "
+                                      "leave out --reproject.");
+    if (!lines)
+        return;
+    if (const std::string degrees = work.cross_sections_in_degrees(); !degrees.empty())
+        throw input_refused("--xs: the cross-sections are in " + degrees +
+                            ", a geographic coordinate system in degrees; the model measures in metres. " +
+                            (terrain && (!work.dmt_crs.empty() || !work.settings().terrain.crs.empty())
+                                 ? "Give --reproject to convert them into the terrain's coordinate system"
+                             : terrain ? "Give the terrain's coordinate system (--crs) and --reproject to convert them into it"
+                                     : "Give them to dem with --reproject and a terrain in metres") +
+                            ", or convert them in a GIS to a projected system.");
 }
 
 std::vector<std::string> run_options::project_terrain() const

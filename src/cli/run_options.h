@@ -13,6 +13,11 @@
 #include "cli/settings_options.h"
 #include "core/project/project.h"
 
+// Writes a log to `out`, its warning lines (those in `warnings`, or holding "Warning:")
+// to standard error instead, then the warnings the log does not hold, one line each:
+// a script reads the log from stdout and the warnings from stderr.
+void write_log(std::ostream& out, const std::string& log, const std::vector<std::string>& warnings = {});
+
 class run_options
 {
 public:
@@ -36,6 +41,12 @@ public:
     // will give them (`terrain_follows`: then banks_from_terrain once it is loaded).
     void load_cross_sections(project& work, std::ostream& out, bool terrain_follows = false) const;
     void banks_from_terrain(project& work, std::ostream& out) const;
+    // Refuses banks of GIS lines more than 2 m below or above the loaded terrain, naming
+    // them, with the way out: their elevations from the terrain.
+    void require_banks_on_terrain(const project& work) const;
+    // Refuses, once the cross-sections are read (and the terrain, with `terrain`), a
+    // --reproject with nothing to convert into and cross-sections in degrees.
+    void require_coordinates_in_metres(const project& work, bool terrain) const;
     // The project's terrain files (one, or the tiles of a terrain of several), or none.
     std::vector<std::string> project_terrain() const;
     // Q and n as typed here, else as the project has them (empty when neither gives them).

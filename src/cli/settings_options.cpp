@@ -83,6 +83,11 @@ void settings_options::add_dem_options(CLI::App* app, bool cell)
     number_option& taper = number("--taper", rules::non_negative);
     when_typed(add_number(app, taper, "Transition beyond each end in metres (default: the end's width; 0: none)"),
                [&taper](project_settings& s) { s.dem.taper = taper.value(); });
+    number_option& dry_cut = number("--max-dry-cut", rules::non_negative);
+    when_typed(add_number(app, dry_cut,
+                          "The most ground above the water level the bed may cut away, in m3 (default: 10 % of the "
+                          "water the channel holds); more is refused"),
+               [&dry_cut](project_settings& s) { s.dem.max_dry_cut = dry_cut.value(); });
     if (cell) {
         number_option& size = number("--cell", rules::positive);
         when_typed(add_number(app, size, "Cell size in metres (default: the project's, else a raster terrain's own cells)"),

@@ -29,8 +29,9 @@ survey = write("survey.txt", "-1 0 11\n0 0 10\n1 0 9\n2 0 8\n3 0 9\n4 0 10\n5 0 
 xs = write("xs.txt", "0 10 101\n2 -10 100.5\n100 10 100.6\n103 -10 100.2\n")
 one_xs = write("one_xs.txt", "0 10 101\n2 -10 100.5\n")
 bad = write("bad.txt", "0 10 101\n2 -10 100.5 7\n")
-terrain_points = [(x, y, 300 - x + abs(y)) for x in range(0, 101, 5) for y in range(-15, 16, 5)]
-terrain = write("terrain.txt", "".join("%d %d %d\n" % p for p in terrain_points))
+# A valley whose sides pass the banks (dem refuses banks more than 2 m off the terrain).
+terrain_points = [(x, y, round(98.5 + 0.2 * abs(y) - 0.015 * x, 3)) for x in range(0, 101, 5) for y in range(-15, 16, 5)]
+terrain = write("terrain.txt", "".join("%d %d %g\n" % p for p in terrain_points))
 clicks = write("clicks.txt", "1 9\n1 -9\n99 11\n99 -11\n")
 odd_clicks = write("odd.txt", "1 9\n1 -9\n99 11\n")
 site = os.path.join(work, "site.txt")
@@ -70,9 +71,9 @@ DEM = ["dem", "--dmt", terrain, "--xs", xs, "--q", "25", "--n", "0.03", "--out",
 tiles = os.path.join(work, "tiles")
 os.makedirs(tiles, exist_ok=True)
 with open(os.path.join(tiles, "a.txt"), "w") as f:
-    f.write("".join("%d %d %d\n" % p for p in terrain_points if p[0] < 50))
+    f.write("".join("%d %d %g\n" % p for p in terrain_points if p[0] < 50))
 with open(os.path.join(tiles, "b.txt"), "w") as f:
-    f.write("".join("%d %d %d\n" % p for p in terrain_points if p[0] >= 50))
+    f.write("".join("%d %d %g\n" % p for p in terrain_points if p[0] >= 50))
 tile_list = write("tiles.lst", "# the two tiles\ntiles/b.txt\ntiles/a.txt\n")
 samples = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "las-samples")
 TERRAIN_INFO = "stdout~%d points\nx from 0.00 to 100.00" % len(terrain_points)
@@ -117,7 +118,10 @@ cases = [
      "stdout~Cross-sections 2 reversed, so that bank 1 is the left bank looking downstream in each"),
     (["run", "--xs", lines_2d, "--q", "25", "--n", "0.03", "--out", site_lines], 1,
      "--xs: the banks' elevations from a terrain need one"),
-    (["dem", "--dmt", terrain, "--xs", lines_2d, "--q", "25", "--n", "0.03", "--cell", "5", "--out", dem], 0,
+    # The banks take the terrain beside them: with the default 10 m the valley's floor would
+    # put their level below the ground between them, a dry cut dem refuses.
+    (["dem", "--dmt", terrain, "--xs", lines_2d, "--q", "25", "--n", "0.03", "--cell", "5", "--radius", "5",
+      "--out", dem], 0,
      "stdout~DEM written to"),
     (["dem", "--dmt", terrain, "--xs", lines_wgs84, "--q", "25", "--n", "0.03", "--cell", "5", "--crs", "32633",
       "--out", fresh], 1, "--reproject converts them"),
@@ -276,7 +280,7 @@ with open(elev) as f:
 clicked = [(1, 9), (1, -9), (99, 11), (99, -11)]
 lowest = [min(z for x, y, z in terrain_points if ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 < 6)
           for cx, cy in clicked]
-if [r[2] for r in rows] != lowest or lowest != [300, 300, 210, 210]:
+if [r[2] for r in rows] != lowest or lowest != [99.425, 99.425, 99.0, 99.0]:
     failed += 1
     print("FAIL elevations gave %r" % rows)
 else:

@@ -48,7 +48,7 @@ def wkt_record(text):
 
 
 xs = write("xs.txt", "10 30 101\n12 10 100.5\n60 30 100.6\n63 10 100.2\n")
-valley = [(x, y, 100 + abs(y - 20) * 0.5, 2) for x in range(0, 80, 2) for y in range(0, 42, 2)]
+valley = [(x, y, 96 + abs(y - 20) * 0.5, 2) for x in range(0, 80, 2) for y in range(0, 42, 2)]
 RUN = ["--xs", xs, "--q", "5", "--n", "0.03"]
 
 

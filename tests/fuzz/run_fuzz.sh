@@ -15,7 +15,7 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined,float-cast-overflow
 core=("$root"/src/core/model/*.cpp "$root"/src/core/io/point_files.cpp "$root"/src/core/io/text_matrix_parser.cpp
       "$root"/src/core/io/whitespace_loader.cpp "$root"/src/core/io/file_replacement.cpp
       "$root"/src/core/io/las_header.cpp "$root"/src/core/io/las_reader.cpp "$root"/src/core/io/laz_chunk.cpp "$root"/src/core/io/laz_chunk_table.cpp
-      "$root"/src/core/io/laz_pointwise.cpp "$root"/src/core/io/laz_layered.cpp "$root"/src/core/reach/corridor.cpp
+      "$root"/src/core/io/laz_pointwise.cpp "$root"/src/core/io/laz_layered.cpp "$root"/src/core/reach/corridor.cpp "$root"/src/core/reach/section_order.cpp
       "$root"/src/core/io/terrain_formats.cpp)
 libs=(-lblas -llapack -lpthread)
 

@@ -18,7 +18,8 @@ std::string floor_points()
     std::string text;
     for (int x = -10; x <= 110; x += 2)
         for (int y = -20; y <= 20; y += 2)
-            text += std::to_string(x) + " " + std::to_string(y) + " 102\n";
+            // A valley whose sides pass the banks: a floor above them would be cut away dry.
+            text += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(98.5 + 0.2 * std::abs(y)) + "\n";
     return text;
 }
 

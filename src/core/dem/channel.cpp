@@ -1,6 +1,7 @@
 #include "core/dem/channel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -302,6 +303,8 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
     // bed's flow area over the cell (below).
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
     std::vector<double> beds, levels;
+    const double cell_area = g.cell_width * g.cell_height;
+    std::vector<std::array<double, 3>> dry;
     for (int r = 0; r < g.rows; ++r) {
         const double y_top = g.top - r * g.cell_height;
         for (const auto& [first, last] : spans[static_cast<std::size_t>(r)]) {
@@ -337,13 +340,28 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
                 if (std::isfinite(level))
                     value = std::min(value, level);
                 const float lowered = static_cast<float>(value);
+                const float before = cell;
                 if (cell == dem.no_data || lowered < cell) {
                     cell = lowered;
                     ++summary.bed_cells;
                 }
+                if (std::isfinite(level)) {
+                    summary.channel_volume += std::max(0.0, level - cell) * cell_area;
+                    // Ground above the water level cut away: what a bed wider than the channel
+                    // takes out of its floodplain.
+                    if (before != dem.no_data && before > level && cell < before) {
+                        const double cut = (before - std::max<double>(cell, level)) * cell_area;
+                        summary.dry_cut_volume += cut;
+                        dry.push_back({dem.centre_x(c), dem.centre_y(r), cut});
+                    }
+                }
             }
         }
     }
+    summary.dry_cuts.set_size(dry.size(), 3);
+    for (std::size_t i = 0; i < dry.size(); ++i)
+        for (arma::uword c = 0; c < 3; ++c)
+            summary.dry_cuts(i, c) = dry[i][c];
     return summary;
 }
 

@@ -28,6 +28,10 @@ struct burn_summary
     std::size_t channel_cells = 0;   // cells whose centre is inside or on the outline
     std::size_t bed_cells = 0;       // of those, the cells the bed lowered or filled
     std::size_t outside_terrain = 0; // of those, cells where the terrain has no data
+    // Under a water level: the water the burned channel holds, and the ground above the
+    // level it cut away (cubic metres), with each such cell's centre and its cut.
+    double channel_volume = 0, dry_cut_volume = 0;
+    arma::mat dry_cuts; // rows x, y, m3
 };
 
 // Lowers each cell whose centre is inside or on the outline to the bed, interpolated

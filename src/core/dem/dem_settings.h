@@ -20,6 +20,9 @@ struct dem_settings
     // The length beyond each end of the reach in which the burned depth goes to nothing
     // (none: the end cross-section's width; 0: the channel ends cut).
     std::optional<double> taper;
+    // The most ground above the water level the bed may cut away, in cubic metres (none: a
+    // tenth of the water the channel holds): more is a bed wider than its channel.
+    std::optional<double> max_dry_cut;
 
     bool operator==(const dem_settings&) const = default;
 };

@@ -12,7 +12,7 @@ constexpr double gravity = 9.81;
 // Geometry and flow of one line of points across the channel: depths below `level` (points
 // above it count as depth 0).
 hydraulic_line measure(const std::string& name, double distance, double level, double slope, const arma::vec& stations,
-                       arma::vec depths, double Q, double n, const arma::mat& plan)
+                       arma::vec depths, double Q, double n, const arma::mat& plan, discharge_formula formula)
 {
     depths.transform([](double d) { return d > 0 ? d : 0.0; });
     const site_tarvel site;
@@ -39,6 +39,13 @@ hydraulic_line measure(const std::string& name, double distance, double level, d
         add("the water-surface slope is not positive");
     if (l.max_depth > l.width / 2) {
         std::snprintf(text, sizeof text, "depth %.2f m is more than half the width %.2f m", l.max_depth, l.width);
+        add(text);
+    }
+    // Every line carries the reach's Q: one far from it (none at all, or twice) is not ok.
+    const double carried = formula == discharge_formula::manning ? l.q_manning : l.q_run_formula;
+    if (Q > 0 && !(carried >= line_q_low * Q && carried <= line_q_high * Q)) {
+        std::snprintf(text, sizeof text, "discharge %.2f m3/s is %.2f Q, outside %.2f to %.2f Q", carried, carried / Q,
+                      line_q_low, line_q_high);
         add(text);
     }
     if (l.velocity > 6) {
@@ -87,21 +94,32 @@ std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
                                      ? arma::vec(in.xs_table(k, 8) - profile.col(2))
                                      : arma::vec(profile.col(2));
         lines.push_back(measure("XS " + std::to_string(k + 1), distance, in.xs_table(k, 8), in.xs_table(k, 9),
-                                profile.col(3), depths, in.Q, in.n, profile.cols(0, 1)));
+                                profile.col(3), depths, in.Q, in.n, profile.cols(0, 1), in.formula));
         lines.back().cross_section = true;
         if (!fill_readable || k + 1 == sections)
             continue;
+        // A fill may run from either end (the curved one from its lower main coordinate):
+        // its lines are taken from cross-section k on, so each gets the level of its place.
+        const auto fill_line = [&](arma::uword i) {
+            arma::mat points(joined, 3);
+            for (arma::uword j = 0; j < joined; ++j)
+                points.row(j) = in.site_points.row(k * b * joined + j * b + i);
+            return points;
+        };
+        const auto from_section = [&](const arma::mat& points) {
+            const double cx = (in.xs_table(k, 0) + in.xs_table(k, 3)) / 2, cy = (in.xs_table(k, 1) + in.xs_table(k, 4)) / 2;
+            return std::hypot(arma::mean(points.col(0)) - cx, arma::mean(points.col(1)) - cy);
+        };
+        const bool reversed = b > 1 && from_section(fill_line(0)) > from_section(fill_line(b - 1));
         for (arma::uword i = 0; i < b; ++i) {
             const double t = double(i + 1) / double(b + 1);
             const double level = (1 - t) * in.xs_table(k, 8) + t * in.xs_table(k + 1, 8);
             const double slope = (1 - t) * in.xs_table(k, 9) + t * in.xs_table(k + 1, 9);
-            arma::mat points(joined, 3);
-            for (arma::uword j = 0; j < joined; ++j)
-                points.row(j) = in.site_points.row(k * b * joined + j * b + i);
+            const arma::mat points = fill_line(reversed ? b - 1 - i : i);
             lines.push_back(measure("fill " + std::to_string(k + 1) + "-" + std::to_string(k + 2) + " (" +
                                         std::to_string(i + 1) + " of " + std::to_string(b) + ")",
                                     distance + t * in.xs_table(k + 1, 7), level, slope, stations_of(points),
-                                    level - points.col(2), in.Q, in.n, points));
+                                    level - points.col(2), in.Q, in.n, points, in.formula));
         }
     }
     return lines;

@@ -25,7 +25,7 @@ struct hydraulic_line
     double water_level = 0, width = 0, area = 0, perimeter = 0, radius = 0, slope = 0;
     double mean_depth = 0, max_depth = 0, velocity = 0, froude = 0;
     double q_run_formula = 0, q_manning = 0;
-    std::string verdict; // "ok", or what is out of the ordinary, "; " between items
+    std::string verdict; // "ok", or what is out of the ordinary (a discharge far from Q too), "; " between items
     // A cross-section's deep half (1 or 2, 0 for a fill line) and who said so: "thalweg",
     // "field", "edit", or "bank lengths".
     int deep_bank = 0;
@@ -47,7 +47,12 @@ struct hydraulic_inputs
     int points_between = 0;
     int points_in_xs = 0; // made even, as the RUN used it
     double Q = 0, n = 0;
+    discharge_formula formula = discharge_formula::root_radius; // the RUN's, which its verdict compares with Q
 };
+
+// A line whose discharge by the RUN's formula lies outside this band of Q carries not what
+// the reach carries: its verdict says so.
+constexpr double line_q_low = 0.8, line_q_high = 1.25;
 
 // The cross-sections' lines first, each followed by the fill lines after it.
 std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in);

@@ -1,6 +1,7 @@
 #include "core/model/run.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/model/hydraulics.h"
 #include "core/model/plausibility.h"
 #include "core/model/site_tarvel.h"
+#include "core/reach/section_order.h"
 
 using checks::num;
 
@@ -45,6 +47,10 @@ void check_run_inputs(const arma::mat& xs_points, double Q, double n, const run_
         if (xs_points(k, 0) == xs_points(k + 1, 0) && xs_points(k, 1) == xs_points(k + 1, 1))
             throw run_refused("The " + name + " has no width: its bank points coincide.");
     }
+    if (const auto fault = river_order_fault(xs_points))
+        throw run_refused("The cross-sections are not in river order: " + *fault +
+                          ". List them from upstream to downstream, or order lines from a GIS file by a field "
+                          "of theirs (an order field) or along a centre line drawn from upstream.");
     const int even = settings.n_points_in_xs - settings.n_points_in_xs % 2;
     if (even < 2)
         throw run_refused("A cross-section needs at least 2 points; the number of points in a "
@@ -199,6 +205,20 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
         throw run_refused("No water level falls from one cross-section to the next, so no "
                           "water-surface slope is positive and the channel carries no flow. "
                           "Are the cross-sections listed from upstream to downstream?");
+    // A level the table's rule replaced (one that rose downstream) is told, section by section.
+    for (arma::uword k = 0; k < r.xs_table.n_rows; ++k) {
+        const double lower_bank = std::min(r.xs_table(k, 2), r.xs_table(k, 5)), level = r.xs_table(k, 8);
+        if (level == lower_bank)
+            continue;
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "Warning: cross-section %llu: its water level, the lower bank's %.2f m, rises above the one "
+                      "upstream; it was replaced by %.2f m (%.2f m %s). Check the order of the cross-sections and "
+                      "their banks' elevations.",
+                      static_cast<unsigned long long>(k + 1), lower_bank, level, std::fabs(lower_bank - level),
+                      level < lower_bank ? "lower" : "higher");
+        warn(r, text);
+    }
     r.shape_terms = settings.bend == bend_term::map ? site.build_shape_terms(r.xs_table)
                                                     : site.build_river_shape_terms(r.xs_table);
     r.n_points_in_xs = settings.n_points_in_xs - settings.n_points_in_xs % 2;
@@ -233,7 +253,8 @@ run_result compute(const arma::mat& xs_points, double Q, double n, const run_set
 
     // Depths, velocities and flows no river has are told, not passed over in silence. Before
     // the site is built every profile still holds depths (as a type 3 RUN leaves them).
-    const hydraulic_inputs checked{r.xs_table, r.xs_profiles, r.site_points, site_kind::resampled_curved_fill, 0, m, Q, n};
+    const hydraulic_inputs checked{r.xs_table, r.xs_profiles, r.site_points, site_kind::resampled_curved_fill, 0, m, Q, n,
+                                   settings.formula};
     for (const std::string& line : hydraulic_warnings(hydraulic_report(checked)))
         warn(r, line);
     if (const std::vector<std::string> implausible = implausible_sections(r.xs_profiles); !implausible.empty()) {

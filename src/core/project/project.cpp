@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <ogr_spatialref.h>
 
@@ -190,6 +191,69 @@ void project::banks_from_terrain(arma::mat& points, double radius, bool all)
             points(r, 2) = lowest(r, 2);
 }
 
+std::vector<std::string> project::banks_off_terrain(double radius, double tolerance) const
+{
+    std::vector<std::string> off;
+    const arma::uword banks = xs_points.n_cols >= 3 ? xs_points.n_rows - xs_points.n_rows % 2 : 0;
+    if (banks == 0 || dmt_points.n_rows == 0 || dmt_points.n_cols < 3)
+        return off;
+    // One pass over the terrain for all banks: the range of elevations within a metre of
+    // each, and the nearest point within the radius for a bank with none that close.
+    constexpr double near = 1.0;
+    const double reach = std::max(radius, near);
+    std::vector<double> low(banks, INFINITY), high(banks, -INFINITY), nearest(banks, INFINITY), nearest_z(banks, NAN);
+    const double min_x = xs_points.col(0).rows(0, banks - 1).min() - reach, max_x = xs_points.col(0).rows(0, banks - 1).max() + reach;
+    const double min_y = xs_points.col(1).rows(0, banks - 1).min() - reach, max_y = xs_points.col(1).rows(0, banks - 1).max() + reach;
+    for (arma::uword i = 0; i < dmt_points.n_rows; ++i) {
+        const double x = dmt_points(i, 0), y = dmt_points(i, 1), z = dmt_points(i, 2);
+        if (!(x >= min_x && x <= max_x && y >= min_y && y <= max_y) || !std::isfinite(z))
+            continue;
+        for (arma::uword b = 0; b < banks; ++b) {
+            const double d = std::hypot(x - xs_points(b, 0), y - xs_points(b, 1));
+            if (d <= near) {
+                low[b] = std::min(low[b], z);
+                high[b] = std::max(high[b], z);
+            }
+            if (d <= reach && d < nearest[b]) {
+                nearest[b] = d;
+                nearest_z[b] = z;
+            }
+        }
+    }
+    char text[256];
+    for (arma::uword b = 0; b < banks; ++b) {
+        if (low[b] > high[b] && std::isfinite(nearest_z[b]))
+            low[b] = high[b] = nearest_z[b];
+        const double z = xs_points(b, 2);
+        if (!(low[b] <= high[b]) || !std::isfinite(z))
+            continue;
+        const double below = low[b] - z, above = z - high[b];
+        if (below <= tolerance && above <= tolerance)
+            continue;
+        std::snprintf(text, sizeof text, "cross-section %llu, bank %llu: its elevation %.2f m lies %.2f m %s the terrain "
+                      "under it (%.2f m)",
+                      static_cast<unsigned long long>(b / 2 + 1), static_cast<unsigned long long>(b % 2 + 1), z,
+                      below > tolerance ? below : above, below > tolerance ? "below" : "above",
+                      below > tolerance ? low[b] : high[b]);
+        off.emplace_back(text);
+    }
+    return off;
+}
+
+std::string project::cross_sections_in_degrees() const
+{
+    const auto srs = spatial_reference(xs_crs);
+    if (!srs || !srs->IsGeographic())
+        return {};
+    // GeoJSON without a "crs" member reads as WGS 84 whatever its numbers are: coordinates
+    // no longitude and latitude can have are taken as the plain numbers they are.
+    if (xs_points.n_cols < 2 || xs_points.n_rows == 0 || arma::abs(xs_points.col(0)).max() > 180 ||
+        arma::abs(xs_points.col(1)).max() > 90)
+        return {};
+    const char* name = srs->GetName();
+    return name && *name ? name : "a geographic coordinate system";
+}
+
 void project::bank_elevations_from_terrain(double radius, bool all)
 {
     banks_from_terrain(xs_points, radius, all);
@@ -270,7 +334,8 @@ std::vector<hydraulic_line> project::hydraulic_report() const
     if (!run_site_type)
         return {};
     std::vector<hydraulic_line> lines = ::hydraulic_report({xs_table, xs_profiles, site_points, *run_site_type,
-                                                           run_points_between, settings_.run.n_points_in_xs, run_q, run_n});
+                                                           run_points_between, settings_.run.n_points_in_xs, run_q, run_n,
+                                                           settings_.run.formula});
     std::size_t k = 0;
     for (hydraulic_line& l : lines)
         if (l.cross_section && k < run_deep_banks.size()) {

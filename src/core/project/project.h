@@ -126,6 +126,15 @@ public:
     // Both: reads, takes, and returns the reading's lines for the log.
     std::vector<std::string> load_vector_cross_sections(const std::string& path, vector_section_options options);
 
+    // The banks whose elevation lies more than `tolerance` metres below or above the terrain
+    // under them (its points within a metre, else the nearest within `radius`), one line
+    // each naming the cross-section, the bank and the amount; empty without a terrain.
+    std::vector<std::string> banks_off_terrain(double radius, double tolerance = 2) const;
+
+    // The name of the cross-sections' coordinate system when it is geographic and their
+    // coordinates are degrees, else empty: a model in metres cannot use them as they are.
+    std::string cross_sections_in_degrees() const;
+
     // banks_from_terrain on the cross-sections themselves.
     void bank_elevations_from_terrain(double radius, bool all);
     bool banks_without_elevation() const;

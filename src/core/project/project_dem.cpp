@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "core/dem/channel.h"
 #include "core/dem/dem_conveyance.h"
@@ -28,6 +30,64 @@ arma::mat water_points(const std::vector<hydraulic_line>& lines)
         for (arma::uword i = 0; i < l.plan.n_rows; ++i, ++k)
             water.row(k) = arma::rowvec{l.plan(i, 0), l.plan(i, 1), l.water_level};
     return water;
+}
+// The report's line nearest to (x, y), by its points in plan.
+const hydraulic_line* nearest_line(const std::vector<hydraulic_line>& lines, double x, double y)
+{
+    const hydraulic_line* best = nullptr;
+    double closest = INFINITY;
+    for (const hydraulic_line& l : lines)
+        for (arma::uword i = 0; i < l.plan.n_rows; ++i)
+            if (const double d = std::hypot(l.plan(i, 0) - x, l.plan(i, 1) - y); d < closest) {
+                closest = d;
+                best = &l;
+            }
+    return best;
+}
+
+std::string cubic_metres(double volume)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f m3", volume);
+    return text;
+}
+
+// A bed that cuts more ground above the water level than `limit` (none: a tenth of the
+// channel's water) is refused, naming the line where most of it is cut.
+void refuse_dry_cut(const burn_summary& burned, const std::vector<hydraulic_line>& lines, std::optional<double> limit)
+{
+    const double allowed = limit ? *limit : 0.1 * burned.channel_volume;
+    if (burned.dry_cut_volume <= allowed || burned.dry_cuts.n_rows == 0)
+        return;
+    // Where: the stretch (a cross-section, or the fill between two) that cuts the most.
+    const auto stretch = [](const std::string& name) {
+        if (name.rfind("fill ", 0) == 0) {
+            const std::string pair = name.substr(5, name.find(' ', 5) - 5);
+            const std::size_t dash = pair.find('-');
+            return "between cross-sections " + pair.substr(0, dash) + " and " + pair.substr(dash + 1);
+        }
+        return "at cross-section " + name.substr(name.find(' ') + 1);
+    };
+    std::vector<std::pair<std::string, double>> share;
+    for (arma::uword i = 0; i < burned.dry_cuts.n_rows; ++i)
+        if (const hydraulic_line* l = nearest_line(lines, burned.dry_cuts(i, 0), burned.dry_cuts(i, 1))) {
+            const std::string name = stretch(l->name);
+            auto at = std::find_if(share.begin(), share.end(), [&](const auto& s) { return s.first == name; });
+            if (at == share.end())
+                at = share.insert(share.end(), {name, 0.0});
+            at->second += burned.dry_cuts(i, 2);
+        }
+    const auto most = std::max_element(share.begin(), share.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::string where =
+        most == share.end() ? std::string() : "; most of it, " + cubic_metres(most->second) + ", " + most->first;
+    throw input_refused("The bed would cut " + cubic_metres(burned.dry_cut_volume) +
+                        " of ground above the water level out of the terrain" + where + "; at most " +
+                        cubic_metres(allowed) + " is allowed (" +
+                        (limit ? "as set, of " : "a tenth of ") + "the " + cubic_metres(burned.channel_volume) +
+                        " of water the channel holds)" +
+                        ". A cross-section there is likely wider than its channel: check its banks, or allow more "
+                        "with the dry-cut limit (quendal-batch dem --max-dry-cut, in m3).");
 }
 } // namespace
 
@@ -99,6 +159,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
+    refuse_dry_cut(burned, made.report, settings_.dem.max_dry_cut);
     const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
     steps.finish();
     add_dem_conveyance(made.report, made.dem, run_q, run_n, settings_.run.formula);

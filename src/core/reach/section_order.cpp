@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 std::optional<line_crossing> first_crossing(const arma::mat& line, double x1, double y1, double x2, double y2)
@@ -101,4 +102,40 @@ std::vector<int> deep_banks_from_thalweg(const arma::mat& thalweg, const arma::m
             banks[k] = crossing->across < 0.5 ? 1 : 2;
     }
     return banks;
+}
+
+std::optional<std::string> river_order_fault(const arma::mat& xs_points, double max_turn_degrees)
+{
+    const arma::uword n = xs_points.n_cols >= 2 ? xs_points.n_rows / 2 : 0;
+    if (n < 3)
+        return std::nullopt;
+    arma::mat centres(n, 2);
+    for (arma::uword k = 0; k < n; ++k)
+        for (arma::uword c = 0; c < 2; ++c)
+            centres(k, c) = (xs_points(2 * k, c) + xs_points(2 * k + 1, c)) / 2;
+    const auto number = [](arma::uword k) { return std::to_string(k + 1); };
+    const double pi = std::acos(-1.0);
+    for (arma::uword k = 1; k + 1 < n; ++k) {
+        const double ax = centres(k, 0) - centres(k - 1, 0), ay = centres(k, 1) - centres(k - 1, 1);
+        const double bx = centres(k + 1, 0) - centres(k, 0), by = centres(k + 1, 1) - centres(k, 1);
+        if ((ax == 0 && ay == 0) || (bx == 0 && by == 0))
+            continue;
+        const double turn = std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by)) * 180 / pi;
+        if (turn > max_turn_degrees) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.0f", turn);
+            return "from cross-section " + number(k - 1) + " to " + number(k) + " to " + number(k + 1) +
+                   " their centres turn back by " + text + " degrees (at most " +
+                   std::to_string(static_cast<int>(max_turn_degrees)) + " along a river)";
+        }
+    }
+    // Segments that are not neighbours must not meet.
+    for (arma::uword i = 0; i + 1 < n; ++i)
+        for (arma::uword j = i + 2; j + 1 < n; ++j) {
+            const arma::mat segment = centres.rows(i, i + 1);
+            if (first_crossing(segment, centres(j, 0), centres(j, 1), centres(j + 1, 0), centres(j + 1, 1)))
+                return "the line through their centres crosses itself: from cross-section " + number(i) + " to " +
+                       number(i + 1) + " it crosses the step from " + number(j) + " to " + number(j + 1);
+        }
+    return std::nullopt;
 }

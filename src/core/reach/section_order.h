@@ -51,3 +51,9 @@ int deep_bank_of(const std::vector<section_line>& sections, std::size_t k);
 // line: the bank whose half of the section the line crosses; 0 where it does not cross it or
 // crosses it in the very middle.
 std::vector<int> deep_banks_from_thalweg(const arma::mat& thalweg, const arma::mat& xs_points);
+
+// Why the cross-sections (two rows each: bank 1, bank 2; x, y) are not in river order, or
+// nothing when they are: the line through their centres must go on along the reach, never
+// turning back by more than `max_turn_degrees` from one step to the next nor crossing
+// itself. Coinciding centres are left to the checks of their own.
+std::optional<std::string> river_order_fault(const arma::mat& xs_points, double max_turn_degrees = 120);

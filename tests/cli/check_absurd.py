@@ -1,0 +1,108 @@
+"""What no engineer would accept is stopped, and what the run changed is said, by the batch
+command on the example valley: a table of cases, each with the exit status and the words it
+must print; and the report is the same whichever way the reach runs.
+
+usage: check_absurd.py QUENDAL_BATCH EXAMPLES_DIR WORK_DIR
+"""
+import csv
+import json
+import math
+import os
+import subprocess
+import sys
+
+batch, examples, work = sys.argv[1], sys.argv[2], sys.argv[3]
+os.makedirs(work, exist_ok=True)
+dmt, xs_text, xs_gpkg = (os.path.join(examples, n) for n in ("valley_dmt.las", "valley_xs.txt", "valley_xs.gpkg"))
+points = [[float(v) for v in line.split()] for line in open(xs_text) if line.strip()]
+sections = [points[i:i + 2] for i in range(0, len(points), 2)]
+passed = failed = 0
+
+
+def path(name):
+    return os.path.join(work, name)
+
+
+def write_points(name, rows):
+    with open(path(name), "w") as f:
+        f.write("".join("%.17g %.17g %.17g\n" % tuple(p) for p in rows))
+    return path(name)
+
+
+def write_lines(name, lines, crs):
+    features = [{"type": "Feature", "properties": {},
+                 "geometry": {"type": "LineString", "coordinates": [list(a), list(b)]}} for a, b in lines]
+    with open(path(name), "w") as f:
+        json.dump({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": crs}},
+                   "features": features}, f)
+    return path(name)
+
+
+swapped = sections[:]
+swapped[2], swapped[5] = swapped[5], swapped[2]
+risen = [[list(p) for p in s] for s in sections]
+for p in risen[4]:
+    p[2] += 3
+lonlat = [[[15 + (p[0] - 512000) * 1e-5, 49 + (p[1] - 1043000) * 1e-5, p[2]] for p in s] for s in sections]
+RUN = ["--q", "40", "--n", "0.035"]
+DEM = ["dem", "--dmt", dmt] + RUN + ["--cell", "1", "--out", path("dem.tif")]
+cases = [
+    ("sections out of river order", ["run", "--xs", write_points("swapped.txt", [p for s in swapped for p in s])] + RUN +
+     ["--out", path("o.txt")], 1, "stderr", "are not in river order"),
+    ("a water level replaced by the level rule", ["run", "--xs", write_points("risen.txt", [p for s in risen for p in s])] +
+     RUN + ["--out", path("o.txt")], 0, "stderr", "cross-section 5: its water level"),
+    ("lines in degrees", ["run", "--xs", write_lines("degrees.geojson", lonlat, "urn:ogc:def:crs:EPSG::4326")] + RUN +
+     ["--out", path("o.txt")], 1, "stderr", "degrees"),
+    ("--reproject where there is nothing to convert into", ["run", "--xs", xs_gpkg, "--order-field", "chainage",
+                                                             "--reproject"] + RUN + ["--out", path("o.txt")],
+     1, "stderr", "--reproject"),
+    ("banks at z = 0 on GIS lines", DEM + ["--xs", write_lines("zero.geojson", [[p[:2] + [0] for p in s] for s in sections],
+                                                              "urn:ogc:def:crs:EPSG::32633")],
+     1, "stderr", "--banks-from-terrain"),
+    ("banks at z = 0 given the terrain's", DEM + ["--xs", path("zero.geojson"), "--banks-from-terrain"], 0, "stdout",
+     "DEM written"),
+    ("a bed that cuts more dry ground than allowed", DEM + ["--xs", xs_text, "--max-dry-cut", "1"], 1, "stderr",
+     "--max-dry-cut"),
+    ("the example within the default dry cut", DEM + ["--xs", xs_text], 0, "stdout", "DEM written"),
+]
+for name, args, status, stream, words in cases:
+    done = subprocess.run([batch] + args, capture_output=True, text=True)
+    text = done.stderr if stream == "stderr" else done.stdout
+    warnings_out = [line for line in done.stdout.splitlines() if "Warning" in line]
+    if done.returncode == status and words in text and not warnings_out:
+        passed += 1
+    else:
+        failed += 1
+        print("FAIL %s: exit %d, %r, stdout warnings %r" % (name, done.returncode, done.stderr[-300:], warnings_out))
+
+
+def report(turn, bend="river"):
+    """The report of the example turned by `turn` degrees about its middle."""
+    cx = sum(p[0] for p in points) / len(points)
+    cy = sum(p[1] for p in points) / len(points)
+    a = math.radians(turn)
+    turned = [[cx + (p[0] - cx) * math.cos(a) - (p[1] - cy) * math.sin(a),
+               cy + (p[0] - cx) * math.sin(a) + (p[1] - cy) * math.cos(a), p[2]] for p in points]
+    out = path("report%d.csv" % turn)
+    done = subprocess.run([batch, "run", "--xs", write_points("turned%d.txt" % turn, turned)] + RUN +
+                          ["--bend-term", bend, "--out", path("t.txt"), "--report", out], capture_output=True, text=True)
+    if done.returncode != 0:
+        return None
+    with open(out) as f:
+        return [(r["line"], float(r["water_level_m"]), float(r["q_run_formula_m3_s"])) for r in csv.DictReader(f)]
+
+
+# Fill lines' levels from the right end however the reach runs: the same report turned.
+original = report(0)
+for turn in (90, 180, 270):
+    other = report(turn)
+    same = original is not None and other is not None and len(other) == len(original) and all(
+        a[0] == b[0] and abs(a[1] - b[1]) < 1e-6 and abs(a[2] - b[2]) < 1e-6 * max(1, a[2]) for a, b in zip(original, other))
+    if same:
+        passed += 1
+    else:
+        failed += 1
+        print("FAIL the report of the example turned by %d degrees differs" % turn)
+
+print("%d passed, %d failed" % (passed, failed))
+sys.exit(1 if failed else 0)

@@ -45,6 +45,8 @@ for p in risen[4]:
     p[2] += 3
 lonlat = [[[15 + (p[0] - 512000) * 1e-5, 49 + (p[1] - 1043000) * 1e-5, p[2]] for p in s] for s in sections]
 RUN = ["--q", "40", "--n", "0.035"]
+with open(os.path.join(examples, "valley_dmt.xyz")) as f, open(path("west.xyz"), "w") as west:
+    west.write("".join(line for line in f if line.strip() and float(line.split()[0]) < 512300))
 DEM = ["dem", "--dmt", dmt] + RUN + ["--cell", "1", "--out", path("dem.tif")]
 cases = [
     ("sections out of river order", ["run", "--xs", write_points("swapped.txt", [p for s in swapped for p in s])] + RUN +
@@ -64,6 +66,9 @@ cases = [
     ("a bed that cuts more dry ground than allowed", DEM + ["--xs", xs_text, "--max-dry-cut", "1"], 1, "stderr",
      "--max-dry-cut"),
     ("the example within the default dry cut", DEM + ["--xs", xs_text], 0, "stdout", "DEM written"),
+    ("cross-sections beyond the terrain", ["dem", "--dmt", path("west.xyz"), "--xs", xs_text] + RUN +
+     ["--cell", "1", "--out", path("west.tif")], 0, "stderr",
+     "cross-sections 7, 8, 9 lie partly or wholly outside the terrain"),
 ]
 for name, args, status, stream, words in cases:
     done = subprocess.run([batch] + args, capture_output=True, text=True)

@@ -164,6 +164,23 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     steps.finish();
     add_dem_conveyance(made.report, made.dem, run_q, run_n, settings_.run.formula);
     made.warnings = dem_conveyance_warnings(made.report, grid.cell_width);
+    // Banks beyond the grid: the DEM holds no bed there, which its conveyance alone would not explain.
+    std::string outside;
+    arma::uword count = 0;
+    const double right = grid.left + grid.columns * grid.cell_width, bottom = grid.top - grid.rows * grid.cell_height;
+    for (arma::uword r = 0; r + 1 < xs_points.n_rows; r += 2)
+        for (const arma::uword b : {r, r + 1})
+            if (xs_points(b, 0) < grid.left || xs_points(b, 0) > right || xs_points(b, 1) < bottom ||
+                xs_points(b, 1) > grid.top) {
+                outside += (outside.empty() ? "" : ", ") + std::to_string(r / 2 + 1);
+                ++count;
+                break;
+            }
+    if (count > 0)
+        made.warnings.insert(made.warnings.begin(),
+                             "Warning: " + std::string(count == 1 ? "cross-section " : "cross-sections ") + outside +
+                                 (count == 1 ? " lies" : " lie") +
+                                 " partly or wholly outside the terrain: the DEM holds no bed there.");
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";

@@ -38,6 +38,8 @@ def write_lines(name, lines, crs):
     return path(name)
 
 
+turned_round = sections[:]
+turned_round[4] = [sections[4][1], sections[4][0]]  # XS 5 from its other bank: the banks' lines cross
 swapped = sections[:]
 swapped[2], swapped[5] = swapped[5], swapped[2]
 risen = [[list(p) for p in s] for s in sections]
@@ -66,6 +68,9 @@ cases = [
     ("a bed that cuts more dry ground than allowed", DEM + ["--xs", xs_text, "--max-dry-cut", "1"], 1, "stderr",
      "--max-dry-cut"),
     ("the example within the default dry cut", DEM + ["--xs", xs_text], 0, "stdout", "DEM written"),
+    ("a section drawn from its other bank", DEM + ["--xs", write_points("turned_round.txt",
+                                                                      [p for s in turned_round for p in s])],
+     0, "stderr", "the channel's outline crosses itself"),
     ("cross-sections beyond the terrain", ["dem", "--dmt", path("west.xyz"), "--xs", xs_text] + RUN +
      ["--cell", "1", "--out", path("west.tif")], 0, "stderr",
      "cross-sections 7, 8, 9 lie partly or wholly outside the terrain"),

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <optional>
 
+#include <ogr_geometry.h>
+
 #include "core/dem/channel.h"
+#include "core/io/gdal_support.h"
 #include "core/dem/dem_conveyance.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
@@ -89,6 +92,21 @@ void refuse_dry_cut(const burn_summary& burned, const std::vector<hydraulic_line
                         ". A cross-section there is likely wider than its channel: check its banks, or allow more "
                         "with the dry-cut limit (quendal-batch dem --max-dry-cut, in m3).");
 }
+
+// Whether the outline's ring crosses itself, as GEOS judges a polygon's validity.
+bool outline_crosses_itself(const arma::mat& outline)
+{
+    if (outline.n_rows < 4)
+        return false;
+    OGRLinearRing ring;
+    for (arma::uword i = 0; i < outline.n_rows; ++i)
+        ring.addPoint(outline(i, 0), outline(i, 1));
+    ring.closeRings();
+    OGRPolygon polygon;
+    polygon.addRing(&ring);
+    const quiet_gdal quiet;
+    return !polygon.IsValid();
+}
 } // namespace
 
 bool project::terrain_crs_readable() const
@@ -155,7 +173,8 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     made.dem.crs_wkt = std::move(wkt);
     steps.begin("bed");
     made.report = hydraulic_report();
-    const burn_summary burned = burn_bed(made.dem, site_points, outline_of(*this), water_points(made.report));
+    const arma::mat outline = outline_of(*this);
+    const burn_summary burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
@@ -176,6 +195,10 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
                 ++count;
                 break;
             }
+    if (outline_crosses_itself(outline))
+        made.warnings.push_back("Warning: the channel's outline crosses itself (its banks' lines cross between two "
+                                "cross-sections, or a section's banks lie the other way round): cells there may be "
+                                "burned twice or not at all. Check the cross-sections' order and their banks.");
     if (count > 0)
         made.warnings.insert(made.warnings.begin(),
                              "Warning: " + std::string(count == 1 ? "cross-section " : "cross-sections ") + outside +

@@ -29,3 +29,14 @@ quiet_gdal::~quiet_gdal()
 {
     CPLPopErrorHandler();
 }
+
+OGRPolygon polygon_of(const arma::mat& points)
+{
+    OGRLinearRing ring;
+    for (arma::uword i = 0; i < points.n_rows; ++i)
+        ring.addPoint(points(i, 0), points(i, 1));
+    ring.closeRings();
+    OGRPolygon polygon;
+    polygon.addRing(&ring);
+    return polygon;
+}

@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include <armadillo>
+#include <ogr_geometry.h>
+
+// The ring through `points` (rows x, y; closed here) as a polygon.
+OGRPolygon polygon_of(const arma::mat& points);
+
 // Registers GDAL's drivers, once per process.
 void register_gdal();
 

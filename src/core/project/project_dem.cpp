@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <optional>
 
-#include <ogr_geometry.h>
-
 #include "core/dem/channel.h"
 #include "core/io/gdal_support.h"
 #include "core/dem/dem_conveyance.h"
@@ -98,12 +96,7 @@ bool outline_crosses_itself(const arma::mat& outline)
 {
     if (outline.n_rows < 4)
         return false;
-    OGRLinearRing ring;
-    for (arma::uword i = 0; i < outline.n_rows; ++i)
-        ring.addPoint(outline(i, 0), outline(i, 1));
-    ring.closeRings();
-    OGRPolygon polygon;
-    polygon.addRing(&ring);
+    const OGRPolygon polygon = polygon_of(outline);
     const quiet_gdal quiet;
     return !polygon.IsValid();
 }

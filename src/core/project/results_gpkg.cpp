@@ -132,12 +132,7 @@ void write_channel(GDALDataset& d, const project& p, const OGRSpatialReference* 
         channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
     if (outline.n_rows < 3)
         return;
-    OGRLinearRing ring;
-    for (arma::uword i = 0; i < outline.n_rows; ++i)
-        ring.addPoint(outline(i, 0), outline(i, 1));
-    ring.closeRings();
-    OGRPolygon polygon;
-    polygon.addRing(&ring);
+    const OGRPolygon polygon = polygon_of(outline);
     OGRFeature f(layer.GetLayerDefn());
     f.SetField("cross_sections", static_cast<int>(p.xs_points.n_rows / 2));
     f.SetGeometry(&polygon);

@@ -43,6 +43,9 @@ void run_options::add_to(CLI::App* app)
     app->add_option("--centreline", vector_.centreline,
                     "A vector file with one line drawn from upstream to downstream: the cross-sections in the order "
                     "they cross it");
+    app->add_option("--centreline-layer", vector_.centreline_layer,
+                    "The layer of --centreline that holds the centre line (when it has several, as a GeoPackage "
+                    "holding the cross-sections too)");
     app->add_flag("--keep-bank-order", vector_.keep_bank_order,
                   "Keep each line's first vertex as bank 1 (default: bank 1 is the left bank looking downstream)");
     app->add_flag("--reproject", vector_.reproject, "Convert --xs from its coordinate system into the terrain's");
@@ -168,6 +171,9 @@ double run_options::n() const
 
 void run_options::load_cross_sections(project& work, std::ostream& out, bool terrain_follows) const
 {
+    if (!vector_.centreline_layer.empty() && vector_.centreline.empty())
+        throw input_refused("--centreline-layer names a layer of --centreline: give --centreline too (it may be the "
+                            "file of --xs).");
     if (!xs_file_.empty() && is_vector_file(xs_file_)) {
         for (const std::string& line : work.load_vector_cross_sections(xs_file_, vector_))
             out << line << "\n";
@@ -176,8 +182,9 @@ void run_options::load_cross_sections(project& work, std::ostream& out, bool ter
                                 "or draw the lines with elevations (z).");
     } else if (!xs_file_.empty()) {
         if (!vector_.layer.empty() || !vector_.order_field.empty() || !vector_.centreline.empty() ||
+            !vector_.centreline_layer.empty() ||
             vector_.keep_bank_order || (vector_.reproject && thalweg_file_.empty()) || banks_from_terrain_)
-            throw input_refused("--layer, --order-field, --centreline, --keep-bank-order, --reproject and "
+            throw input_refused("--layer, --order-field, --centreline, --centreline-layer, --keep-bank-order, --reproject and "
                                 "--banks-from-terrain apply to cross-sections drawn as lines in a GIS file; \"" +
                                 xs_file_ + "\" holds points.");
         if (!vector_.deep_bank_field.empty())

@@ -53,6 +53,28 @@ int features_in(const std::string& path, const char* layer_name)
     return n;
 }
 
+// A second layer "centre" in the file: a line from upstream to downstream through the
+// cross-sections' middles, drawn 10 m beyond the first and the last.
+void add_centre_line(const std::string& path)
+{
+    const arma::mat xs = example_sections();
+    GDALDataset* d = static_cast<GDALDataset*>(GDALOpenEx(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr, nullptr, nullptr));
+    ASSERT_NE(d, nullptr);
+    OGRLayer* layer = d->CreateLayer("centre", nullptr, wkbLineString, nullptr);
+    OGRLineString line;
+    const arma::uword last = xs.n_rows / 2 - 1;
+    const auto middle = [&](arma::uword k) { return arma::rowvec(0.5 * (xs.row(2 * k) + xs.row(2 * k + 1))); };
+    const arma::rowvec before = 2 * middle(0) - middle(1), after = 2 * middle(last) - middle(last - 1);
+    line.addPoint(before(0), before(1));
+    for (arma::uword k = 0; k <= last; ++k)
+        line.addPoint(middle(k)(0), middle(k)(1));
+    line.addPoint(after(0), after(1));
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetGeometry(&line);
+    ASSERT_EQ(layer->CreateFeature(&f), OGRERR_NONE);
+    GDALClose(d);
+}
+
 class GisCommands : public WithMainWindow
 {
 };
@@ -69,7 +91,7 @@ TEST_F(GisCommands, LinesFromAGeoPackageGiveTheSiteOfTheTextAndTheResultsGoToGis
     const wxString lines = files.path("drawn.gpkg");
     write_scrambled_example(lines.utf8_string());
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
-                  ExpectChoice("Order the cross-sections, upstream first, by the field:", "km"),
+                  ExpectChoice("Order the cross-sections, upstream first, by the field:", "km", wxID_OK, "km"),
                   wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, example_sections(), "absdiff", 0));
     EXPECT_NE(log().find("Cross-sections in the order of the field \"km\""), std::string::npos) << log();
@@ -120,4 +142,17 @@ TEST_F(GisCommands, ARefusedFileOrACancelledQuestionChangesNothing)
     EXPECT_TRUE(arma::approx_equal(frame->state.xs_points, before, "absdiff", 0));
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_RESULTS),
                   ExpectMessage("There are no results to save yet: press RUN first."));
+}
+
+TEST_F(GisCommands, ACentreLineInTheSameGeoPackageOrdersTheCrossSections)
+{
+    const wxString lines = files.path("drawn.gpkg");
+    write_scrambled_example(lines.utf8_string());
+    add_centre_line(lines.utf8_string());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
+                  ExpectChoice("Which are the cross-sections?", "sections"),
+                  ExpectChoice("by the field or the centre line", "the centre line in the layer \"centre\"",
+                               wxID_OK, "km"));
+    EXPECT_TRUE(arma::approx_equal(frame->state.xs_points.cols(0, 1), example_sections().cols(0, 1), "absdiff", 0));
+    EXPECT_NE(log().find("ordered along the centre line"), std::string::npos) << log();
 }

@@ -98,8 +98,10 @@ protected:
         if (id_ == wxID_OK) {
             // A file made since the chooser last read its folder is selectable only once
             // the chooser has noticed it: keep asking until it has.
+            // Setting it again restarts the chooser's reading of the folder: only now and then.
             for (int i = 0; i < 500 && chosen(dialog) != path_; ++i) {
-                dialog->SetPath(path_);
+                if (i % 40 == 0)
+                    dialog->SetPath(path_);
                 wxYield();
                 if (chosen(dialog) != path_)
                     wxMilliSleep(5);
@@ -164,12 +166,13 @@ private:
     int id_;
 };
 
-// A choice among a list whose message contains `message`, answered with the entry `answer`.
+// A choice among a list whose message contains `message`, answered with the entry `answer`;
+// with `proposed`, the entry selected when it opens must be that one.
 class ExpectChoice : public wxExpectModalBase<wxSingleChoiceDialog, ExpectChoice>
 {
 public:
-    ExpectChoice(const wxString& message, const wxString& answer, int id = wxID_OK)
-        : message_(message), answer_(answer), id_(id)
+    ExpectChoice(const wxString& message, const wxString& answer, int id = wxID_OK, const wxString& proposed = {})
+        : message_(message), answer_(answer), proposed_(proposed), id_(id)
     {
     }
 
@@ -182,6 +185,8 @@ protected:
         for (wxWindow* child : dialog->GetChildren())
             if (auto* box = wxDynamicCast(child, wxListBox))
                 list = box;
+        if (!proposed_.empty())
+            EXPECT_EQ(list ? list->GetStringSelection() : wxString(), proposed_);
         const int at = list ? list->FindString(answer_) : wxNOT_FOUND;
         EXPECT_NE(at, wxNOT_FOUND) << answer_.utf8_string() << " is not offered";
         if (at != wxNOT_FOUND)
@@ -190,7 +195,7 @@ protected:
     }
 
 private:
-    wxString message_, answer_;
+    wxString message_, answer_, proposed_;
     int id_;
 };
 

@@ -149,12 +149,12 @@ std::string name_of(const OGRSpatialReference& srs)
 }
 
 // The first line of `file`; `more` tells whether the layer holds another after it.
-arma::mat guide_line(const std::string& file, const std::string& target, bool reproject, const std::string& what,
-                     bool* more = nullptr)
+arma::mat guide_line(const std::string& file, const std::string& layer_name, const std::string& target, bool reproject,
+                     const std::string& what, bool* more = nullptr)
 {
     const vector_dataset d = open_vector(file);
     const quiet_gdal quiet; // the reasons come in our refusals, not as GDAL's lines before them
-    OGRLayer& layer = chosen_layer(*d, file, "");
+    OGRLayer& layer = chosen_layer(*d, file, layer_name);
     layer.ResetReading();
     const std::unique_ptr<OGRFeature> feature(layer.GetNextFeature());
     if (!feature)
@@ -179,11 +179,12 @@ arma::mat guide_line(const std::string& file, const std::string& target, bool re
     return vertices;
 }
 
-void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& target,
+void order_along_centreline(std::vector<section_line>& sections, const std::string& file, const std::string& layer,
+                            const std::string& target,
                             bool reproject, std::vector<std::string>& log)
 {
     bool more = false;
-    const arma::mat vertices = guide_line(file, target, reproject, "The centre line", &more);
+    const arma::mat vertices = guide_line(file, layer, target, reproject, "The centre line", &more);
     if (more)
         log.push_back("The centre line in \"" + file + "\" is its first line; the lines after it are not used");
     for (section_line& s : sections) {
@@ -411,7 +412,8 @@ vector_sections read_vector_sections(const std::string& path, const vector_secti
         sort_by_order(sections);
         result.log.push_back("Cross-sections in the order of the field \"" + options.order_field + "\"");
     } else if (!options.centreline.empty()) {
-        order_along_centreline(sections, options.centreline, options.target_crs, options.reproject, result.log);
+        order_along_centreline(sections, options.centreline, options.centreline_layer, options.target_crs,
+                               options.reproject, result.log);
     } else {
         result.log.push_back("Cross-sections in the file's order (the first upstream)");
     }
@@ -468,7 +470,8 @@ void save_vector_sections(const arma::mat& points, const std::string& path, cons
     });
 }
 
-arma::mat read_guide_line(const std::string& path, const std::string& target_crs, bool reproject)
+arma::mat read_guide_line(const std::string& path, const std::string& target_crs, bool reproject,
+                          const std::string& layer)
 {
-    return guide_line(path, target_crs, reproject, "The line");
+    return guide_line(path, layer, target_crs, reproject, "The line");
 }

@@ -22,6 +22,7 @@ struct vector_section_options
     // A field giving each line's deep bank: 1 or 2 (its first or last vertex), left or right
     // (looking downstream); empty values give none.
     std::string deep_bank_field;
+    std::string centreline_layer; // the centre line's layer (empty: its file's only layer of lines)
 };
 
 struct vector_sections
@@ -39,7 +40,8 @@ struct vector_sections
 // The vertices (rows x, y) of the first line in `path` (a centre line, a thalweg), in
 // `target_crs` (converted only with `reproject`). Refuses, naming the file, a file without
 // a line or in another coordinate system.
-arma::mat read_guide_line(const std::string& path, const std::string& target_crs, bool reproject);
+arma::mat read_guide_line(const std::string& path, const std::string& target_crs, bool reproject,
+                          const std::string& layer = "");
 
 // The layers of `path` that hold lines, by name. Throws QuendalError when it cannot be read.
 std::vector<std::string> line_layers(const std::string& path);

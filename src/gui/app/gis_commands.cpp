@@ -16,6 +16,42 @@
 #include "gui/app/messages.h"
 #include "gui/app/quendal_frame.h"
 
+bool QuendalFrame::ask_section_order(const std::string& path, const std::vector<std::string>& layers,
+                                     vector_section_options& options)
+{
+    // What can order them: the layer's numeric fields (the first proposed, since a file's
+    // order is rarely the river's) and the file's other layers of lines as centre lines.
+    const std::vector<std::string> fields = numeric_fields(path, options.layer);
+    std::vector<std::string> centrelines;
+    for (const std::string& name : layers)
+        if (name != options.layer && !options.layer.empty())
+            centrelines.push_back(name);
+    if (fields.empty() && centrelines.empty())
+        return true;
+    wxArrayString names;
+    for (const std::string& name : fields)
+        names.Add(wxString::FromUTF8(name));
+    for (const std::string& name : centrelines)
+        names.Add(wxString::FromUTF8("the centre line in the layer \"" + name + "\""));
+    names.Add("(the order of the file's lines)");
+    wxSingleChoiceDialog choose(this,
+                                centrelines.empty() ? "Order the cross-sections, upstream first, by the field:"
+                                                    : "Order the cross-sections, upstream first, by the field or "
+                                                      "the centre line (drawn from upstream):",
+                                "Load XSs", names);
+    choose.SetSelection(0);
+    if (choose.ShowModal() != wxID_OK)
+        return false;
+    const auto chosen = static_cast<std::size_t>(choose.GetSelection());
+    if (chosen < fields.size())
+        options.order_field = fields[chosen];
+    else if (chosen < fields.size() + centrelines.size()) {
+        options.centreline = path;
+        options.centreline_layer = centrelines[chosen - fields.size()];
+    }
+    return true;
+}
+
 bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector<std::string>& read)
 {
     // Which layer, when the file has several of lines, and which field orders them, when the
@@ -32,18 +68,8 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
             return false;
         options.layer = layers[static_cast<std::size_t>(choose.GetSelection())];
     }
-    const std::vector<std::string> fields = numeric_fields(path, options.layer);
-    if (!fields.empty()) {
-        wxArrayString names;
-        names.Add("(the order of the file's lines)");
-        for (const std::string& name : fields)
-            names.Add(wxString::FromUTF8(name));
-        wxSingleChoiceDialog choose(this, "Order the cross-sections, upstream first, by the field:", "Load XSs", names);
-        if (choose.ShowModal() != wxID_OK)
-            return false;
-        if (choose.GetSelection() > 0)
-            options.order_field = fields[static_cast<std::size_t>(choose.GetSelection() - 1)];
-    }
+    if (!ask_section_order(path, layers, options))
+        return false;
     // The project changes only once everything is read.
     vector_sections lines = state.read_cross_section_lines(path, options);
     read = lines.log;

@@ -123,6 +123,8 @@ public:
     // Load XSs from a GIS vector file: asks the layer and the order, then reads the lines into
     // `read` (the log's lines). False when cancelled.
     bool load_cross_section_lines(const std::string& path, std::vector<std::string>& read);
+    bool ask_section_order(const std::string& path, const std::vector<std::string>& layers,
+                           vector_section_options& options);
     void OnSettings(wxCommandEvent& event);
     void OnCompareXs(wxCommandEvent& event);
     void OnShowXsProfiles(wxCommandEvent& event);

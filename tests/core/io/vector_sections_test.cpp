@@ -132,6 +132,17 @@ TEST(VectorSections, OrderedByAFieldOrACentreLineWithTheLeftBankFirst)
     const vector_sections b = read_vector_sections(path, along);
     EXPECT_TRUE(arma::approx_equal(b.points, example_sections(), "absdiff", 0));
 
+    // The same line as a second layer of the cross-sections' own file, named.
+    const std::string both = files.path("both.gpkg");
+    write_gpkg(both, {{"sections", 32633, scrambled_example()}, {"centre", 32633, {{centre_wkt}}}});
+    vector_section_options in_one;
+    in_one.layer = "sections";
+    in_one.centreline = both;
+    EXPECT_NE(refusal([&] { read_vector_sections(both, in_one); }).find("holds several layers of lines"),
+              std::string::npos);
+    in_one.centreline_layer = "centre";
+    EXPECT_TRUE(arma::approx_equal(read_vector_sections(both, in_one).points, example_sections(), "absdiff", 0));
+
     // Without either, the file's order; --keep-bank-order keeps each line's first vertex.
     vector_section_options as_drawn;
     as_drawn.keep_bank_order = true;

@@ -208,16 +208,25 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
                     : "DEM: transitions beyond the first and the last cross-section (" +
                           (settings_.dem.taper ? checks::num(*settings_.dem.taper) + " m" : std::string("their widths")) + ") lowered " +
                           std::to_string(tapered) + " cells\n";
-    double lowest = INFINITY, highest = -INFINITY;
+    made.log += "DEM: the bed cuts " + cubic_metres(burned.dry_cut_volume) +
+                " of ground above the water level out of the terrain; the channel holds " +
+                cubic_metres(burned.channel_volume) + " of water\n";
+    // What the DEM carries beside what the lines' own modelled bed carries: the fill between
+    // sections need not carry Q, and the DEM can only carry what the bed does.
+    double lowest = INFINITY, highest = -INFINITY, bed_lowest = INFINITY, bed_highest = -INFINITY;
+    const auto three = [](double v) { return checks::num(std::round(v * 1000) / 1000); };
     for (const hydraulic_line& l : made.report)
-        if (std::isfinite(l.dem_ratio)) {
+        if (std::isfinite(l.dem_ratio) && run_q > 0) {
             lowest = std::min(lowest, l.dem_ratio);
             highest = std::max(highest, l.dem_ratio);
+            const double own = (settings_.run.formula == discharge_formula::manning ? l.q_manning : l.q_run_formula) / run_q;
+            bed_lowest = std::min(bed_lowest, own);
+            bed_highest = std::max(bed_highest, own);
         }
     if (lowest <= highest)
         made.log += "DEM: along the report's " + std::to_string(made.report.size()) + " lines the DEM carries " +
-                    checks::num(std::round(lowest * 1000) / 1000) + " to " + checks::num(std::round(highest * 1000) / 1000) +
-                    " Q at their water levels\n";
+                    three(lowest) + " to " + three(highest) + " Q at their water levels (their modelled bed " +
+                    three(bed_lowest) + " to " + three(bed_highest) + " Q)\n";
     if (burned.outside_terrain > 0)
         made.log += "DEM: Warning: " + std::to_string(burned.outside_terrain) + " of the channel's cells lie where "
                     "the terrain has no data (part of the channel is outside the terrain)\n";

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/dem/channel.h"
+#include "core/dem/dem_conveyance.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
@@ -234,16 +235,26 @@ TEST(DemTrust, TheBurnOnlyLowersAndReachesEveryCellOnTheOutline)
         EXPECT_EQ(above_water, 0u);
         if (cell == 1.0)
             EXPECT_GT(on_last_line, 0u) << "the example puts cell centres on its last section's line";
-        // What the DEM carries along the interior lines, at its own cells.
-        double lowest = INFINITY, highest = 0;
+        // What the DEM carries along the interior lines, at its own cells: Q at the
+        // cross-sections, and at every line what the line's modelled bed carries (the fill
+        // between two sections need not carry Q itself: up to 1.06 Q on the example).
+        double lowest = INFINITY, highest = 0, kept_lowest = INFINITY, kept_highest = 0;
         for (const hydraulic_line& l : made.report)
             if (l.name != "XS 1" && l.name != "XS 9") {
-                lowest = std::min(lowest, l.dem_ratio);
-                highest = std::max(highest, l.dem_ratio);
+                if (l.name.rfind("XS ", 0) == 0) {
+                    lowest = std::min(lowest, l.dem_ratio);
+                    highest = std::max(highest, l.dem_ratio);
+                }
+                kept_lowest = std::min(kept_lowest, l.dem_q_run_formula / l.q_run_formula);
+                kept_highest = std::max(kept_highest, l.dem_q_run_formula / l.q_run_formula);
             }
-        std::printf("cells of %.1f m: the DEM carries %.3f to %.3f Q along the interior lines\n", cell, lowest, highest);
-        EXPECT_GT(lowest, 0.92);
-        EXPECT_LT(highest, 1.08);
+        std::printf("cells of %.1f m: the DEM carries %.3f to %.3f Q along the interior cross-sections, %.3f to "
+                    "%.3f of what each interior line's bed carries\n",
+                    cell, lowest, highest, kept_lowest, kept_highest);
+        EXPECT_GE(lowest, dem_ratio_low);
+        EXPECT_LE(highest, dem_ratio_high);
+        EXPECT_GT(kept_lowest, 0.92);
+        EXPECT_LT(kept_highest, 1.01) << "the burn only lowers, and keeps the bed's flow area";
     }
 }
 

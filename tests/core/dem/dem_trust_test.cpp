@@ -23,9 +23,10 @@ struct quiet_model
     ~quiet_model() { set_diagnostic_sink(previous); }
 };
 
-// The example valley after a RUN, its terrain and cross-sections moved by (dx, dy).
+// The example valley after a RUN, its terrain and cross-sections turned by `quarter_turns`
+// right angles anticlockwise about (512250, 1043100) and moved by (dx, dy).
 project example_valley(double dx = 0, double dy = 0, std::optional<double> taper = std::nullopt,
-                       bend_term bend = bend_term::river)
+                       bend_term bend = bend_term::river, int quarter_turns = 0)
 {
     const quiet_model quiet;
     project p;
@@ -33,6 +34,11 @@ project example_valley(double dx = 0, double dy = 0, std::optional<double> taper
     p.load_terrain(QUENDAL_EXAMPLES "/valley_dmt.xyz");
     p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
     for (arma::mat* m : {&p.dmt_points, &p.xs_points}) {
+        for (int turn = 0; turn < quarter_turns; ++turn) {
+            const arma::vec x = m->col(0) - 512250, y = m->col(1) - 1043100;
+            m->col(0) = 512250 - y;
+            m->col(1) = 1043100 + x;
+        }
         m->col(0) += dx;
         m->col(1) += dy;
     }
@@ -202,10 +208,11 @@ struct example_lattice
 
 TEST(DemTrust, TheBurnOnlyLowersAndReachesEveryCellOnTheOutline)
 {
-    const project p = example_valley();
-    const arma::mat outline = channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
+    for (int turns = 0; turns < 4; ++turns)
     for (const double cell : {0.5, 1.0, 2.0}) {
-        SCOPED_TRACE(cell);
+        SCOPED_TRACE(std::to_string(cell) + " m, turned " + std::to_string(90 * turns));
+        const project p = example_valley(0, 0, std::nullopt, bend_term::river, turns);
+        const arma::mat outline = channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
         const project::dem_made made = p.make_dem(cell);
         const dem_raster& dem = made.dem;
         const dem_raster terrain = terrain_cells(p.dmt_points, dem.grid);
@@ -248,9 +255,9 @@ TEST(DemTrust, TheBurnOnlyLowersAndReachesEveryCellOnTheOutline)
                 kept_lowest = std::min(kept_lowest, l.dem_q_run_formula / l.q_run_formula);
                 kept_highest = std::max(kept_highest, l.dem_q_run_formula / l.q_run_formula);
             }
-        std::printf("cells of %.1f m: the DEM carries %.3f to %.3f Q along the interior cross-sections, %.3f to "
-                    "%.3f of what each interior line's bed carries\n",
-                    cell, lowest, highest, kept_lowest, kept_highest);
+        std::printf("cells of %.1f m, turned %d: the DEM carries %.3f to %.3f Q along the interior cross-sections, "
+                    "%.3f to %.3f of what each interior line's bed carries\n",
+                    cell, 90 * turns, lowest, highest, kept_lowest, kept_highest);
         EXPECT_GE(lowest, dem_ratio_low);
         EXPECT_LE(highest, dem_ratio_high);
         EXPECT_GT(kept_lowest, 0.92);

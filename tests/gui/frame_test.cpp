@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -58,13 +60,29 @@ TEST_F(Frame, MenusCarryTheirAcceleratorsAndHelp)
     const char* titles[] = {"File", "Edit", "View", "More", "Help"};
     for (std::size_t k = 0; k < std::size(titles); ++k)
         EXPECT_EQ(bar->GetMenuLabelText(k), titles[k]);
-    EXPECT_EQ(bar->GetMenuLabel(1), "&Edit"); // Alt+E, Alt+V and Alt+H open them
-    EXPECT_EQ(bar->GetMenuLabel(2), "&View");
-    EXPECT_EQ(bar->GetMenuLabel(4), "&Help");
-    EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetItemLabel(), "Quit\tAlt-F4");
+    const char* labels[] = {"&File", "&Edit", "&View", "&More", "&Help"}; // Alt+F, E, V, M and H open them
+    for (std::size_t k = 0; k < std::size(labels); ++k)
+        EXPECT_EQ(bar->GetMenuLabel(k), labels[k]);
+    // File as desktops have it: Load DMT first, Quit (Ctrl+Q) last.
+    EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetItemLabel(), "&Quit\tCtrl-Q");
     EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_QUIT)->GetHelp(), "Quit the application");
     EXPECT_EQ(bar->FindItem(QuendalFrame::ID_MENU_ABOUT)->GetItemLabel(), "About\tF1");
-    EXPECT_EQ(bar->GetMenu(0)->GetMenuItems().GetFirst()->GetData()->GetId(), QuendalFrame::ID_MENU_QUIT);
+    const wxMenuItemList& file = bar->GetMenu(0)->GetMenuItems();
+    EXPECT_EQ(file.GetFirst()->GetData()->GetId(), QuendalFrame::ID_BUTTON1);
+    EXPECT_EQ(file.GetFirst()->GetData()->GetItemLabelText(), "Load DMT...");
+    EXPECT_EQ(file.GetLast()->GetData()->GetId(), QuendalFrame::ID_MENU_QUIT);
+    // Every item of File, Edit and View has a mnemonic, none twice in one menu.
+    for (std::size_t k = 0; k < 3; ++k) {
+        std::set<wxChar> keys;
+        for (const wxMenuItem* item : bar->GetMenu(k)->GetMenuItems()) {
+            if (item->IsSeparator())
+                continue;
+            const wxString label = item->GetItemLabel();
+            const std::size_t at = label.find('&');
+            ASSERT_NE(at, wxString::npos) << label.utf8_string();
+            EXPECT_TRUE(keys.insert(wxTolower(label[at + 1])).second) << label.utf8_string();
+        }
+    }
 }
 
 TEST_F(Frame, LoadDmtReadsTheTerrain)

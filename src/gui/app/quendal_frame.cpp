@@ -226,41 +226,48 @@ void QuendalFrame::create_controls()
 void QuendalFrame::create_menus()
 {
     auto* bar = new wxMenuBar();
+    // File as desktops have it: loads, projects, saves, Quit last. The window manager's
+    // Alt+F4 closes the window through the same questions as Quit.
     auto* file = new wxMenu();
-    file->Append(new wxMenuItem(file, ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", wxITEM_NORMAL));
-    load_xs_item = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load XSs", wxEmptyString, wxITEM_NORMAL);
+    file->Append(ID_BUTTON1, "&Load DMT...\tCtrl-L", "Load the terrain: one file, or several tiles");
+    load_xs_item = new wxMenuItem(file, ID_MENU_LOAD_XS, "Load &XSs", "Load cross-sections: points or GIS lines",
+                                  wxITEM_NORMAL);
     file->Append(load_xs_item);
-    file->Append(ID_MENU_LOAD_THALWEG, "Load thalweg",
+    file->Append(ID_MENU_LOAD_THALWEG, "Load &thalweg",
                  "A line along the deepest part of the channel: each cross-section it crosses has its deep bank on that side");
-    // Cross-sections clicked with Define XS are kept by saving them as Load XSs reads them.
-    save_xs_item = new wxMenuItem(file, ID_MENU_SAVE_XS, "Save XSs", "Save the cross-section points",
-                                    wxITEM_NORMAL);
-    file->Append(save_xs_item);
-    save_site_item = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save Site", wxEmptyString, wxITEM_NORMAL);
-    file->Append(save_site_item);
-    // The terrain with the site's bed in it, for 2D flow models and GIS.
-    save_dem_item = new wxMenuItem(file, ID_MENU_SAVE_DEM, "Save DEM",
-                                     "Save the terrain with the modelled bed burned in, as a GeoTIFF", wxITEM_NORMAL);
-    file->Append(save_dem_item);
-    save_merged_item = new wxMenuItem(file, ID_MENU_SAVE_MERGED, "Save merged points",
-                                        "Save the terrain points outside the channel and the site's points",
-                                        wxITEM_NORMAL);
-    file->Append(save_merged_item);
-    file->Append(ID_MENU_SAVE_RESULTS, "Save results",
-                 "Save the cross-sections, the channel, the site with its depths and the thalweg as a GeoPackage");
     // Projects: the whole session in one file.
     file->AppendSeparator();
-    file->Append(ID_MENU_NEW_PROJECT, "New project\tCtrl-N", "Start again: no terrain, no cross-sections, defaults");
-    file->Append(ID_MENU_OPEN_PROJECT, "Open project...\tCtrl-O", "Open a .quendal project");
-    file->Append(ID_MENU_SAVE_PROJECT, "Save project\tCtrl-S", "Save the session as a .quendal project");
-    file->Append(ID_MENU_SAVE_PROJECT_AS, "Save project as...\tCtrl-Shift-S", "Save the session under another name");
+    file->Append(ID_MENU_NEW_PROJECT, "&New project\tCtrl-N", "Start again: no terrain, no cross-sections, defaults");
+    file->Append(ID_MENU_OPEN_PROJECT, "&Open project...\tCtrl-O", "Open a .quendal project");
     auto* recent = new wxMenu();
-    file->AppendSubMenu(recent, "Recent projects");
+    file->AppendSubMenu(recent, "Recent pro&jects");
     recent_projects = new wxFileHistory(8);
     recent_projects->UseMenu(recent);
     recent_projects->Load(*wxConfig::Get());
     recent_projects->AddFilesToMenu();
     show_recent_folders();
+    file->Append(ID_MENU_SAVE_PROJECT, "&Save project\tCtrl-S", "Save the session as a .quendal project");
+    file->Append(ID_MENU_SAVE_PROJECT_AS, "Save project &as...\tCtrl-Shift-S", "Save the session under another name");
+    file->AppendSeparator();
+    // Cross-sections clicked with Define XS are kept by saving them as Load XSs reads them.
+    save_xs_item = new wxMenuItem(file, ID_MENU_SAVE_XS, "Sav&e XSs", "Save the cross-section points",
+                                    wxITEM_NORMAL);
+    file->Append(save_xs_item);
+    save_site_item = new wxMenuItem(file, ID_MENU_SAVE_SITE, "Save S&ite", "Save the site's bed points",
+                                    wxITEM_NORMAL);
+    file->Append(save_site_item);
+    // The terrain with the site's bed in it, for 2D flow models and GIS.
+    save_dem_item = new wxMenuItem(file, ID_MENU_SAVE_DEM, "Save &DEM",
+                                     "Save the terrain with the modelled bed burned in, as a GeoTIFF", wxITEM_NORMAL);
+    file->Append(save_dem_item);
+    save_merged_item = new wxMenuItem(file, ID_MENU_SAVE_MERGED, "Save &merged points",
+                                        "Save the terrain points outside the channel and the site's points",
+                                        wxITEM_NORMAL);
+    file->Append(save_merged_item);
+    file->Append(ID_MENU_SAVE_RESULTS, "Save &results",
+                 "Save the cross-sections, the channel, the site with its depths and the thalweg as a GeoPackage");
+    file->AppendSeparator();
+    file->Append(new wxMenuItem(file, ID_MENU_QUIT, "&Quit\tCtrl-Q", "Quit the application", wxITEM_NORMAL));
     bar->Append(file, "&File");
 
     // Edit and View as desktops have them, with mnemonics; their items are those of More
@@ -296,7 +303,7 @@ void QuendalFrame::create_menus()
     more_menu->Append(ID_MENU_EDIT_XS, "Edit XSs", "Select, move, delete, insert and reverse cross-sections on the terrain");
     more_menu->Append(ID_MENU_UNDO, "Undo\tCtrl-Z", "Take back the last change to the cross-sections or settings");
     more_menu->Append(ID_MENU_REDO, "Redo\tCtrl-Y", "Make the change taken back again");
-    bar->Append(more_menu, "More");
+    bar->Append(more_menu, "&More");
 
     auto* help = new wxMenu();
     help->Append(new wxMenuItem(help, ID_MENU_ABOUT, "About\tF1", "Show info about this application", wxITEM_NORMAL));
@@ -347,6 +354,7 @@ void QuendalFrame::connect_handlers()
             wxEVT_UPDATE_UI, [this, may_run = rule.may_run](wxUpdateUIEvent& event) { event.Enable(may_run(state)); },
             static_cast<int>(rule.id));
     Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnLoadDmt));
+    Connect(ID_BUTTON1, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnLoadDmt)); // File
     Connect(ID_BUTTON2, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnShowDmt));
     Connect(ID_BUTTON2, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(QuendalFrame::OnShowDmt)); // View
     Connect(ID_BUTTON3, wxEVT_COMMAND_BUTTON_CLICKED, wxCommandEventHandler(QuendalFrame::OnDefineXs));

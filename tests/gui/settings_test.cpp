@@ -5,6 +5,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/sizer.h>
 
 #include "core/io/field_numbers.h"
 #include "gui/app/quendal_frame.h"
@@ -114,4 +115,29 @@ TEST_F(Settings, ATerrainThatCannotBeReadWithNewSettingsKeepsTheOldOnes)
     EXPECT_TRUE(frame->state.settings() == project_settings{});
     EXPECT_EQ(frame->state.dmt_points.n_rows, points);
     EXPECT_FALSE(frame->state.can_undo());
+}
+
+TEST_F(Settings, EveryControlSaysWhatItIs)
+{
+    // A tooltip on every field, choice and box of the dialog, and of the main window's fields
+    // but the log; a unit beside the fields that are lengths without one in their label.
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      for (wxWindow* child : d.GetChildren())
+                          if (wxDynamicCast(child, wxTextCtrl) || wxDynamicCast(child, wxChoice) ||
+                              wxDynamicCast(child, wxCheckBox))
+                              EXPECT_NE(child->GetToolTip(), nullptr) << child->GetName().utf8_string();
+                      for (wxTextCtrl* length : {d.depth_step_field, d.corridor_field}) {
+                          wxString beside;
+                          if (wxSizer* row = length->GetContainingSizer())
+                              for (const wxSizerItem* item : row->GetChildren())
+                                  if (item->GetWindow() && item->GetWindow() != length)
+                                      beside += item->GetWindow()->GetLabel();
+                          EXPECT_EQ(beside, "m") << length->GetName().utf8_string();
+                      }
+                      click(d.cancel_button);
+                  }));
+    for (wxTextCtrl* field : {frame->xs_count_field, frame->radius_field, frame->q_field, frame->n_field})
+        EXPECT_NE(field->GetToolTip(), nullptr) << field->GetName().utf8_string();
+    EXPECT_EQ(frame->radius_unit->GetLabel(), "m");
+    EXPECT_GT(frame->radius_unit->GetPosition().x, frame->radius_field->GetRect().GetRight());
 }

@@ -218,6 +218,12 @@ void QuendalFrame::create_controls()
     };
     xs_count_label = label(ID_STATICTEXT1, "Number of XS :", wxPoint(32, 140), "ID_STATICTEXT1");
     radius_label = label(ID_STATICTEXT2, "Lowest point search radius :", wxPoint(32, 170), "ID_STATICTEXT2");
+    radius_unit = new wxStaticText(this, wxID_ANY, "m", wxPoint(radius_field->GetRect().GetRight() + 6, 170));
+    radius_field->SetToolTip("Define XS and GIS lines take each bank's elevation from the lowest terrain point "
+                             "within this many metres of the click");
+    xs_count_field->SetToolTip("How many cross-sections Define XS takes (Enter ends it sooner)");
+    q_field->SetToolTip("The flow rate Q every cross-section's profile is scaled to carry");
+    n_field->SetToolTip("Manning's n of the channel, such as 0.035 for a natural river");
     q_label = label(ID_STATICTEXT3, "Flow rate (m3/s) :", wxPoint(32, 260), "ID_STATICTEXT3");
     n_label = label(ID_STATICTEXT4, "Manning's roughness coefficient :", wxPoint(32, 290), "ID_STATICTEXT4");
     dmt_loaded_box->SetValue(false);

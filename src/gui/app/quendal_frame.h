@@ -61,6 +61,7 @@ public:
     wxCheckBox* dmt_loaded_box; // "DMT is loaded"
     wxStaticText* xs_count_label;
     wxStaticText* radius_label;
+    wxStaticText* radius_unit; // "m" beside the radius field
     wxStaticText* q_label;
     wxStaticText* n_label;
     wxMenuItem* load_xs_item;

@@ -135,6 +135,27 @@ sett_dlg::sett_dlg(wxWindow* parent, const project_settings& value, wxWindowID i
 
 sett_dlg::~sett_dlg() = default;
 
+// What each older setting means, as the newer ones already say beside their fields.
+void sett_dlg::add_tooltips()
+{
+    const wxString range = " The range beside it is where the equation was calibrated; outside it a RUN warns.";
+    intercept_field->SetToolTip("The shaping equation's constant term." + range);
+    a_field->SetToolTip("The shaping equation's factor of p_brehy, the ratio of the two banks' lengths." + range);
+    b_field->SetToolTip("The shaping equation's factor of p_uhly, the bend term." + range);
+    st_field->SetToolTip("The shape's first exponent (alpha); the second is x times ST." + range);
+    site_type_choice->SetToolTip("How the fill joins consecutive cross-sections: the site type's rule.");
+    points_between_field->SetToolTip("Fill lines between two consecutive cross-sections.");
+    points_in_field->SetToolTip("Points across each cross-section and fill line, bank to bank.");
+    depth_step_field->SetToolTip("How much deeper each step of the depth iteration scales the profile, in metres: "
+                                 "the iteration ends one step after the discharge reaches Q.");
+    formula_choice->SetToolTip("The discharge the depth iteration scales each profile to: A (R S)^1/2 / n, or "
+                               "Manning's A R^2/3 S^1/2 / n.");
+    cells_choice->SetToolTip("Where a DEM's cells lie: centred on a lattice terrain's points when the cell is a "
+                             "whole multiple of their spacing, or edges on whole multiples of the cell.");
+    show_comparison_button->SetToolTip("Compare the modelled shape with a measured cross-section.");
+    use_comparison_button->SetToolTip("Take the parameters the last comparison fitted.");
+}
+
 void sett_dlg::create_controls()
 {
     const auto label = [this](long id, const char* text, const char* name) {
@@ -202,6 +223,15 @@ void sett_dlg::create_controls()
         right->Add(label(label_id, text, label_name), 0, wxALIGN_CENTER_VERTICAL);
         right->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
     };
+    // A field with its unit beside it.
+    const auto row_in = [&](long label_id, const char* text, const char* label_name, wxWindow* control,
+                            const char* unit) {
+        right->Add(label(label_id, text, label_name), 0, wxALIGN_CENTER_VERTICAL);
+        auto* with_unit = new wxBoxSizer(wxHORIZONTAL);
+        with_unit->Add(control, 1, wxALIGN_CENTER_VERTICAL);
+        with_unit->Add(new wxStaticText(this, wxID_ANY, unit), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, gap);
+        right->Add(with_unit, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
+    };
     site_type_choice = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxSize(228, -1), 0, nullptr, 0,
                                     wxDefaultValidator, "ID_CHOICE1");
     site_type_choice->Append("Kelmer et al. (2011) {type 1}");
@@ -215,7 +245,7 @@ void sett_dlg::create_controls()
     points_in_field = field(ID_TEXTCTRL6, default_texts[5], narrow, "ID_TEXTCTRL6");
     row(ID_STATICTEXT15, "Number of points in XS :", "ID_STATICTEXT15", points_in_field);
     depth_step_field = field(ID_TEXTCTRL7, default_texts[6], narrow, "ID_TEXTCTRL7");
-    row(ID_STATICTEXT16, "Depth iteration step :", "ID_STATICTEXT16", depth_step_field);
+    row_in(ID_STATICTEXT16, "Depth iteration step :", "ID_STATICTEXT16", depth_step_field, "m");
     // Two-way choices: the first item is the default.
     const auto choice = [this](long id, const char* first, const char* second, const char* name) {
         auto* c = new wxChoice(this, id, wxDefaultPosition, wxSize(200, -1), 0, nullptr, 0, wxDefaultValidator, name);
@@ -249,7 +279,8 @@ void sett_dlg::create_controls()
     corridor_field = field(ID_TEXTCTRL11, "", wxSize(200, -1), "ID_TEXTCTRL11");
     corridor_field->SetToolTip("Metres around the cross-sections' outline: a terrain loaded while cross-sections "
                                "are there keeps only its points within this distance. Empty or 0: every point.");
-    row(ID_STATICTEXT22, "Corridor :", "ID_STATICTEXT22", corridor_field);
+    row_in(ID_STATICTEXT22, "Corridor :", "ID_STATICTEXT22", corridor_field, "m");
+    add_tooltips();
 
     ok_button = button(ID_BUTTON1, "OK", wxDefaultSize, "ID_BUTTON1");
     cancel_button = button(ID_BUTTON2, "Cancel", wxDefaultSize, "ID_BUTTON2");

@@ -71,6 +71,7 @@ public:
 
 private:
     void create_controls();
+    void add_tooltips();
     void show(const project_settings& value);
     void fill_fields(const wxString texts[7]);
     bool read_fields(project_settings& value) const;

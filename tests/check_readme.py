@@ -76,9 +76,9 @@ ENTRIES = {
     # The figures the README quotes, as the script prints them.
     "bash scripts/dem_figures.sh": dict(
         name="dem_figures", prints=[
-            "cells of 0.5 m: cross-sections 2-8 carry 1.01 to 1.02 Q", "fill lines 1.01 to 1.06 Q", "27 of 160 warned",
-            "cells of 1 m: cross-sections 2-8 carry 1.01 to 1.01 Q", "fill lines 0.99 to 1.06 Q", "15 of 160 warned",
-            "cells of 2 m: cross-sections 2-8 carry 0.96 to 0.99 Q", "fill lines 0.95 to 1.04 Q", "1 of 160 warned",
+            "cells of 0.5 m: cross-sections 2-8 carry 1.02 to 1.03 Q", "fill lines 1.00 to 1.06 Q", "27 of 160 warned",
+            "cells of 1 m: cross-sections 2-8 carry 1.01 to 1.02 Q", "fill lines 0.99 to 1.05 Q", "10 of 160 warned",
+            "cells of 2 m: cross-sections 2-8 carry 0.97 to 0.99 Q", "fill lines 0.94 to 1.02 Q", "4 of 160 warned",
             "dry cut 140 m3 of a channel holding 9677 m3"]),
     "bash scripts/bench.sh": dict(
         name="bench", env=dict(QUENDAL_BENCH_POINTS="200000", BENCHMARK_MIN_TIME="0.01"),

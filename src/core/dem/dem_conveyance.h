@@ -13,9 +13,11 @@
 constexpr double dem_ratio_low = 0.95, dem_ratio_high = 1.05;
 
 // Fills each line's dem_q_run_formula, dem_q_manning and dem_ratio (the discharge by
-// `formula`, the RUN's, over Q): the line is sampled every cell (and at its last point), each
-// sample the value of the cell it falls in (a cell without data, or outside the DEM, dry),
-// and the discharge taken at the line's water level and slope with roughness n.
+// `formula`, the RUN's, over Q): the DEM is read along the line's plan every quarter of a
+// cell, bilinear between the cells' centres (cells without data left out), and the wet part
+// at the line's water level, cut where the DEM crosses it, gives the flow area A and the
+// wetted perimeter P; Q = A (R S)^1/2 / n and Manning's A R^2/3 S^1/2 / n, R = A / P, at the
+// line's slope S with roughness n.
 void add_dem_conveyance(std::vector<hydraulic_line>& lines, const dem_raster& dem, double Q, double n,
                         discharge_formula formula);
 

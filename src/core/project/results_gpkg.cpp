@@ -296,7 +296,10 @@ void write_results_gpkg(const project& p, const std::string& path, const std::ve
 {
     if (!p.run_site_type || p.site_points.n_rows == 0)
         throw input_refused("There are no results to save yet: press RUN first.");
-    const auto srs = spatial_reference(p.results_crs());
+    // Without a known system the coordinates are still metres on a plane: the GeoPackage's
+    // undefined Cartesian system, not its undefined geographic one (degrees, latitude first).
+    const std::string crs = p.results_crs();
+    const auto srs = spatial_reference(crs.empty() ? std::string("LOCAL_CS[\"Undefined Cartesian SRS\"]") : crs);
     write_vector_file(path, "Save results", [&](GDALDataset& d) {
         write_cross_sections(d, p, report, srs.get());
         write_channel(d, p, srs.get());

@@ -155,3 +155,30 @@ TEST(ResultsGpkg, TheInputLayersFieldsAreCarriedOn)
     }
     EXPECT_EQ(count, 9);
 }
+
+// Without a coordinate system the layers are on the GeoPackage's undefined Cartesian one
+// (metres on a plane), not its undefined geographic one (degrees), and read back as lines.
+TEST(ResultsGpkg, WithoutACoordinateSystemTheLayersArePlane)
+{
+    TempFolder folder;
+    project p;
+    p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+    captured_diagnostics([&] { p.run(40, 0.035); });
+    ASSERT_EQ(p.results_crs(), "");
+    write_results_gpkg(p, folder.path("results.gpkg"));
+    const dataset d = open_gpkg(folder.path("results.gpkg"));
+    ASSERT_TRUE(d);
+    std::unique_ptr<OGRLayer, std::function<void(OGRLayer*)>> systems(
+        d->ExecuteSQL("SELECT DISTINCT srs_id FROM gpkg_contents WHERE data_type = 'features'", nullptr, nullptr),
+        [&](OGRLayer* l) { d->ReleaseResultSet(l); });
+    ASSERT_EQ(systems->GetFeatureCount(), 1);
+    systems->ResetReading();
+    const std::unique_ptr<OGRFeature> only(systems->GetNextFeature());
+    EXPECT_EQ(only->GetFieldAsInteger(0), -1);
+    project again;
+    vector_section_options options;
+    options.layer = "cross_sections";
+    options.order_field = "number";
+    again.load_vector_cross_sections(folder.path("results.gpkg"), options);
+    EXPECT_TRUE(identical(again.xs_points, p.xs_points));
+}

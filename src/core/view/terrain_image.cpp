@@ -1,9 +1,12 @@
 #include "core/view/terrain_image.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "core/view/nearest_fill.h"
 
 rgb ramp_colour(double t)
 {
@@ -56,11 +59,114 @@ elevation_stretch elevation_stretch::of_terrain(const arma::mat& terrain)
 
 namespace
 {
+constexpr std::int64_t no_point = -1;
+
 // The terrain's point spacing, as if its points covered its extent evenly.
 double point_spacing(const arma::mat& terrain, const plan_view& view)
 {
     const double area = (view.max_x - view.min_x) * (view.max_y - view.min_y);
     return area > 0 ? std::sqrt(area / static_cast<double>(terrain.n_rows)) : 0.0;
+}
+
+// The terrain point each pixel shows, over the picture and a border round it: points just
+// off the picture fill and shade the pixels at its edge as they would inside it.
+struct point_grid
+{
+    int border = 0, width = 0, height = 0; // the grid's size, border included
+    std::vector<std::int64_t> point;
+
+    std::int64_t at(int k, int j) const
+    {
+        if (k < 0 || j < 0 || k >= width || j >= height)
+            return no_point;
+        return point[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)];
+    }
+};
+
+// Each pixel takes the lowest point that falls in it. The columns are read through their
+// pointers: this loop runs for every point of a terrain of millions, most of them off the
+// picture once zoomed in.
+point_grid gather_lowest(const arma::mat& terrain, const plan_view& view, int width, int height, int border)
+{
+    point_grid g;
+    g.border = border;
+    g.width = width + 2 * border;
+    g.height = height + 2 * border;
+    g.point.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), no_point);
+    const double* x = terrain.colptr(0);
+    const double* y = terrain.colptr(1);
+    const double* z = terrain.colptr(2);
+    const double left = view.left + border, top = view.top + border, scale = view.scale;
+    const double min_x = view.min_x, max_y = view.max_y, w = g.width, h = g.height;
+    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
+        const double sx = left + (x[i] - min_x) * scale, sy = top + (max_y - y[i]) * scale;
+        if (!(sx >= 0 && sy >= 0 && sx < w && sy < h) || std::isnan(z[i]))
+            continue; // off the grid, a coordinate or the elevation not a number
+        std::int64_t& cell = g.point[static_cast<std::size_t>(sy) * static_cast<std::size_t>(g.width) +
+                                     static_cast<std::size_t>(sx)];
+        if (cell == no_point || z[i] < z[cell])
+            cell = static_cast<std::int64_t>(i);
+    }
+    return g;
+}
+
+// A pixel without a point takes the nearest pixel's point when that lies within `edge`
+// pixels, or when the pixel lies in a gap that a disc of `hole` pixels closes: the gaps of a
+// random cloud fill, while the terrain's outer edge and holes wider than a few points (water
+// without returns) stay as they are.
+void fill_gaps(point_grid& g, double edge, double hole)
+{
+    std::vector<std::uint8_t> marked(g.point.size());
+    bool gaps = false;
+    for (std::size_t i = 0; i < g.point.size(); ++i) {
+        marked[i] = g.point[i] != no_point;
+        gaps = gaps || !marked[i];
+    }
+    if (!gaps)
+        return;
+    const nearest_marks near = nearest_marked(marked, g.width, g.height);
+    const double reach = (edge + hole) * (edge + hole);
+    bool outside = false; // pixels farther than the closing disc reaches
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        marked[i] = !(near.squared[i] <= reach);
+        outside = outside || marked[i];
+    }
+    const nearest_marks far = outside ? nearest_marked(marked, g.width, g.height) : nearest_marks{};
+    for (std::size_t i = 0; i < g.point.size(); ++i) {
+        if (g.point[i] != no_point || near.nearest[i] == nearest_marks::none)
+            continue;
+        const bool closed = !outside || far.squared[i] > hole * hole;
+        if (near.squared[i] <= edge * edge || closed)
+            g.point[i] = g.point[static_cast<std::size_t>(near.nearest[i])];
+    }
+}
+
+// The slope at a pixel's point, from the points of the pixels `d` away on its four sides,
+// by least squares on their true positions: a plane has one slope wherever its points fall
+// in the pixels, so the shading of a smooth terrain shows no stripes at any zoom.
+void slope_at(const arma::mat& terrain, const point_grid& g, int k, int j, int d, double& east, double& north)
+{
+    const std::int64_t c = g.at(k, j);
+    const double cx = terrain(c, 0), cy = terrain(c, 1), cz = terrain(c, 2);
+    double xx = 0, xy = 0, yy = 0, xz = 0, yz = 0;
+    for (const std::int64_t n : {g.at(k + d, j), g.at(k - d, j), g.at(k, j - d), g.at(k, j + d)}) {
+        if (n == no_point || n == c)
+            continue;
+        const double dx = terrain(n, 0) - cx, dy = terrain(n, 1) - cy, dz = terrain(n, 2) - cz;
+        xx += dx * dx;
+        xy += dx * dy;
+        yy += dy * dy;
+        xz += dx * dz;
+        yz += dy * dz;
+    }
+    const double det = xx * yy - xy * xy;
+    if (det > 1e-9 * (xx + yy) * (xx + yy)) {
+        east = (yy * xz - xy * yz) / det;
+        north = (xx * yz - xy * xz) / det;
+    } else { // the neighbours in one line, or none: the slope along that line only
+        east = xx > 0 ? xz / xx : 0;
+        north = yy > 0 ? yz / yy : 0;
+    }
 }
 } // namespace
 
@@ -69,67 +175,40 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
 {
     if (terrain.n_cols < 3 || width <= 0 || height <= 0)
         return;
-    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<float> lowest(cells, std::numeric_limits<float>::quiet_NaN());
-    // Each point covers a square of the point spacing, rounded up: rounded to nearest, squares
-    // 2.4 pixels apart would be 2 wide and leave lines of pixels without a point between them.
-    const int cover = std::max(1, static_cast<int>(std::ceil(point_spacing(terrain, view) * view.scale - 1e-9)));
-    const double* x = terrain.colptr(0);
-    const double* y = terrain.colptr(1);
-    const double* z = terrain.colptr(2);
-    // The common case, a point to a pixel, takes the short way: this loop runs for every
-    // point of a terrain of millions, most of them off the picture once zoomed in.
-    const double left = view.left, top = view.top, scale = view.scale, min_x = view.min_x, max_y = view.max_y;
-    for (arma::uword i = 0; i < terrain.n_rows; ++i) {
-        const double sx = left + (x[i] - min_x) * scale, sy = top + (max_y - y[i]) * scale;
-        // A point just past the picture's edge still covers the pixels half a square inside it.
-        if (!(sx > -cover && sy > -cover && sx < width + cover && sy < height + cover) || std::isnan(z[i]))
-            continue; // off the picture, a coordinate or the elevation not a number
-        const float zi = static_cast<float>(z[i]);
-        if (cover == 1) {
-            if (!(sx < width && sy < height))
-                continue;
-            float& cell = lowest[static_cast<std::size_t>(static_cast<int>(sy)) * static_cast<std::size_t>(width) +
-                                 static_cast<std::size_t>(static_cast<int>(sx))];
-            if (!(cell <= zi))
-                cell = zi;
-            continue;
-        }
-        const int px = to_pixel(sx) - cover / 2, py = to_pixel(sy) - cover / 2;
-        for (int j = std::max(py, 0); j < std::min(py + cover, height); ++j) {
-            float* row = lowest.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(width);
-            for (int k = std::max(px, 0); k < std::min(px + cover, width); ++k)
-                if (!(row[k] <= zi))
-                    row[k] = zi;
-        }
-    }
+    // Gaps fill within three quarters of the point spacing of a point (a lattice's own cells,
+    // at least a pixel and a half) and inside gaps up to five spacings across; the shading
+    // looks a spacing away (nearer pixels would mostly see the same point).
+    const double spacing = std::min(point_spacing(terrain, view) * view.scale, 150.0);
+    const double edge = std::max(1.5, 0.75 * spacing), hole = 2.5 * spacing;
+    const int d = std::max(1, static_cast<int>(std::ceil(spacing - 1e-9)));
+    point_grid g = gather_lowest(terrain, view, width, height, static_cast<int>(std::ceil(edge + hole)) + d + 1);
+    fill_gaps(g, edge, hole);
 
-    // Shading: the slope between pixels one point apart (nearer ones would see the steps of
-    // neighbouring points' squares), lit from the north-west and 45 degrees up; the relief is
-    // exaggerated threefold so gentle banks show.
-    const int d = cover;
-    const double metres = d / view.scale, exaggeration = 3.0;
+    // Shading: lit from the north-west and 45 degrees up; the relief is exaggerated threefold
+    // so gentle banks show.
+    const double exaggeration = 3.0;
     const double light[3] = {-0.5, 0.5, std::sqrt(0.5)};
-    const auto at = [&](int k, int j, float fallback) {
-        if (k < 0 || j < 0 || k >= width || j >= height)
-            return fallback;
-        const float v = lowest[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)];
-        return std::isnan(v) ? fallback : v;
-    };
+    std::vector<float> lowest(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                              std::numeric_limits<float>::quiet_NaN());
     for (int j = 0; j < height; ++j)
         for (int k = 0; k < width; ++k) {
-            const float zc = lowest[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)];
-            if (std::isnan(zc))
+            const std::int64_t c = g.at(k + g.border, j + g.border);
+            if (c == no_point)
                 continue;
-            const double east = (at(k + d, j, zc) - at(k - d, j, zc)) / (2 * metres) * exaggeration;
-            const double north = (at(k, j - d, zc) - at(k, j + d, zc)) / (2 * metres) * exaggeration;
+            const double zc = terrain(c, 2);
+            lowest[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)] =
+                static_cast<float>(zc);
+            double east = 0, north = 0;
+            slope_at(terrain, g, k + g.border, j + g.border, d, east, north);
+            east *= exaggeration;
+            north *= exaggeration;
             const double norm = std::sqrt(east * east + north * north + 1);
             const double lit = (-east * light[0] - north * light[1] + light[2]) / norm;
             const double shade = std::clamp(0.45 + 0.55 * lit / light[2], 0.45, 1.15);
-            const rgb c = ramp_colour(stretch.relative(zc));
+            const rgb colour = ramp_colour(stretch.relative(zc));
             unsigned char* p = pixels + (static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)) * 3;
             for (int m = 0; m < 3; ++m)
-                p[m] = static_cast<unsigned char>(std::clamp(c[static_cast<std::size_t>(m)] * shade, 0.0, 255.0));
+                p[m] = static_cast<unsigned char>(std::clamp(colour[static_cast<std::size_t>(m)] * shade, 0.0, 255.0));
         }
     if (lowest_out)
         *lowest_out = std::move(lowest);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/checkbox.h>
 
 #include "core/view/plan_view.h"
@@ -348,7 +350,7 @@ TEST_F(Plots, WithTheRunsTableTheSiteIsColouredByDepth)
     EXPECT_NE(shallow, bgi::rgb(bgi::RED));
     EXPECT_GT(deep.Red(), deep.Blue() + 100);                                    // warm against the terrain
     EXPECT_GT(shallow.Green() + shallow.Blue(), deep.Green() + deep.Blue() + 200); // lighter when shallow
-    EXPECT_TRUE(row_band_has(10, 26, bgi::rgb(bgi::WHITE)));                      // "bed depth"
+    EXPECT_TRUE(row_band_has(40, 56, bgi::rgb(bgi::WHITE)));                      // "bed depth"
 }
 
 // Edit XSs: drag a bank, reverse a section, delete one, insert one; then undo
@@ -588,4 +590,140 @@ TEST_F(PlotCommands, NumberOfXsFollowsTheCrossSections)
     EXPECT_EQ(frame->xs_count_field->GetValue(), "1");
     choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
     EXPECT_EQ(frame->xs_count_field->GetValue(), "2");
+}
+
+namespace
+{
+// The display's scale the windows are drawn for: GDK_SCALE when set, else 1.
+int display_scale()
+{
+    const char* scale = std::getenv("GDK_SCALE");
+    return scale && std::atoi(scale) > 1 ? std::atoi(scale) : 1;
+}
+
+// Window pixels whose density x density square of the picture is not of one colour: a
+// picture drawn at the window's size and enlarged has none.
+int finely_drawn_pixels(int left, int top, int right, int bottom)
+{
+    const wxImage& p = bgi::picture();
+    const int d = bgi::density();
+    int fine = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            bool one_colour = true;
+            for (int j = 0; j < d && one_colour; ++j)
+                for (int i = 0; i < d && one_colour; ++i)
+                    one_colour = p.GetRed(x * d + i, y * d + j) == p.GetRed(x * d, y * d) &&
+                                 p.GetGreen(x * d + i, y * d + j) == p.GetGreen(x * d, y * d);
+            fine += !one_colour;
+        }
+    return fine;
+}
+} // namespace
+
+// The plan view is drawn at the display's scale: under GDK_SCALE=2 its picture holds twice
+// the pixels across, and the terrain and the text are drawn in them, not enlarged.
+TEST_F(Plots, ThePlanViewIsDrawnAtTheDisplaysScale)
+{
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), arma::mat{{5050, 7025, 99}}, arma::mat(), false);
+    EXPECT_EQ(bgi::density(), display_scale());
+    EXPECT_EQ(bgi::picture().GetWidth(), 1320 * display_scale());
+    EXPECT_EQ(bgi::picture().GetHeight(), 720 * display_scale());
+    if (display_scale() > 1)
+        EXPECT_GT(finely_drawn_pixels(30, 50, 1250, 690), 1000);
+}
+
+TEST_F(Plots, AtDensityTwoTheTerrainAndTextAreDrawnInTheDisplaysPixels)
+{
+    for (const int d : {1, 2}) {
+        bgi::force_density(d);
+        bgi::queue_key(' ');
+        GRAF().show_terrain(grid_terrain(), arma::mat{{5050, 7025, 99}}, arma::mat(), false);
+        bgi::force_density(0);
+        ASSERT_EQ(bgi::density(), d);
+        // The lattice's cells meet between the display's pixels, and the letters' strokes
+        // are finer than the window's pixels.
+        const int terrain = finely_drawn_pixels(30, 50, 1250, 690), text = finely_drawn_pixels(20, 702, 600, 718);
+        if (d == 1) {
+            EXPECT_EQ(terrain + text, 0);
+            continue;
+        }
+        EXPECT_GT(terrain, 1000);
+        EXPECT_GT(text, 200);
+        // The same picture as at density 1, only finer: the site's point is red where it was.
+        const wxColour site(bgi::picture().GetRed(661 * 2, 360 * 2), bgi::picture().GetGreen(661 * 2, 360 * 2),
+                            bgi::picture().GetBlue(661 * 2, 360 * 2));
+        EXPECT_EQ(site, bgi::rgb(bgi::RED));
+    }
+}
+
+// The readout of the cursor's place, at the top left, leaves the depth legend's title as
+// it was.
+TEST_F(Plots, TheCursorReadoutLeavesTheLegendTitle)
+{
+    arma::mat table(1, 10, arma::fill::zeros);
+    table.row(0).cols(0, 4) = arma::rowvec{5050, 7045, 100, 5050, 7005};
+    table(0, 8) = 97;
+    const arma::mat site{{5050, 7025, 96.5}, {5060, 7025, 93}};
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), site, table);
+    const wxImage still = bgi::picture().Copy();
+    bgi::queue_view_event({bgi::view_event::move, 300, 300});
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), site, table);
+    const wxImage moved = bgi::picture();
+    // The legend's white letters (its title at the top) are all still there; the readout's
+    // changed the top rows.
+    int letters = 0, lost = 0, readout = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool white = still.GetRed(x, y) == 252 && still.GetGreen(x, y) == 252 && still.GetBlue(x, y) == 252;
+            letters += white;
+            lost += white && moved.GetRed(x, y) != 252;
+            readout += y < 18 && still.GetRed(x, y) != moved.GetRed(x, y);
+        }
+    EXPECT_GT(letters, 100);
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(readout, 20);
+}
+
+// Show DMT zoomed one to eight wheel steps at the middle of a smooth slope: no row or column
+// of the picture is darker than both beside it, and none is black.
+TEST_F(Plots, ShowDmtHasNoDarkLinesAtAnyZoomStep)
+{
+    arma::mat slope(301 * 151, 3);
+    arma::uword r = 0;
+    for (int i = 0; i <= 300; ++i)
+        for (int j = 0; j <= 150; ++j)
+            slope.row(r++) = arma::rowvec{2000 + 0.9 * i, 3000 + 0.9 * j, 50 + 0.01 * i + 0.006 * j};
+    for (int steps = 1; steps <= 8; ++steps) {
+        for (int k = 0; k < steps; ++k)
+            bgi::queue_view_event({bgi::view_event::zoom, 660, 360, 1.25});
+        bgi::queue_key(' ');
+        GRAF().show_terrain(slope, arma::mat(), arma::mat(), false);
+        const wxImage& p = bgi::picture();
+        // Inside the terrain and clear of the legends and the lines of text.
+        const int left = 100, right = 1200, top = 60, bottom = 520;
+        const auto brightness = [&p](int x, int y) { return p.GetRed(x, y) + p.GetGreen(x, y) + p.GetBlue(x, y); };
+        std::vector<double> columns, rows;
+        for (int x = left; x < right; ++x) {
+            double sum = 0;
+            for (int y = top; y < bottom; ++y)
+                sum += brightness(x, y);
+            columns.push_back(sum / (bottom - top));
+        }
+        for (int y = top; y < bottom; ++y) {
+            double sum = 0;
+            for (int x = left; x < right; ++x)
+                sum += brightness(x, y);
+            rows.push_back(sum / (right - left));
+        }
+        for (const auto* lines : {&columns, &rows})
+            for (std::size_t a = 1; a + 1 < lines->size(); ++a) {
+                EXPECT_GE((*lines)[a], std::min((*lines)[a - 1], (*lines)[a + 1]) - 0.5)
+                    << steps << " steps in, " << (lines == &columns ? "column " : "row ") << a;
+                EXPECT_GT((*lines)[a], 30) << steps << " steps in";
+            }
+    }
 }

@@ -50,7 +50,11 @@ struct graphics_state
     // The picture's pixels, kept at hand: drawing millions of points must not call into
     // the toolkit for each one.
     unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
+    int width = 0, height = 0; // the drawing area, in the window's own pixels
+    // The display's pixels to a window pixel (2 at a desktop scale of 2): the picture holds
+    // width x height of these squares, so that it is drawn as finely as the display shows.
+    int density = 1;
+    int forced_density = 0; // for tests: this density whatever the display's
     int color = WHITE;
     int fill_color = WHITE;
     std::deque<input_event> input;
@@ -99,13 +103,17 @@ private:
     {
         wxPaintDC dc(this);
         const graphics_state& s = state();
+        // The picture's pixels are the display's: a bitmap of the density's scale covers the
+        // window pixel for pixel.
+        const int d = s.density;
         if (s.shown < 1)
-            dc.DrawBitmap(wxBitmap(s.picture.Scale(std::max(1, static_cast<int>(s.width * s.shown)),
-                                                   std::max(1, static_cast<int>(s.height * s.shown)),
-                                                   wxIMAGE_QUALITY_BILINEAR)),
+            dc.DrawBitmap(wxBitmap(s.picture.Scale(std::max(1, static_cast<int>(s.width * s.shown * d)),
+                                                   std::max(1, static_cast<int>(s.height * s.shown * d)),
+                                                   wxIMAGE_QUALITY_BILINEAR),
+                                   wxBITMAP_SCREEN_DEPTH, d),
                           0, 0);
         else
-            dc.DrawBitmap(wxBitmap(s.picture), 0, 0);
+            dc.DrawBitmap(wxBitmap(s.picture, wxBITMAP_SCREEN_DEPTH, d), 0, 0);
     }
     // A position on screen as a pixel of the picture, which may be shown smaller.
     static int in_picture(int on_screen) { return static_cast<int>(on_screen / state().shown); }
@@ -192,21 +200,47 @@ private:
     }
 };
 
+// One pixel of the display's (of the picture).
+inline void put_fine(const graphics_state& s, int x, int y, const unsigned char* rgb)
+{
+    const int w = s.width * s.density, h = s.height * s.density;
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(w) || static_cast<unsigned>(y) >= static_cast<unsigned>(h))
+        return;
+    unsigned char* pixel = s.pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3;
+    pixel[0] = rgb[0];
+    pixel[1] = rgb[1];
+    pixel[2] = rgb[2];
+}
+
+// One window pixel: the density's square of the display's.
 inline void put_in(const graphics_state& s, int x, int y, const unsigned char* rgb)
 {
     if (static_cast<unsigned>(x) >= static_cast<unsigned>(s.width) ||
         static_cast<unsigned>(y) >= static_cast<unsigned>(s.height))
         return;
-    unsigned char* pixel = s.pixels + (static_cast<std::size_t>(y) * s.width + x) * 3;
-    pixel[0] = rgb[0];
-    pixel[1] = rgb[1];
-    pixel[2] = rgb[2];
+    const int d = s.density;
+    for (int j = 0; j < d; ++j)
+        for (int i = 0; i < d; ++i)
+            put_fine(s, x * d + i, y * d + j, rgb);
 }
 
 void put(int x, int y, int color)
 {
     put_in(state(), x, y, palette[color]);
 }
+
+// A line or circle's pixel at the display's resolution: a pen one window pixel wide,
+// centred on the display's pixel (fx, fy).
+inline void put_pen(const graphics_state& s, int fx, int fy, const unsigned char* rgb)
+{
+    const int d = s.density, from = -(d - 1) / 2;
+    for (int j = from; j < from + d; ++j)
+        for (int i = from; i < from + d; ++i)
+            put_fine(s, fx + i, fy + j, rgb);
+}
+
+// The display's pixel at the middle of window pixel v.
+inline int fine(int v) { return v * state().density + (state().density - 1) / 2; }
 
 void show_changes()
 {
@@ -268,8 +302,6 @@ int initwindow(int width, int height, int left, int top)
         s.window->Destroy();
     else
         s.return_focus = focus_before_plot();
-    s.picture = wxImage(width, height, true);
-    s.pixels = s.picture.GetData();
     s.width = width;
     s.height = height;
     s.color = WHITE;
@@ -283,6 +315,10 @@ int initwindow(int width, int height, int left, int top)
     const wxPoint at(std::clamp(left, work.GetLeft(), std::max(work.GetLeft(), work.GetRight() - int(width * s.shown))),
                      std::clamp(top, work.GetTop(), std::max(work.GetTop(), work.GetBottom() - int(height * s.shown))));
     s.window = new graphics_window(at, wxSize(static_cast<int>(width * s.shown), static_cast<int>(height * s.shown)));
+    s.density = s.forced_density > 0 ? s.forced_density
+                                      : std::clamp(static_cast<int>(std::lround(s.window->GetContentScaleFactor())), 1, 4);
+    s.picture = wxImage(width * s.density, height * s.density, true);
+    s.pixels = s.picture.GetData();
     s.window->Show();
     return 0;
 }
@@ -314,7 +350,7 @@ void cleardevice()
 {
     graphics_state& s = state();
     if (s.pixels)
-        std::fill(s.pixels, s.pixels + static_cast<std::size_t>(s.width) * s.height * 3, 0);
+        std::fill(s.pixels, s.pixels + static_cast<std::size_t>(s.width) * s.height * s.density * s.density * 3, 0);
     show_changes();
 }
 
@@ -334,13 +370,14 @@ void circle(int x, int y, int radius)
         put_in(s, x, y - 1, rgb);
         return;
     }
-    // Midpoint circle: eight symmetric pixels per step.
-    int dx = 0, dy = radius, d = 1 - radius;
+    // Midpoint circle at the display's resolution: eight symmetric pixels per step.
+    const int cx = fine(x), cy = fine(y);
+    int dx = 0, dy = radius * s.density, d = 1 - dy;
     while (dx <= dy) {
         const int px[8] = {dx, -dx, dx, -dx, dy, -dy, dy, -dy};
         const int py[8] = {dy, dy, -dy, -dy, dx, dx, -dx, -dx};
         for (int i = 0; i < 8; ++i)
-            put(x + px[i], y + py[i], c);
+            put_pen(s, cx + px[i], cy + py[i], palette[c]);
         ++dx;
         if (d < 0) {
             d += 2 * dx + 1;
@@ -355,34 +392,47 @@ void fillellipse(int x, int y, int xr, int yr)
 {
     if (xr <= 0 || yr <= 0)
         return;
-    const int fill = state().fill_color;
+    // At the display's resolution: the radii and the centre in its pixels.
+    const graphics_state& s = state();
+    const unsigned char* fill = palette[s.fill_color];
+    const unsigned char* c = palette[s.color];
+    x = fine(x);
+    y = fine(y);
+    xr *= s.density;
+    yr *= s.density;
     for (int j = -yr; j <= yr; ++j)
         for (int i = -xr; i <= xr; ++i)
             if (static_cast<double>(i) * i / (xr * xr) + static_cast<double>(j) * j / (yr * yr) <= 1.0)
-                put(x + i, y + j, fill);
+                put_fine(s, x + i, y + j, fill);
     // The outline in the current colour.
-    const int c = state().color;
     for (int i = -xr; i <= xr; ++i) {
         const int h = static_cast<int>(yr * std::sqrt(1.0 - static_cast<double>(i) * i / (xr * xr)) + 0.5);
-        put(x + i, y + h, c);
-        put(x + i, y - h, c);
+        put_pen(s, x + i, y + h, c);
+        put_pen(s, x + i, y - h, c);
     }
     for (int j = -yr; j <= yr; ++j) {
         const int w = static_cast<int>(xr * std::sqrt(1.0 - static_cast<double>(j) * j / (yr * yr)) + 0.5);
-        put(x + w, y + j, c);
-        put(x - w, y + j, c);
+        put_pen(s, x + w, y + j, c);
+        put_pen(s, x - w, y + j, c);
     }
 }
 
 void line(int x1, int y1, int x2, int y2)
 {
-    // Bresenham; lines far outside the window are drawn only where they cross it.
-    const int c = state().color;
+    // Bresenham at the display's resolution; lines far outside the window are drawn only
+    // where they cross it.
+    const graphics_state& s = state();
+    const unsigned char* c = palette[s.color];
+    const long limit = 1'000'000'000L / s.density;
+    x1 = fine(static_cast<int>(std::clamp<long>(x1, -limit, limit)));
+    y1 = fine(static_cast<int>(std::clamp<long>(y1, -limit, limit)));
+    x2 = fine(static_cast<int>(std::clamp<long>(x2, -limit, limit)));
+    y2 = fine(static_cast<int>(std::clamp<long>(y2, -limit, limit)));
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
-    for (long steps = 0; steps < 10'000'000; ++steps) {
-        put(x1, y1, c);
+    for (long steps = 0; steps < 10'000'000L * s.density; ++steps) {
+        put_pen(s, x1, y1, c);
         if (x1 == x2 && y1 == y2)
             break;
         const int e2 = 2 * err;
@@ -419,8 +469,12 @@ void show() { show_changes(); }
 void outtextxy(int x, int y, const char* text)
 {
     // The toolkit renders the text once, white on black; its lit pixels take the colour.
+    // At the display's resolution: the font as large in its pixels as the window shows it.
+    const graphics_state& s = state();
+    wxFont font = *wxNORMAL_FONT;
+    font.SetFractionalPointSize(font.GetFractionalPointSize() * s.density);
     wxMemoryDC dc;
-    dc.SetFont(*wxNORMAL_FONT);
+    dc.SetFont(font);
     const wxSize extent = dc.GetTextExtent(wxString::FromUTF8(text));
     if (extent.x <= 0 || extent.y <= 0)
         return;
@@ -435,7 +489,7 @@ void outtextxy(int x, int y, const char* text)
     for (int j = 0; j < glyphs.GetHeight(); ++j)
         for (int i = 0; i < glyphs.GetWidth(); ++i)
             if (glyphs.GetRed(i, j) + glyphs.GetGreen(i, j) + glyphs.GetBlue(i, j) > 3 * 110)
-                put(x + i, y + j, state().color);
+                put_fine(s, x * s.density + i, y * s.density + j, palette[s.color]);
     show_changes();
 }
 
@@ -541,6 +595,10 @@ void queue_release(int x, int y) { state().input.push_back({true, KEY_RELEASE, x
 void clear_queued_input() { state().input.clear(); }
 
 const wxImage& picture() { return state().picture; }
+
+int density() { return state().density; }
+
+void force_density(int density) { state().forced_density = density; }
 
 bool window_is_open() { return state().window != nullptr && !state().closed; }
 

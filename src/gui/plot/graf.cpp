@@ -63,7 +63,7 @@ void draw_site_by_depth(const plan_view& view, const arma::mat& site, const arma
         for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0, 0}})
             bgi::putpixel_rgb(x + dx, y + dy, c[0], c[1], c[2]);
     }
-    const int left = 20, top = 50, bottom = 250;
+    const int left = 20, top = 80, bottom = 280;
     for (int y = top; y <= bottom; ++y) {
         const rgb c = depth_colour(double(y - top) / (bottom - top));
         for (int x = left; x < left + 16; ++x)
@@ -139,7 +139,13 @@ public:
         bgi::cleardevice();
         bgi::setcolor(bgi::WHITE);
         if (coloured && terrain_.n_cols >= 3) {
-            draw_terrain_image(terrain_, view_, stretch_, bgi::pixel_data(), width, height, &lowest_);
+            // At the display's resolution: a desktop scale of 2 shows twice the detail.
+            const int d = bgi::density();
+            plan_view fine = view_;
+            fine.scale *= d;
+            fine.left *= d;
+            fine.top *= d;
+            draw_terrain_image(terrain_, fine, stretch_, bgi::pixel_data(), width * d, height * d, &lowest_);
             draw_colour_bar(stretch_);
         } else {
             lowest_.clear();
@@ -226,7 +232,8 @@ private:
     {
         std::string text = "x " + format("%.2f", view_.terrain_x(x)) + "   y " + format("%.2f", view_.terrain_y(y));
         if (x >= 0 && y >= 0 && x < width && y < height && !lowest_.empty()) {
-            const float z = lowest_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
+            const std::size_t d = static_cast<std::size_t>(bgi::density());
+            const float z = lowest_[static_cast<std::size_t>(y) * d * width * d + static_cast<std::size_t>(x) * d];
             if (!std::isnan(z))
                 text += "   z " + format("%.2f m", z);
         }

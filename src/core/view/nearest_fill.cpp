@@ -53,32 +53,34 @@ nearest_marks nearest_marked(const std::vector<std::uint8_t>& marked, int width,
     out.nearest.assign(cells, nearest_marks::none);
     if (width <= 0 || height <= 0)
         return out;
-    // Down each column: the distance to the nearest mark in it and that mark's row.
+    // Down each column: the distance to the nearest mark in it and that mark's row, found
+    // row after row (the columns side by side) so that memory is read in order.
     std::vector<float> column_distance(cells, far_away);
     std::vector<int> column_row(cells, -1);
-    for (int x = 0; x < width; ++x) {
-        int last = -1;
-        for (int y = 0; y < height; ++y) {
+    std::vector<int> last(static_cast<std::size_t>(width), -1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            int& above = last[static_cast<std::size_t>(x)];
             if (marked[i])
-                last = y;
-            if (last >= 0) {
-                column_distance[i] = static_cast<float>(y - last) * static_cast<float>(y - last);
-                column_row[i] = last;
+                above = y;
+            if (above >= 0) {
+                column_distance[i] = static_cast<float>(y - above) * static_cast<float>(y - above);
+                column_row[i] = above;
             }
         }
-        last = -1;
-        for (int y = height - 1; y >= 0; --y) {
+    last.assign(static_cast<std::size_t>(width), -1);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            int& below = last[static_cast<std::size_t>(x)];
             if (marked[i])
-                last = y;
-            const float below = last >= 0 ? static_cast<float>(last - y) * static_cast<float>(last - y) : far_away;
-            if (below < column_distance[i]) {
-                column_distance[i] = below;
-                column_row[i] = last;
+                below = y;
+            if (below >= 0 && static_cast<float>(below - y) * static_cast<float>(below - y) < column_distance[i]) {
+                column_distance[i] = static_cast<float>(below - y) * static_cast<float>(below - y);
+                column_row[i] = below;
             }
         }
-    }
     // Along each row: the nearest of the columns' nearest marks.
     std::vector<int> roots, at(static_cast<std::size_t>(width));
     std::vector<double> bounds;

@@ -59,8 +59,6 @@ elevation_stretch elevation_stretch::of_terrain(const arma::mat& terrain)
 
 namespace
 {
-constexpr std::int64_t no_point = -1;
-
 // The terrain's point spacing, as if its points covered its extent evenly.
 double point_spacing(const arma::mat& terrain, const plan_view& view)
 {
@@ -69,18 +67,23 @@ double point_spacing(const arma::mat& terrain, const plan_view& view)
 }
 
 // The terrain point each pixel shows, over the picture and a border round it: points just
-// off the picture fill and shade the pixels at its edge as they would inside it.
+// off the picture fill and shade the pixels at its edge as they would inside it. Each
+// pixel keeps its point's place (metres east and north of the view's corner) and elevation
+// (NaN: no point), so that shading reads neighbouring memory, not the terrain's millions.
 struct point_grid
 {
-    int border = 0, width = 0, height = 0; // the grid's size, border included
-    std::vector<std::int64_t> point;
-
-    std::int64_t at(int k, int j) const
+    struct point
     {
-        if (k < 0 || j < 0 || k >= width || j >= height)
-            return no_point;
-        return point[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)];
+        float x, y, z;
+    };
+    int border = 0, width = 0, height = 0; // the grid's size, border included
+    std::vector<point> at;
+
+    std::size_t cell(int k, int j) const
+    {
+        return static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k);
     }
+    bool has(int k, int j) const { return k >= 0 && j >= 0 && k < width && j < height && !std::isnan(at[cell(k, j)].z); }
 };
 
 // Each pixel takes the lowest point that falls in it. The columns are read through their
@@ -92,7 +95,8 @@ point_grid gather_lowest(const arma::mat& terrain, const plan_view& view, int wi
     g.border = border;
     g.width = width + 2 * border;
     g.height = height + 2 * border;
-    g.point.assign(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height), no_point);
+    const std::size_t cells = static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height);
+    g.at.assign(cells, {0, 0, std::numeric_limits<float>::quiet_NaN()});
     const double* x = terrain.colptr(0);
     const double* y = terrain.colptr(1);
     const double* z = terrain.colptr(2);
@@ -102,10 +106,10 @@ point_grid gather_lowest(const arma::mat& terrain, const plan_view& view, int wi
         const double sx = left + (x[i] - min_x) * scale, sy = top + (max_y - y[i]) * scale;
         if (!(sx >= 0 && sy >= 0 && sx < w && sy < h) || std::isnan(z[i]))
             continue; // off the grid, a coordinate or the elevation not a number
-        std::int64_t& cell = g.point[static_cast<std::size_t>(sy) * static_cast<std::size_t>(g.width) +
-                                     static_cast<std::size_t>(sx)];
-        if (cell == no_point || z[i] < z[cell])
-            cell = static_cast<std::int64_t>(i);
+        const std::size_t c = static_cast<std::size_t>(sy) * static_cast<std::size_t>(g.width) + static_cast<std::size_t>(sx);
+        const float zi = static_cast<float>(z[i]);
+        if (!(g.at[c].z <= zi))
+            g.at[c] = {static_cast<float>(x[i] - min_x), static_cast<float>(y[i] - max_y), zi};
     }
     return g;
 }
@@ -116,10 +120,10 @@ point_grid gather_lowest(const arma::mat& terrain, const plan_view& view, int wi
 // without returns) stay as they are.
 void fill_gaps(point_grid& g, double edge, double hole)
 {
-    std::vector<std::uint8_t> marked(g.point.size());
+    std::vector<std::uint8_t> marked(g.at.size());
     bool gaps = false;
-    for (std::size_t i = 0; i < g.point.size(); ++i) {
-        marked[i] = g.point[i] != no_point;
+    for (std::size_t i = 0; i < g.at.size(); ++i) {
+        marked[i] = !std::isnan(g.at[i].z);
         gaps = gaps || !marked[i];
     }
     if (!gaps)
@@ -132,27 +136,27 @@ void fill_gaps(point_grid& g, double edge, double hole)
         outside = outside || marked[i];
     }
     const nearest_marks far = outside ? nearest_marked(marked, g.width, g.height) : nearest_marks{};
-    for (std::size_t i = 0; i < g.point.size(); ++i) {
-        if (g.point[i] != no_point || near.nearest[i] == nearest_marks::none)
+    for (std::size_t i = 0; i < g.at.size(); ++i) {
+        if (!std::isnan(g.at[i].z) || near.nearest[i] == nearest_marks::none)
             continue;
         const bool closed = !outside || far.squared[i] > hole * hole;
         if (near.squared[i] <= edge * edge || closed)
-            g.point[i] = g.point[static_cast<std::size_t>(near.nearest[i])];
+            g.at[i] = g.at[static_cast<std::size_t>(near.nearest[i])];
     }
 }
 
 // The slope at a pixel's point, from the points of the pixels `d` away on its four sides,
-// by least squares on their true positions: a plane has one slope wherever its points fall
-// in the pixels, so the shading of a smooth terrain shows no stripes at any zoom.
-void slope_at(const arma::mat& terrain, const point_grid& g, int k, int j, int d, double& east, double& north)
+// by least squares on their true places: a plane has one slope wherever its points fall in
+// the pixels, so the shading of a smooth terrain shows no stripes at any zoom.
+void slope_at(const point_grid& g, int k, int j, int d, double& east, double& north)
 {
-    const std::int64_t c = g.at(k, j);
-    const double cx = terrain(c, 0), cy = terrain(c, 1), cz = terrain(c, 2);
+    const point_grid::point& c = g.at[g.cell(k, j)];
     double xx = 0, xy = 0, yy = 0, xz = 0, yz = 0;
-    for (const std::int64_t n : {g.at(k + d, j), g.at(k - d, j), g.at(k, j - d), g.at(k, j + d)}) {
-        if (n == no_point || n == c)
+    for (const auto& [nk, nj] : {std::pair{k + d, j}, {k - d, j}, {k, j - d}, {k, j + d}}) {
+        if (!g.has(nk, nj))
             continue;
-        const double dx = terrain(n, 0) - cx, dy = terrain(n, 1) - cy, dz = terrain(n, 2) - cz;
+        const point_grid::point& n = g.at[g.cell(nk, nj)];
+        const double dx = double(n.x) - c.x, dy = double(n.y) - c.y, dz = double(n.z) - c.z;
         xx += dx * dx;
         xy += dx * dy;
         yy += dy * dy;
@@ -163,7 +167,7 @@ void slope_at(const arma::mat& terrain, const point_grid& g, int k, int j, int d
     if (det > 1e-9 * (xx + yy) * (xx + yy)) {
         east = (yy * xz - xy * yz) / det;
         north = (xx * yz - xy * xz) / det;
-    } else { // the neighbours in one line, or none: the slope along that line only
+    } else { // the neighbours in one line (or the same point), or none: the slope along it only
         east = xx > 0 ? xz / xx : 0;
         north = yy > 0 ? yz / yy : 0;
     }
@@ -192,14 +196,12 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
                               std::numeric_limits<float>::quiet_NaN());
     for (int j = 0; j < height; ++j)
         for (int k = 0; k < width; ++k) {
-            const std::int64_t c = g.at(k + g.border, j + g.border);
-            if (c == no_point)
+            const float zc = g.at[g.cell(k + g.border, j + g.border)].z;
+            if (std::isnan(zc))
                 continue;
-            const double zc = terrain(c, 2);
-            lowest[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)] =
-                static_cast<float>(zc);
+            lowest[static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)] = zc;
             double east = 0, north = 0;
-            slope_at(terrain, g, k + g.border, j + g.border, d, east, north);
+            slope_at(g, k + g.border, j + g.border, d, east, north);
             east *= exaggeration;
             north *= exaggeration;
             const double norm = std::sqrt(east * east + north * north + 1);

@@ -630,8 +630,9 @@ TEST_F(Plots, ThePlanViewIsDrawnAtTheDisplaysScale)
     EXPECT_EQ(bgi::density(), display_scale());
     EXPECT_EQ(bgi::picture().GetWidth(), 1320 * display_scale());
     EXPECT_EQ(bgi::picture().GetHeight(), 720 * display_scale());
-    if (display_scale() > 1)
+    if (display_scale() > 1) {
         EXPECT_GT(finely_drawn_pixels(30, 50, 1250, 690), 1000);
+    }
 }
 
 TEST_F(Plots, AtDensityTwoTheTerrainAndTextAreDrawnInTheDisplaysPixels)
@@ -726,4 +727,83 @@ TEST_F(Plots, ShowDmtHasNoDarkLinesAtAnyZoomStep)
                 EXPECT_GT((*lines)[a], 30) << steps << " steps in";
             }
     }
+}
+
+namespace
+{
+// Whether the pixel (x, y) or one beside it has the colour.
+bool near_pixel_is(int x, int y, const wxColour& colour)
+{
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+            if (pixel(x + i, y + j) == colour)
+                return true;
+    return false;
+}
+
+const arma::mat two_sections{{5010, 7040, 1}, {5016, 7010, 1}, {5080, 7046, 1}, {5084, 7010, 1}};
+
+int sx(double x) { return to_pixel(plan_view::of_terrain(grid_terrain()).screen_x(x)); }
+int sy(double y) { return to_pixel(plan_view::of_terrain(grid_terrain()).screen_y(y)); }
+} // namespace
+
+// Edit XSs: every bank has a handle; a click selects a bank, whose cross-section and
+// handle stand out; a bank pressed on and dragged follows the cursor with its line.
+TEST_F(Plots, EditXsDrawsHandlesAndTheSelection)
+{
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    for (arma::uword r = 0; r < 4; ++r) // a white square round each bank point
+        EXPECT_EQ(pixel(sx(two_sections(r, 0)) + 4, sy(two_sections(r, 1)) + 2), bgi::rgb(bgi::WHITE)) << r;
+    EXPECT_TRUE(near_pixel_is(sx(5013), sy(7025), bgi::rgb(bgi::YELLOW))); // nothing selected
+    EXPECT_TRUE(near_pixel_is(sx(5082), sy(7028), bgi::rgb(bgi::YELLOW)));
+
+    bgi::queue_click(sx(5080), sy(7046)); // bank 1 of XS 2, let go where pressed
+    bgi::queue_release(sx(5080), sy(7046));
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_EQ(pixel(sx(5080) + 3, sy(7046) + 3), bgi::rgb(bgi::LIGHTCYAN)); // its handle filled
+    EXPECT_EQ(pixel(sx(5010) + 3, sy(7040) + 3), pixel_of(5010.5, 7039.5))  // the others hollow
+        << "XS 1's bank 1 is not selected";
+    EXPECT_TRUE(near_pixel_is(sx(5082), sy(7028), bgi::rgb(bgi::LIGHTCYAN))); // XS 2 highlighted
+    EXPECT_FALSE(near_pixel_is(sx(5082), sy(7028), bgi::rgb(bgi::YELLOW)));
+    EXPECT_TRUE(near_pixel_is(sx(5013), sy(7025), bgi::rgb(bgi::YELLOW)));   // XS 1 as it was
+}
+
+TEST_F(Plots, EditXsFollowsADrag)
+{
+    // Pressed on bank 1 of XS 1 and moved to (5030, 7046), not yet let go: a line runs from
+    // bank 2 to the cursor, with the handle there.
+    bgi::queue_click(sx(5010), sy(7040));
+    bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_TRUE(near_pixel_is((sx(5016) + sx(5030)) / 2, (sy(7010) + sy(7046)) / 2, bgi::rgb(bgi::LIGHTCYAN)));
+    EXPECT_EQ(pixel(sx(5030) + 3, sy(7046) + 3), bgi::rgb(bgi::LIGHTCYAN));
+
+    // A move of the cursor that is not a drag draws no such line.
+    bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_FALSE(near_pixel_is((sx(5016) + sx(5030)) / 2, (sy(7010) + sy(7046)) / 2, bgi::rgb(bgi::LIGHTCYAN)));
+
+    // Let go there, the bank is moved there.
+    bgi::queue_click(sx(5010), sy(7040));
+    bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});
+    bgi::queue_release(sx(5030), sy(7046));
+    bgi::queue_key(bgi::KEY_ENTER);
+    const auto steps = GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    ASSERT_TRUE(steps && steps->size() == 1);
+    EXPECT_NEAR(steps->back().xs(0, 0), 5030, 0.1);
+    EXPECT_NEAR(steps->back().xs(0, 1), 7046, 0.1);
+}
+
+// Define XS: after a first bank, a line follows the cursor to where the second would go.
+TEST_F(Plots, DefineXsDrawsTheLineToTheCursor)
+{
+    click_at(5010, 7040);
+    bgi::queue_view_event({bgi::view_event::move, sx(5050), sy(7010)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().define_cross_sections(grid_terrain(), 2);
+    EXPECT_TRUE(near_pixel_is(sx(5030), sy(7025), bgi::rgb(bgi::LIGHTCYAN)));
 }

@@ -289,7 +289,8 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
     // The picture left is the second cross-section's page.
     const arma::mat bed = frame->state.xs_resampled.slice(1);
     const double width = bed(bed.n_rows - 1, 3), level = frame->state.xs_table(1, 8);
-    const arma::mat ground = ground_along_section(frame->state.dmt_points, 5080, 7045, 5084, 7010);
+    const arma::mat ground =
+        ground_along_section(frame->state.dmt_points, 5080, 7045, 5084, 7010, 1.0, section_view::beyond_banks);
     ASSERT_GT(ground.n_rows, 10u);
     const section_view v = section_view::fitting(width, bed.col(2), level, ground.col(1));
     const int deepest = static_cast<int>(bed.n_rows / 2);
@@ -297,6 +298,13 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
               bgi::rgb(bgi::RED));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(width * 0.3)), to_pixel(v.pixel_y(level))), bgi::rgb(bgi::LIGHTBLUE));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(5, 0))), to_pixel(v.pixel_y(ground(5, 1)))), bgi::rgb(bgi::WHITE));
+    // The ground goes on beyond both banks, a fifth of the width past each (before bank 1,
+    // as far as the terrain reaches).
+    ASSERT_LT(ground(0, 0), -0.12 * width);
+    ASSERT_GT(ground(ground.n_rows - 1, 0), 1.15 * width);
+    for (const arma::uword r : {arma::uword(0), ground.n_rows - 1})
+        EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(r, 0))), to_pixel(v.pixel_y(ground(r, 1)))), bgi::rgb(bgi::WHITE)) << r;
+    EXPECT_NEAR(v.pixel_x(-0.2 * width), v.left, 1e-9);
     // Axes with ticks and their titles, in light grey.
     EXPECT_EQ(pixel(v.left, (v.top + v.bottom) / 2), bgi::rgb(bgi::LIGHTGRAY));
     EXPECT_EQ(pixel((v.left + v.right) / 2, v.bottom), bgi::rgb(bgi::LIGHTGRAY));

@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 
 #include "core/view/plan_view.h"
 #include "core/view/section_view.h"
 #include "gui/app/quendal_frame.h"
+#include "gui/dialogs/profil.h"
 #include "gui/plot/bgi.h"
 #include "gui/plot/graf.h"
 #include "gui_support.h"
@@ -814,4 +817,36 @@ TEST_F(Plots, DefineXsDrawsTheLineToTheCursor)
     bgi::queue_key(bgi::KEY_ESCAPE);
     GRAF().define_cross_sections(grid_terrain(), 2);
     EXPECT_TRUE(near_pixel_is(sx(5030), sy(7025), bgi::rgb(bgi::LIGHTCYAN)));
+}
+
+// The Compare XS plot's legend ("Measured :", "Modelled :") reads dark on the white plot in
+// every desktop theme (its ctest run under GTK_THEME=Adwaita:dark shows the dark one's light
+// labels would vanish): on screen, its letters stand out from the plot's white.
+TEST(ComparePlot, TheLegendReadsInEveryTheme)
+{
+    auto* dialog = new comparison_dialog(nullptr, wxID_ANY);
+    dialog->Show();
+    for (int i = 0; i < 30; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    for (const long id : {comparison_dialog::ID_STATICTEXT6, comparison_dialog::ID_STATICTEXT7}) {
+        wxWindow* label = dialog->FindWindow(id);
+        ASSERT_NE(label, nullptr);
+        const wxRect area = label->GetScreenRect();
+        wxBitmap shot(area.GetWidth(), area.GetHeight());
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
+        }
+        const wxImage image = shot.ConvertToImage();
+        int dark = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100;
+        EXPECT_GT(dark, 20) << label->GetLabel().utf8_string();
+    }
+    dialog->Destroy();
+    wxYield();
 }

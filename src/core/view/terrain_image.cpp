@@ -114,6 +114,52 @@ point_grid gather_lowest(const arma::mat& terrain, const plan_view& view, int wi
     return g;
 }
 
+// The gaps of fill_gaps, found by looking round each pixel without a point: quicker than the
+// distance transform when the reaches are a few pixels (a dense terrain seen whole), and the
+// same pixels filled.
+void fill_gaps_nearby(point_grid& g, std::vector<std::uint8_t>& marked, double edge, double hole)
+{
+    struct gap
+    {
+        std::size_t cell, from;
+        double squared;
+    };
+    std::vector<gap> gaps;
+    const double reach = (edge + hole) * (edge + hole);
+    const int r = static_cast<int>(edge + hole);
+    constexpr std::uint8_t outside = 2; // no point within the closing disc's reach
+    for (int j = 0; j < g.height; ++j)
+        for (int k = 0; k < g.width; ++k) {
+            const std::size_t c = g.cell(k, j);
+            if (marked[c] == 1)
+                continue;
+            gap nearest{c, 0, reach + 1};
+            for (int b = std::max(0, j - r); b <= std::min(g.height - 1, j + r); ++b)
+                for (int a = std::max(0, k - r); a <= std::min(g.width - 1, k + r); ++a) {
+                    const double d2 = double(a - k) * (a - k) + double(b - j) * (b - j);
+                    if (marked[g.cell(a, b)] == 1 && d2 < nearest.squared)
+                        nearest = {c, g.cell(a, b), d2};
+                }
+            if (nearest.squared > reach)
+                marked[c] = outside;
+            else
+                gaps.push_back(nearest);
+        }
+    const int h = static_cast<int>(hole);
+    for (const gap& p : gaps) {
+        bool closed = true;
+        if (p.squared > edge * edge) { // filled only where no outside pixel lies within the hole's disc
+            const int k = static_cast<int>(p.cell % static_cast<std::size_t>(g.width));
+            const int j = static_cast<int>(p.cell / static_cast<std::size_t>(g.width));
+            for (int b = std::max(0, j - h); closed && b <= std::min(g.height - 1, j + h); ++b)
+                for (int a = std::max(0, k - h); closed && a <= std::min(g.width - 1, k + h); ++a)
+                    closed = !(marked[g.cell(a, b)] == outside && double(a - k) * (a - k) + double(b - j) * (b - j) <= hole * hole);
+        }
+        if (closed)
+            g.at[p.cell] = g.at[p.from];
+    }
+}
+
 // A pixel without a point takes the nearest pixel's point when that lies within `edge`
 // pixels, or when the pixel lies in a gap that a disc of `hole` pixels closes: the gaps of a
 // random cloud fill, while the terrain's outer edge and holes wider than a few points (water
@@ -128,18 +174,27 @@ void fill_gaps(point_grid& g, double edge, double hole)
     }
     if (!gaps)
         return;
+    if (edge + hole <= 4) {
+        fill_gaps_nearby(g, marked, edge, hole);
+        return;
+    }
     const nearest_marks near = nearest_marked(marked, g.width, g.height);
     const double reach = (edge + hole) * (edge + hole);
     bool outside = false; // pixels farther than the closing disc reaches
+    bool beyond_edge = false; // gaps that only the closing may fill
     for (std::size_t i = 0; i < marked.size(); ++i) {
         marked[i] = !(near.squared[i] <= reach);
         outside = outside || marked[i];
+        beyond_edge = beyond_edge || (near.squared[i] > edge * edge && near.squared[i] <= reach);
     }
-    const nearest_marks far = outside ? nearest_marked(marked, g.width, g.height) : nearest_marks{};
+    // The closing needs the distance to those outside pixels; gaps all within the edge's
+    // reach (the first view of a dense terrain) are filled without it.
+    const bool closing = outside && beyond_edge;
+    const nearest_marks far = closing ? nearest_marked(marked, g.width, g.height) : nearest_marks{};
     for (std::size_t i = 0; i < g.at.size(); ++i) {
         if (!std::isnan(g.at[i].z) || near.nearest[i] == nearest_marks::none)
             continue;
-        const bool closed = !outside || far.squared[i] > hole * hole;
+        const bool closed = closing ? far.squared[i] > hole * hole : !outside;
         if (near.squared[i] <= edge * edge || closed)
             g.at[i] = g.at[static_cast<std::size_t>(near.nearest[i])];
     }
@@ -194,6 +249,12 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
     const double light[3] = {-0.5, 0.5, std::sqrt(0.5)};
     std::vector<float> lowest(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
                               std::numeric_limits<float>::quiet_NaN());
+    // The ramp in 4,096 steps, finer than its eight-bit colours can tell apart: looked up, not
+    // worked out again for each of a million pixels.
+    constexpr int steps = 4096;
+    std::vector<rgb> ramp(steps);
+    for (int i = 0; i < steps; ++i)
+        ramp[static_cast<std::size_t>(i)] = ramp_colour(double(i) / (steps - 1));
     for (int j = 0; j < height; ++j)
         for (int k = 0; k < width; ++k) {
             const float zc = g.at[g.cell(k + g.border, j + g.border)].z;
@@ -207,7 +268,8 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
             const double norm = std::sqrt(east * east + north * north + 1);
             const double lit = (-east * light[0] - north * light[1] + light[2]) / norm;
             const double shade = std::clamp(0.45 + 0.55 * lit / light[2], 0.45, 1.15);
-            const rgb colour = ramp_colour(stretch.relative(zc));
+            const double r = stretch.relative(zc), t = r > 0 ? std::min(r, 1.0) : 0.0;
+            const rgb& colour = ramp[static_cast<std::size_t>(t * (steps - 1) + 0.5)];
             unsigned char* p = pixels + (static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k)) * 3;
             for (int m = 0; m < 3; ++m)
                 p[m] = static_cast<unsigned char>(std::clamp(colour[static_cast<std::size_t>(m)] * shade, 0.0, 255.0));

@@ -179,8 +179,9 @@ TEST(TerrainImage, ASmoothSlopeShowsNoStripesAtAnyZoomStep)
     }
 }
 
-// A dense random cloud (about 4 points a square metre, as a LiDAR scan gives them): zoomed in
-// five to eight steps, the gaps between points take the nearest point's colour, never black.
+// A dense random cloud (about 4 points a square metre, as a LiDAR scan gives them): seen
+// whole (two points a pixel, some pixels without) and zoomed in up to eight steps, the gaps
+// between points take the nearest point's colour, never black.
 TEST(TerrainImage, ARandomCloudHasNoBlackSpeckleWhenZoomedIn)
 {
     arma::arma_rng::set_seed(7);
@@ -188,7 +189,7 @@ TEST(TerrainImage, ARandomCloudHasNoBlackSpeckleWhenZoomedIn)
     t.col(0) = 1000 + 300 * t.col(0);
     t.col(1) = 2000 + 150 * t.col(1);
     t.col(2) = 80 + 0.05 * t.col(0) + 0.3 * t.col(2);
-    for (int steps = 5; steps <= 8; ++steps) {
+    for (int steps = 0; steps <= 8; ++steps) {
         const zoomed_picture z(t, steps);
         int black = 0;
         for (int j = 0; j < z.p.height; ++j)
@@ -202,7 +203,8 @@ TEST(TerrainImage, ARandomCloudHasNoBlackSpeckleWhenZoomedIn)
 }
 
 // Filling gaps does not grow the terrain: a lattice keeps its edge within a point's spacing,
-// and a hole many points wide (a lake without returns) stays without colour.
+// and a hole many points wide (a lake without returns) stays without colour; zoomed out
+// (gaps looked for round each pixel) as zoomed in (by the distance transform).
 TEST(TerrainImage, FillingGapsKeepsTheEdgeAndWideHoles)
 {
     arma::mat t(0, 3);
@@ -210,12 +212,17 @@ TEST(TerrainImage, FillingGapsKeepsTheEdgeAndWideHoles)
         for (int y = 0; y <= 50; ++y)
             if (std::hypot(x - 50, y - 25) > 12)
                 t.insert_rows(t.n_rows, arma::rowvec{double(x), double(y), 10 + 0.01 * x});
-    plan_view v = plan_view::of_terrain(t, 320, 180); // 2.8 pixels a metre
-    picture p;
-    draw_terrain_image(t, v, elevation_stretch::of_terrain(t), p.rgb.data(), p.width, p.height);
-    EXPECT_EQ(p.at(50, 25, v)[1], 0) << "the middle of the hole";
-    EXPECT_EQ(p.at(-1.5, 25, v)[1], 0) << "beyond the west edge";
-    EXPECT_EQ(p.at(50, 51.5, v)[1], 0) << "beyond the north edge";
-    EXPECT_NE(p.at(-0.3, 25, v)[1], 0) << "the edge's own points";
-    EXPECT_NE(p.at(50, 25 + 12.3, v)[1], 0) << "the hole's own edge";
+    for (const double zoom : {1.0, 0.3}) { // 2.8 and 0.8 pixels a metre
+        plan_view v = plan_view::of_terrain(t, 320, 180);
+        v.zoom_at(160, 90, zoom);
+        picture p;
+        draw_terrain_image(t, v, elevation_stretch::of_terrain(t), p.rgb.data(), p.width, p.height);
+        const double pixel = 1 / v.scale; // metres
+        EXPECT_EQ(p.at(50, 25, v)[1], 0) << "the middle of the hole, zoomed " << zoom;
+        EXPECT_EQ(p.at(-3 * pixel, 25, v)[1], 0) << "beyond the west edge, zoomed " << zoom;
+        EXPECT_EQ(p.at(50, 50 + 3 * pixel, v)[1], 0) << "beyond the north edge, zoomed " << zoom;
+        EXPECT_NE(p.at(0.01, 25, v)[1], 0) << "the edge's own points, zoomed " << zoom;
+        EXPECT_NE(p.at(50, 25 + 12.3, v)[1], 0) << "the hole's own edge, zoomed " << zoom;
+        EXPECT_NE(p.at(50, 25 + 12.3 - 1.2 * pixel, v)[1], 0) << "just inside the hole's edge, zoomed " << zoom;
+    }
 }

@@ -850,3 +850,20 @@ TEST(ComparePlot, TheLegendReadsInEveryTheme)
     dialog->Destroy();
     wxYield();
 }
+
+// Compare XS draws its plot in the display's pixels too: a legend's line where the panel
+// has it, at GDK_SCALE=2 in twice the pixels.
+TEST_F(Plots, CompareXsIsDrawnAtTheDisplaysScale)
+{
+    comparison_dialog dialog(nullptr, wxID_ANY);
+    dialog.xs_measured = arma::mat{{0, 0}, {1, 1}, {2, 2}, {3, 1}, {4, 0}};
+    dialog.xs_loaded_box->SetValue(true);
+    click(dialog.compare_button);
+    const int s = display_scale();
+    EXPECT_EQ(dialog.plot().GetScaleFactor(), s);
+    const wxImage plot = dialog.plot().ConvertToImage();
+    ASSERT_EQ(plot.GetWidth(), 1320 * s);
+    for (const int x : {235, 300}) // the modelled line of the legend, red
+        EXPECT_EQ(wxColour(plot.GetRed(x * s, 50 * s), plot.GetGreen(x * s, 50 * s), plot.GetBlue(x * s, 50 * s)),
+                  wxColour(255, 0, 0));
+}

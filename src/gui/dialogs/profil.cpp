@@ -77,6 +77,9 @@ profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     if (pos != wxDefaultPosition)
         Move(pos);
 
+    // The plot in the display's own pixels (twice as many at a desktop scale of 2), drawn at
+    // the panel's size, so that lines and text are as fine as the screen shows them.
+    canvas_.CreateWithDIPSize(panel_size, GetContentScaleFactor());
     Connect(ID_TEXTCTRL1, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
     Connect(ID_TEXTCTRL2, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
     Connect(ID_TEXTCTRL3, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));

@@ -84,6 +84,14 @@ struct point_grid
         return static_cast<std::size_t>(j) * static_cast<std::size_t>(width) + static_cast<std::size_t>(k);
     }
     bool has(int k, int j) const { return k >= 0 && j >= 0 && k < width && j < height && !std::isnan(at[cell(k, j)].z); }
+    // Whether two pixels lie within the square of half-side `reach` round each other: a
+    // lattice's points, each filling such a square, meet along a straight edge.
+    bool within_square(std::size_t a, std::size_t b, double reach) const
+    {
+        const auto w = static_cast<std::size_t>(width);
+        const double dx = double(a % w) - double(b % w), dy = double(a / w) - double(b / w);
+        return std::fabs(dx) <= reach && std::fabs(dy) <= reach;
+    }
 };
 
 // Each pixel takes the lowest point that falls in it. The columns are read through their
@@ -148,7 +156,7 @@ void fill_gaps_nearby(point_grid& g, std::vector<std::uint8_t>& marked, double e
     const int h = static_cast<int>(hole);
     for (const gap& p : gaps) {
         bool closed = true;
-        if (p.squared > edge * edge) { // filled only where no outside pixel lies within the hole's disc
+        if (!g.within_square(p.cell, p.from, edge)) { // filled only where no outside pixel lies within the hole's disc
             const int k = static_cast<int>(p.cell % static_cast<std::size_t>(g.width));
             const int j = static_cast<int>(p.cell / static_cast<std::size_t>(g.width));
             for (int b = std::max(0, j - h); closed && b <= std::min(g.height - 1, j + h); ++b)
@@ -160,8 +168,8 @@ void fill_gaps_nearby(point_grid& g, std::vector<std::uint8_t>& marked, double e
     }
 }
 
-// A pixel without a point takes the nearest pixel's point when that lies within `edge`
-// pixels, or when the pixel lies in a gap that a disc of `hole` pixels closes: the gaps of a
+// A pixel without a point takes the nearest pixel's point when that lies within the square
+// of half-side `edge` pixels round it, or when the pixel lies in a gap that a disc of `hole` pixels closes: the gaps of a
 // random cloud fill, while the terrain's outer edge and holes wider than a few points (water
 // without returns) stay as they are.
 void fill_gaps(point_grid& g, double edge, double hole)
@@ -185,7 +193,8 @@ void fill_gaps(point_grid& g, double edge, double hole)
     for (std::size_t i = 0; i < marked.size(); ++i) {
         marked[i] = !(near.squared[i] <= reach);
         outside = outside || marked[i];
-        beyond_edge = beyond_edge || (near.squared[i] > edge * edge && near.squared[i] <= reach);
+        beyond_edge = beyond_edge || (near.squared[i] <= reach && near.nearest[i] != nearest_marks::none &&
+                                      !g.within_square(i, static_cast<std::size_t>(near.nearest[i]), edge));
     }
     // The closing needs the distance to those outside pixels; gaps all within the edge's
     // reach (the first view of a dense terrain) are filled without it.
@@ -195,7 +204,7 @@ void fill_gaps(point_grid& g, double edge, double hole)
         if (!std::isnan(g.at[i].z) || near.nearest[i] == nearest_marks::none)
             continue;
         const bool closed = closing ? far.squared[i] > hole * hole : !outside;
-        if (near.squared[i] <= edge * edge || closed)
+        if (g.within_square(i, static_cast<std::size_t>(near.nearest[i]), edge) || closed)
             g.at[i] = g.at[static_cast<std::size_t>(near.nearest[i])];
     }
 }
@@ -234,8 +243,8 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
 {
     if (terrain.n_cols < 3 || width <= 0 || height <= 0)
         return;
-    // Gaps fill within three quarters of the point spacing of a point (a lattice's own cells,
-    // at least a pixel and a half) and inside gaps up to five spacings across; the shading
+    // Gaps fill within the square of three quarters of the point spacing round a point (a
+    // lattice's own cells, at least a pixel and a half) and inside gaps up to five spacings across; the shading
     // looks a spacing away (nearer pixels would mostly see the same point).
     const double spacing = std::min(point_spacing(terrain, view) * view.scale, 150.0);
     const double edge = std::max(1.5, 0.75 * spacing), hole = 2.5 * spacing;

@@ -1,9 +1,9 @@
 #pragma once
 // The terrain as a picture a person can read: every pixel takes the lowest elevation that
-// falls in it (or the nearest point's, between points), coloured along a perceptual ramp (dark violet through blue and green to
-// yellow, lighter as it rises) stretched between the 2nd and 98th percentiles of the
-// terrain's elevations, so that a few outliers do not flatten it, and shaded by the slope
-// of those elevations as if lit from the north-west.
+// falls in it (or the nearest point's, between points), coloured along a perceptual ramp
+// (dark violet through blue and green to yellow, lighter as it rises) stretched between the
+// 2nd and 98th percentiles of the terrain's elevations, so that a few outliers do not
+// flatten it, and shaded by the slope of those elevations as if lit from the north-west.
 
 #include <array>
 #include <vector>

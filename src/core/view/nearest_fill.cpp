@@ -90,7 +90,7 @@ nearest_marks nearest_marked(const std::vector<std::uint8_t>& marked, int width,
         for (int x = 0; x < width; ++x)
             if (at[static_cast<std::size_t>(x)] >= 0) {
                 const int k = at[static_cast<std::size_t>(x)];
-                out.nearest[row + x] = static_cast<std::int64_t>(column_row[row + k]) * width + k;
+                out.nearest[row + x] = static_cast<std::int32_t>(column_row[row + k]) * width + k;
             }
     }
     return out;

@@ -175,12 +175,13 @@ void fill_gaps_nearby(point_grid& g, std::vector<std::uint8_t>& marked, double e
 void fill_gaps(point_grid& g, double edge, double hole)
 {
     std::vector<std::uint8_t> marked(g.at.size());
-    bool gaps = false;
+    bool gaps = false, points = false;
     for (std::size_t i = 0; i < g.at.size(); ++i) {
         marked[i] = !std::isnan(g.at[i].z);
         gaps = gaps || !marked[i];
+        points = points || marked[i];
     }
-    if (!gaps)
+    if (!gaps || !points)
         return;
     if (edge + hole <= 4) {
         fill_gaps_nearby(g, marked, edge, hole);
@@ -249,7 +250,10 @@ void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const e
     const double spacing = std::min(point_spacing(terrain, view) * view.scale, 150.0);
     const double edge = std::max(1.5, 0.75 * spacing), hole = 2.5 * spacing;
     const int d = std::max(1, static_cast<int>(std::ceil(spacing - 1e-9)));
-    point_grid g = gather_lowest(terrain, view, width, height, static_cast<int>(std::ceil(edge + hole)) + d + 1);
+    // The border holds the points that fill and shade the picture's edge; at most 400 pixels
+    // (a sparse terrain zoomed far in), so that the grid stays a few times the picture.
+    const int border = std::min(400, static_cast<int>(std::ceil(edge + hole)) + d + 1);
+    point_grid g = gather_lowest(terrain, view, width, height, border);
     fill_gaps(g, edge, hole);
 
     // Shading: lit from the north-west and 45 degrees up; the relief is exaggerated threefold

@@ -22,7 +22,7 @@ TEST(NearestFill, FindsTheNearestMarkExactly)
                     best = std::min(best, double((i % width - k % width) * (i % width - k % width) +
                                                  (i / width - k / width) * (i / width - k / width)));
             ASSERT_EQ(near.squared[i], best) << marks << " marks, pixel " << i;
-            const std::int64_t n = near.nearest[i];
+            const std::int32_t n = near.nearest[i];
             ASSERT_TRUE(n >= 0 && marked[n]);
             EXPECT_EQ((i % width - n % width) * (i % width - n % width) + (i / width - n / width) * (i / width - n / width),
                       best);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -225,4 +226,24 @@ TEST(TerrainImage, FillingGapsKeepsTheEdgeAndWideHoles)
         EXPECT_NE(p.at(50, 25 + 12.3, v)[1], 0) << "the hole's own edge, zoomed " << zoom;
         EXPECT_NE(p.at(50, 25 + 12.3 - 1.2 * pixel, v)[1], 0) << "just inside the hole's edge, zoomed " << zoom;
     }
+}
+
+// Panned off the terrain nothing is drawn; zoomed in to the view's limit (a 1 m lattice at
+// 10,000 pixels a metre) the picture is drawn round the point under it, its grid a few times
+// the picture and not the lattice's.
+TEST(TerrainImage, PannedAwayOrZoomedToTheLimitTheTerrainStillDraws)
+{
+    const arma::mat t = trough();
+    plan_view away = plan_view::of_terrain(t, 320, 180);
+    away.pan(5000, 0);
+    picture p;
+    draw_terrain_image(t, away, elevation_stretch::of_terrain(t), p.rgb.data(), p.width, p.height);
+    EXPECT_EQ(std::count(p.rgb.begin(), p.rgb.end(), 0), long(p.rgb.size()));
+
+    plan_view close = plan_view::of_terrain(t, 320, 180);
+    close.zoom_at(close.screen_x(130), close.screen_y(215), 1e6);
+    ASSERT_EQ(close.scale, 1e4);
+    picture q;
+    draw_terrain_image(t, close, elevation_stretch::of_terrain(t), q.rgb.data(), q.width, q.height);
+    EXPECT_NE(q.at(130, 215, close)[1], 0) << "the point under the zoom";
 }

@@ -70,7 +70,8 @@ ENTRIES = {
     "bash scripts/test.sh": dict(skip="it is the command that runs this check"),
     "bash scripts/screenshot.sh": dict(
         name="screenshot", env=dict(QUENDAL_DOCS_DIR=PICTURES),
-        after=exists(f"{PICTURES}/main-window.png", f"{PICTURES}/show-dmt.png")),
+        after=exists(f"{PICTURES}/main-window.png", f"{PICTURES}/show-dmt.png",
+                     f"{PICTURES}/xs-profile.png")),
     "bash scripts/dem_picture.sh": dict(
         name="dem_picture", env=dict(QUENDAL_DOCS_DIR=PICTURES), after=exists(f"{PICTURES}/dem-hillshade.png")),
     # The figures the README quotes, as the script prints them.

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 
 #include "core/view/plan_view.h"
 #include "core/view/section_view.h"
 #include "gui/app/quendal_frame.h"
+#include "gui/dialogs/profil.h"
 #include "gui/plot/bgi.h"
 #include "gui/plot/graf.h"
 #include "gui_support.h"
@@ -287,7 +292,8 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
     // The picture left is the second cross-section's page.
     const arma::mat bed = frame->state.xs_resampled.slice(1);
     const double width = bed(bed.n_rows - 1, 3), level = frame->state.xs_table(1, 8);
-    const arma::mat ground = ground_along_section(frame->state.dmt_points, 5080, 7045, 5084, 7010);
+    const arma::mat ground =
+        ground_along_section(frame->state.dmt_points, 5080, 7045, 5084, 7010, 1.0, section_view::beyond_banks);
     ASSERT_GT(ground.n_rows, 10u);
     const section_view v = section_view::fitting(width, bed.col(2), level, ground.col(1));
     const int deepest = static_cast<int>(bed.n_rows / 2);
@@ -295,6 +301,13 @@ TEST_F(PlotCommands, CrossSectionPlotsPageWithTheArrows)
               bgi::rgb(bgi::RED));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(width * 0.3)), to_pixel(v.pixel_y(level))), bgi::rgb(bgi::LIGHTBLUE));
     EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(5, 0))), to_pixel(v.pixel_y(ground(5, 1)))), bgi::rgb(bgi::WHITE));
+    // The ground goes on beyond both banks, a fifth of the width past each (before bank 1,
+    // as far as the terrain reaches).
+    ASSERT_LT(ground(0, 0), -0.12 * width);
+    ASSERT_GT(ground(ground.n_rows - 1, 0), 1.15 * width);
+    for (const arma::uword r : {arma::uword(0), ground.n_rows - 1})
+        EXPECT_EQ(pixel(to_pixel(v.pixel_x(ground(r, 0))), to_pixel(v.pixel_y(ground(r, 1)))), bgi::rgb(bgi::WHITE)) << r;
+    EXPECT_NEAR(v.pixel_x(-0.2 * width), v.left, 1e-9);
     // Axes with ticks and their titles, in light grey.
     EXPECT_EQ(pixel(v.left, (v.top + v.bottom) / 2), bgi::rgb(bgi::LIGHTGRAY));
     EXPECT_EQ(pixel((v.left + v.right) / 2, v.bottom), bgi::rgb(bgi::LIGHTGRAY));
@@ -348,7 +361,7 @@ TEST_F(Plots, WithTheRunsTableTheSiteIsColouredByDepth)
     EXPECT_NE(shallow, bgi::rgb(bgi::RED));
     EXPECT_GT(deep.Red(), deep.Blue() + 100);                                    // warm against the terrain
     EXPECT_GT(shallow.Green() + shallow.Blue(), deep.Green() + deep.Blue() + 200); // lighter when shallow
-    EXPECT_TRUE(row_band_has(10, 26, bgi::rgb(bgi::WHITE)));                      // "bed depth"
+    EXPECT_TRUE(row_band_has(40, 56, bgi::rgb(bgi::WHITE)));                      // "bed depth"
 }
 
 // Edit XSs: drag a bank, reverse a section, delete one, insert one; then undo
@@ -588,4 +601,269 @@ TEST_F(PlotCommands, NumberOfXsFollowsTheCrossSections)
     EXPECT_EQ(frame->xs_count_field->GetValue(), "1");
     choose_menu(frame, QuendalFrame::ID_MENU_UNDO);
     EXPECT_EQ(frame->xs_count_field->GetValue(), "2");
+}
+
+namespace
+{
+// The display's scale the windows are drawn for: GDK_SCALE when set, else 1.
+int display_scale()
+{
+    const char* scale = std::getenv("GDK_SCALE");
+    return scale && std::atoi(scale) > 1 ? std::atoi(scale) : 1;
+}
+
+// Window pixels whose density x density square of the picture is not of one colour: a
+// picture drawn at the window's size and enlarged has none.
+int finely_drawn_pixels(int left, int top, int right, int bottom)
+{
+    const wxImage& p = bgi::picture();
+    const int d = bgi::density();
+    int fine = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            bool one_colour = true;
+            for (int j = 0; j < d && one_colour; ++j)
+                for (int i = 0; i < d && one_colour; ++i)
+                    one_colour = p.GetRed(x * d + i, y * d + j) == p.GetRed(x * d, y * d) &&
+                                 p.GetGreen(x * d + i, y * d + j) == p.GetGreen(x * d, y * d);
+            fine += !one_colour;
+        }
+    return fine;
+}
+} // namespace
+
+// The plan view is drawn at the display's scale: under GDK_SCALE=2 its picture holds twice
+// the pixels across, and the terrain and the text are drawn in them, not enlarged.
+TEST_F(Plots, ThePlanViewIsDrawnAtTheDisplaysScale)
+{
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), arma::mat{{5050, 7025, 99}}, arma::mat(), false);
+    EXPECT_EQ(bgi::density(), display_scale());
+    EXPECT_EQ(bgi::picture().GetWidth(), 1320 * display_scale());
+    EXPECT_EQ(bgi::picture().GetHeight(), 720 * display_scale());
+    if (display_scale() > 1) {
+        EXPECT_GT(finely_drawn_pixels(30, 50, 1250, 690), 1000);
+    }
+}
+
+TEST_F(Plots, AtDensityTwoTheTerrainAndTextAreDrawnInTheDisplaysPixels)
+{
+    for (const int d : {1, 2}) {
+        bgi::force_density(d);
+        bgi::queue_key(' ');
+        GRAF().show_terrain(grid_terrain(), arma::mat{{5050, 7025, 99}}, arma::mat(), false);
+        bgi::force_density(0);
+        ASSERT_EQ(bgi::density(), d);
+        // The lattice's cells meet between the display's pixels, and the letters' strokes
+        // are finer than the window's pixels.
+        const int terrain = finely_drawn_pixels(30, 50, 1250, 690), text = finely_drawn_pixels(20, 702, 600, 718);
+        if (d == 1) {
+            EXPECT_EQ(terrain + text, 0);
+            continue;
+        }
+        EXPECT_GT(terrain, 1000);
+        EXPECT_GT(text, 200);
+        // The same picture as at density 1, only finer: the site's point is red where it was.
+        const wxColour site(bgi::picture().GetRed(661 * 2, 360 * 2), bgi::picture().GetGreen(661 * 2, 360 * 2),
+                            bgi::picture().GetBlue(661 * 2, 360 * 2));
+        EXPECT_EQ(site, bgi::rgb(bgi::RED));
+    }
+}
+
+// The readout of the cursor's place, at the top left, leaves the depth legend's title as
+// it was.
+TEST_F(Plots, TheCursorReadoutLeavesTheLegendTitle)
+{
+    arma::mat table(1, 10, arma::fill::zeros);
+    table.row(0).cols(0, 4) = arma::rowvec{5050, 7045, 100, 5050, 7005};
+    table(0, 8) = 97;
+    const arma::mat site{{5050, 7025, 96.5}, {5060, 7025, 93}};
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), site, table);
+    const wxImage still = bgi::picture().Copy();
+    bgi::queue_view_event({bgi::view_event::move, 300, 300});
+    bgi::queue_key(' ');
+    GRAF().show_terrain(grid_terrain(), site, table);
+    const wxImage moved = bgi::picture();
+    // The legend's white letters (its title at the top) are all still there; the readout's
+    // changed the top rows.
+    int letters = 0, lost = 0, readout = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool white = still.GetRed(x, y) == 252 && still.GetGreen(x, y) == 252 && still.GetBlue(x, y) == 252;
+            letters += white;
+            lost += white && moved.GetRed(x, y) != 252;
+            readout += y < 18 && still.GetRed(x, y) != moved.GetRed(x, y);
+        }
+    EXPECT_GT(letters, 100);
+    EXPECT_EQ(lost, 0);
+    EXPECT_GT(readout, 20);
+}
+
+// Show DMT zoomed one to eight wheel steps at the middle of a smooth slope: no row or column
+// of the picture is darker than both beside it, and none is black.
+TEST_F(Plots, ShowDmtHasNoDarkLinesAtAnyZoomStep)
+{
+    arma::mat slope(301 * 151, 3);
+    arma::uword r = 0;
+    for (int i = 0; i <= 300; ++i)
+        for (int j = 0; j <= 150; ++j)
+            slope.row(r++) = arma::rowvec{2000 + 0.9 * i, 3000 + 0.9 * j, 50 + 0.01 * i + 0.006 * j};
+    for (int steps = 1; steps <= 8; ++steps) {
+        for (int k = 0; k < steps; ++k)
+            bgi::queue_view_event({bgi::view_event::zoom, 660, 360, 1.25});
+        bgi::queue_key(' ');
+        GRAF().show_terrain(slope, arma::mat(), arma::mat(), false);
+        const wxImage& p = bgi::picture();
+        // Inside the terrain and clear of the legends and the lines of text.
+        const int left = 100, right = 1200, top = 60, bottom = 520;
+        const auto brightness = [&p](int x, int y) { return p.GetRed(x, y) + p.GetGreen(x, y) + p.GetBlue(x, y); };
+        std::vector<double> columns, rows;
+        for (int x = left; x < right; ++x) {
+            double sum = 0;
+            for (int y = top; y < bottom; ++y)
+                sum += brightness(x, y);
+            columns.push_back(sum / (bottom - top));
+        }
+        for (int y = top; y < bottom; ++y) {
+            double sum = 0;
+            for (int x = left; x < right; ++x)
+                sum += brightness(x, y);
+            rows.push_back(sum / (right - left));
+        }
+        for (const auto* lines : {&columns, &rows})
+            for (std::size_t a = 1; a + 1 < lines->size(); ++a) {
+                EXPECT_GE((*lines)[a], std::min((*lines)[a - 1], (*lines)[a + 1]) - 0.5)
+                    << steps << " steps in, " << (lines == &columns ? "column " : "row ") << a;
+                EXPECT_GT((*lines)[a], 30) << steps << " steps in";
+            }
+    }
+}
+
+namespace
+{
+// Whether the pixel (x, y) or one beside it has the colour.
+bool near_pixel_is(int x, int y, const wxColour& colour)
+{
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i)
+            if (pixel(x + i, y + j) == colour)
+                return true;
+    return false;
+}
+
+const arma::mat two_sections{{5010, 7040, 1}, {5016, 7010, 1}, {5080, 7046, 1}, {5084, 7010, 1}};
+
+int sx(double x) { return to_pixel(plan_view::of_terrain(grid_terrain()).screen_x(x)); }
+int sy(double y) { return to_pixel(plan_view::of_terrain(grid_terrain()).screen_y(y)); }
+} // namespace
+
+// Edit XSs: every bank has a handle; a click selects a bank, whose cross-section and
+// handle stand out; a bank pressed on and dragged follows the cursor with its line.
+TEST_F(Plots, EditXsDrawsHandlesAndTheSelection)
+{
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    for (arma::uword r = 0; r < 4; ++r) // a white square round each bank point
+        EXPECT_EQ(pixel(sx(two_sections(r, 0)) + 4, sy(two_sections(r, 1)) + 2), bgi::rgb(bgi::WHITE)) << r;
+    EXPECT_TRUE(near_pixel_is(sx(5013), sy(7025), bgi::rgb(bgi::YELLOW))); // nothing selected
+    EXPECT_TRUE(near_pixel_is(sx(5082), sy(7028), bgi::rgb(bgi::YELLOW)));
+
+    bgi::queue_click(sx(5080), sy(7046)); // bank 1 of XS 2, let go where pressed
+    bgi::queue_release(sx(5080), sy(7046));
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_EQ(pixel(sx(5080) + 3, sy(7046) + 3), bgi::rgb(bgi::LIGHTCYAN)); // its handle filled
+    EXPECT_EQ(pixel(sx(5010) + 3, sy(7040) + 3), pixel_of(5010.5, 7039.5))  // the others hollow
+        << "XS 1's bank 1 is not selected";
+    EXPECT_TRUE(near_pixel_is(sx(5082), sy(7028), bgi::rgb(bgi::LIGHTCYAN))); // XS 2 highlighted
+    EXPECT_FALSE(near_pixel_is(sx(5082), sy(7028), bgi::rgb(bgi::YELLOW)));
+    EXPECT_TRUE(near_pixel_is(sx(5013), sy(7025), bgi::rgb(bgi::YELLOW)));   // XS 1 as it was
+}
+
+TEST_F(Plots, EditXsFollowsADrag)
+{
+    // Pressed on bank 1 of XS 1 and moved to (5030, 7046), not yet let go: a line runs from
+    // bank 2 to the cursor, with the handle there.
+    bgi::queue_click(sx(5010), sy(7040));
+    bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_TRUE(near_pixel_is((sx(5016) + sx(5030)) / 2, (sy(7010) + sy(7046)) / 2, bgi::rgb(bgi::LIGHTCYAN)));
+    EXPECT_EQ(pixel(sx(5030) + 3, sy(7046) + 3), bgi::rgb(bgi::LIGHTCYAN));
+
+    // A move of the cursor that is not a drag draws no such line.
+    bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_FALSE(near_pixel_is((sx(5016) + sx(5030)) / 2, (sy(7010) + sy(7046)) / 2, bgi::rgb(bgi::LIGHTCYAN)));
+
+    // Let go there, the bank is moved there.
+    bgi::queue_click(sx(5010), sy(7040));
+    bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});
+    bgi::queue_release(sx(5030), sy(7046));
+    bgi::queue_key(bgi::KEY_ENTER);
+    const auto steps = GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    ASSERT_TRUE(steps && steps->size() == 1);
+    EXPECT_NEAR(steps->back().xs(0, 0), 5030, 0.1);
+    EXPECT_NEAR(steps->back().xs(0, 1), 7046, 0.1);
+}
+
+// Define XS: after a first bank, a line follows the cursor to where the second would go.
+TEST_F(Plots, DefineXsDrawsTheLineToTheCursor)
+{
+    click_at(5010, 7040);
+    bgi::queue_view_event({bgi::view_event::move, sx(5050), sy(7010)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().define_cross_sections(grid_terrain(), 2);
+    EXPECT_TRUE(near_pixel_is(sx(5030), sy(7025), bgi::rgb(bgi::LIGHTCYAN)));
+}
+
+// The Compare XS plot's legend ("Measured :", "Modelled :") reads dark on the white plot in
+// every desktop theme (its ctest run under GTK_THEME=Adwaita:dark shows the dark one's light
+// labels would vanish): on screen, its letters stand out from the plot's white.
+TEST(ComparePlot, TheLegendReadsInEveryTheme)
+{
+    auto* dialog = new comparison_dialog(nullptr, wxID_ANY);
+    dialog->Show();
+    for (int i = 0; i < 30; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    for (const long id : {comparison_dialog::ID_STATICTEXT6, comparison_dialog::ID_STATICTEXT7}) {
+        wxWindow* label = dialog->FindWindow(id);
+        ASSERT_NE(label, nullptr);
+        const wxRect area = label->GetScreenRect();
+        wxBitmap shot(area.GetWidth(), area.GetHeight());
+        {
+            wxScreenDC screen;
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, area.GetWidth(), area.GetHeight(), &screen, area.GetX(), area.GetY());
+        }
+        const wxImage image = shot.ConvertToImage();
+        int dark = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100;
+        EXPECT_GT(dark, 20) << label->GetLabel().utf8_string();
+    }
+    dialog->Destroy();
+    wxYield();
+}
+
+// Compare XS draws its plot in the display's pixels too: a legend's line where the panel
+// has it, at GDK_SCALE=2 in twice the pixels.
+TEST_F(Plots, CompareXsIsDrawnAtTheDisplaysScale)
+{
+    comparison_dialog dialog(nullptr, wxID_ANY);
+    dialog.xs_measured = arma::mat{{0, 0}, {1, 1}, {2, 2}, {3, 1}, {4, 0}};
+    dialog.xs_loaded_box->SetValue(true);
+    click(dialog.compare_button);
+    const int s = display_scale();
+    EXPECT_EQ(dialog.plot().GetScaleFactor(), s);
+    const wxImage plot = dialog.plot().ConvertToImage();
+    ASSERT_EQ(plot.GetWidth(), 1320 * s);
+    for (const int x : {235, 300}) // the modelled line of the legend, red
+        EXPECT_EQ(wxColour(plot.GetRed(x * s, 50 * s), plot.GetGreen(x * s, 50 * s), plot.GetBlue(x * s, 50 * s)),
+                  wxColour(255, 0, 0));
 }

@@ -61,3 +61,23 @@ TEST(Screenshot, ShowDmtOnTheExample)
     frame->Destroy();
     wxYield();
 }
+
+// The README's picture of Show XS profiles after a RUN on the example valley, its first
+// page: QUENDAL_PROFILE_SCREENSHOT.
+TEST(Screenshot, XsProfilesOnTheExample)
+{
+    const char* target = std::getenv("QUENDAL_PROFILE_SCREENSHOT");
+    if (!target)
+        GTEST_SKIP() << "QUENDAL_PROFILE_SCREENSHOT is not set";
+    auto* frame = new QuendalFrame(nullptr);
+    frame->Show();
+    apply_start_options(*frame, QUENDAL_EXAMPLES "/valley_dmt.xyz", QUENDAL_EXAMPLES "/valley_xs.txt",
+                        "40", "0.035");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    bgi::queue_key(bgi::KEY_RIGHT);
+    bgi::queue_key(' ');
+    choose_menu(frame, QuendalFrame::ID_MENU_SHOW_XS_PROFILES);
+    EXPECT_TRUE(bgi::picture().SaveFile(target, wxBITMAP_TYPE_PNG));
+    frame->Destroy();
+    wxYield();
+}

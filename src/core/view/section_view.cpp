@@ -5,10 +5,13 @@
 #include <vector>
 
 section_view section_view::fitting(double width, const arma::vec& bed, double water_level,
-                                   const arma::vec& ground)
+                                   const arma::vec& ground, double beyond)
 {
     section_view v;
     v.width = width > 0 ? width : 1;
+    beyond = std::isfinite(beyond) && beyond > 0 ? beyond : 0;
+    v.from = -beyond * v.width;
+    v.to = (1 + beyond) * v.width;
     double low = water_level, high = water_level;
     for (const arma::vec* values : {&bed, &ground})
         for (double e : *values)
@@ -26,13 +29,14 @@ section_view section_view::fitting(double width, const arma::vec& bed, double wa
 }
 
 arma::mat ground_along_section(const arma::mat& terrain, double x1, double y1, double x2, double y2,
-                               double band)
+                               double band, double beyond)
 {
     const double dx = x2 - x1, dy = y2 - y1;
     const double length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0) || terrain.n_cols < 3)
         return arma::mat(0, 2);
     const double ux = dx / length, uy = dy / length;
+    const double past = std::isfinite(beyond) && beyond > 0 ? beyond * length : 0;
     std::vector<std::pair<double, double>> found;
     const double* tx = terrain.colptr(0);
     const double* ty = terrain.colptr(1);
@@ -41,7 +45,7 @@ arma::mat ground_along_section(const arma::mat& terrain, double x1, double y1, d
         const double px = tx[i] - x1, py = ty[i] - y1;
         const double station = px * ux + py * uy;
         const double off = std::fabs(px * uy - py * ux);
-        if (station >= 0 && station <= length && off <= band)
+        if (station >= -past && station <= length + past && off <= band)
             found.emplace_back(station, tz[i]);
     }
     std::sort(found.begin(), found.end());

@@ -1,9 +1,9 @@
 #pragma once
 // The terrain as a picture a person can read: every pixel takes the lowest elevation that
-// falls in it, coloured along a perceptual ramp (dark violet through blue and green to
-// yellow, lighter as it rises) stretched between the 2nd and 98th percentiles of the
-// terrain's elevations, so that a few outliers do not flatten it, and shaded by the slope
-// of those elevations as if lit from the north-west.
+// falls in it (or the nearest point's, between points), coloured along a perceptual ramp
+// (dark violet through blue and green to yellow, lighter as it rises) stretched between the
+// 2nd and 98th percentiles of the terrain's elevations, so that a few outliers do not
+// flatten it, and shaded by the slope of those elevations as if lit from the north-west.
 
 #include <array>
 #include <vector>
@@ -28,9 +28,10 @@ struct elevation_stretch
 };
 
 // Draws the terrain into `pixels` (width x height, three bytes a pixel, row after row);
-// pixels without terrain keep what they had. A point covers as many pixels as the terrain's
-// spacing spans at the view's scale. Terrain points whose elevation is not a number are
-// left out.
-// `lowest`, when given, receives each pixel's lowest elevation (NaN where there is none).
+// pixels without terrain keep what they had. Each pixel shows the lowest point that falls in
+// it; a pixel between points shows the nearest point (near a point, or inside a gap a few
+// points wide), so that zoomed in the terrain stays whole while its edge and wide holes stay
+// as they are. Terrain points whose elevation is not a number are left out.
+// `lowest`, when given, receives each pixel's elevation (NaN where there is none).
 void draw_terrain_image(const arma::mat& terrain, const plan_view& view, const elevation_stretch& stretch,
                         unsigned char* pixels, int width, int height, std::vector<float>* lowest = nullptr);

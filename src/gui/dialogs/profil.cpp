@@ -1,6 +1,7 @@
 #include "gui/dialogs/profil.h"
 
 #include <cmath>
+#include <tuple>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -76,6 +77,9 @@ profil::profil(wxWindow* parent, wxWindowID id, const wxPoint& pos)
     if (pos != wxDefaultPosition)
         Move(pos);
 
+    // The plot in the display's own pixels (twice as many at a desktop scale of 2), drawn at
+    // the panel's size, so that lines and text are as fine as the screen shows them.
+    canvas_.CreateWithDIPSize(panel_size, GetContentScaleFactor());
     Connect(ID_TEXTCTRL1, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
     Connect(ID_TEXTCTRL2, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
     Connect(ID_TEXTCTRL3, wxEVT_COMMAND_TEXT_UPDATED, wxCommandEventHandler(profil::OnParameterChanged));
@@ -117,8 +121,16 @@ void profil::create_controls()
                                           wxHSCROLL | wxVSCROLL, "plot_scroller");
     plot_panel = new wxPanel(scroller, ID_PANEL1, wxPoint(0, 0), panel_size, wxTAB_TRAVERSAL, "ID_PANEL1");
     plot_panel->SetBackgroundColour(*wxWHITE);
-    new wxStaticText(plot_panel, ID_STATICTEXT6, "Measured :", wxPoint(130, 10), wxDefaultSize, 0, "ID_STATICTEXT6");
-    new wxStaticText(plot_panel, ID_STATICTEXT7, "Modelled :", wxPoint(130, 40), wxDefaultSize, 0, "ID_STATICTEXT7");
+    // The legend's words lie on the white plot: black whatever the desktop's theme, whose
+    // labels may be light on its own dark windows.
+    plot_panel->SetForegroundColour(*wxBLACK);
+    for (const auto& [id, text, name] : {std::tuple{ID_STATICTEXT6, "Measured :", "ID_STATICTEXT6"},
+                                         std::tuple{ID_STATICTEXT7, "Modelled :", "ID_STATICTEXT7"}}) {
+        auto* label = new wxStaticText(plot_panel, id, text, wxPoint(130, id == ID_STATICTEXT6 ? 10 : 40),
+                                       wxDefaultSize, 0, name);
+        label->SetForegroundColour(*wxBLACK);
+        label->SetBackgroundColour(*wxWHITE);
+    }
     auto* plot_sizer = new wxBoxSizer(wxVERTICAL);
     plot_sizer->Add(plot_panel, 0, wxFIXED_MINSIZE);
     scroller->SetSizer(plot_sizer);

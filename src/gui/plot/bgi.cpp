@@ -1,4 +1,5 @@
 #include "gui/plot/bgi.h"
+#include "gui/plot/bgi_state.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,49 +20,8 @@
 
 namespace bgi
 {
-namespace
+namespace detail
 {
-const unsigned char palette[16][3] = {
-    {0, 0, 0},       {0, 0, 168},     {0, 168, 0},     {0, 168, 168},
-    {168, 0, 0},     {168, 0, 168},   {168, 84, 0},    {168, 168, 168},
-    {84, 84, 84},    {84, 84, 252},   {84, 252, 84},   {84, 252, 252},
-    {252, 84, 84},   {252, 84, 252},  {252, 252, 84},  {252, 252, 252},
-};
-
-struct input_event
-{
-    bool is_click;
-    int key; // for a key
-    int x, y; // for a click
-    bool is_view = false; // a zoom, pan or Home queued by a test, taken in its turn
-    view_event view{view_event::move};
-};
-
-class graphics_window;
-
-// The state of the one graphics window the plots use.
-struct graphics_state
-{
-    graphics_window* window = nullptr;
-    // Where the keyboard was before the window opened: it goes back there when the window
-    // closes, so the main window's keys (F5, Ctrl+Q) answer at once.
-    wxWeakRef<wxWindow> return_focus;
-    wxImage picture;
-    // The picture's pixels, kept at hand: drawing millions of points must not call into
-    // the toolkit for each one.
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    int color = WHITE;
-    int fill_color = WHITE;
-    std::deque<input_event> input;
-    bool closed = false;
-    wxEventLoopBase* waiting = nullptr; // the nested loop a wait runs, if any
-    std::function<void(const view_event&)> view_handler;
-    bool dragging = false;
-    wxPoint drag_from;
-    double shown = 1; // the picture's size on screen: below 1 when the display is smaller
-};
-
 graphics_state& state()
 {
     static graphics_state s;
@@ -99,13 +59,17 @@ private:
     {
         wxPaintDC dc(this);
         const graphics_state& s = state();
+        // The picture's pixels are the display's: a bitmap of the density's scale covers the
+        // window pixel for pixel.
+        const int d = s.density;
         if (s.shown < 1)
-            dc.DrawBitmap(wxBitmap(s.picture.Scale(std::max(1, static_cast<int>(s.width * s.shown)),
-                                                   std::max(1, static_cast<int>(s.height * s.shown)),
-                                                   wxIMAGE_QUALITY_BILINEAR)),
+            dc.DrawBitmap(wxBitmap(s.picture.Scale(std::max(1, static_cast<int>(s.width * s.shown * d)),
+                                                   std::max(1, static_cast<int>(s.height * s.shown * d)),
+                                                   wxIMAGE_QUALITY_BILINEAR),
+                                   wxBITMAP_SCREEN_DEPTH, d),
                           0, 0);
         else
-            dc.DrawBitmap(wxBitmap(s.picture), 0, 0);
+            dc.DrawBitmap(wxBitmap(s.picture, wxBITMAP_SCREEN_DEPTH, d), 0, 0);
     }
     // A position on screen as a pixel of the picture, which may be shown smaller.
     static int in_picture(int on_screen) { return static_cast<int>(on_screen / state().shown); }
@@ -192,30 +156,17 @@ private:
     }
 };
 
-inline void put_in(const graphics_state& s, int x, int y, const unsigned char* rgb)
-{
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(s.width) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(s.height))
-        return;
-    unsigned char* pixel = s.pixels + (static_cast<std::size_t>(y) * s.width + x) * 3;
-    pixel[0] = rgb[0];
-    pixel[1] = rgb[1];
-    pixel[2] = rgb[2];
-}
-
-void put(int x, int y, int color)
-{
-    put_in(state(), x, y, palette[color]);
-}
-
 void show_changes()
 {
     if (state().window && state().window->IsShown())
         state().window->area->Refresh(false);
 }
+} // namespace detail
 
-int valid_color(int color) { return color >= 0 && color < 16 ? color : WHITE; }
+using namespace detail;
 
+namespace
+{
 // Runs the window's events until `done` holds, the window closes, or the wait is woken.
 template <typename Done>
 void wait_until(Done done)
@@ -268,8 +219,6 @@ int initwindow(int width, int height, int left, int top)
         s.window->Destroy();
     else
         s.return_focus = focus_before_plot();
-    s.picture = wxImage(width, height, true);
-    s.pixels = s.picture.GetData();
     s.width = width;
     s.height = height;
     s.color = WHITE;
@@ -283,6 +232,10 @@ int initwindow(int width, int height, int left, int top)
     const wxPoint at(std::clamp(left, work.GetLeft(), std::max(work.GetLeft(), work.GetRight() - int(width * s.shown))),
                      std::clamp(top, work.GetTop(), std::max(work.GetTop(), work.GetBottom() - int(height * s.shown))));
     s.window = new graphics_window(at, wxSize(static_cast<int>(width * s.shown), static_cast<int>(height * s.shown)));
+    s.density = s.forced_density > 0 ? s.forced_density
+                                      : std::clamp(static_cast<int>(std::lround(s.window->GetContentScaleFactor())), 1, 4);
+    s.picture = wxImage(width * s.density, height * s.density, true);
+    s.pixels = s.picture.GetData();
     s.window->Show();
     return 0;
 }
@@ -308,135 +261,6 @@ void closegraph(int)
         s.return_focus = nullptr;
     }
     s.input.clear();
-}
-
-void cleardevice()
-{
-    graphics_state& s = state();
-    if (s.pixels)
-        std::fill(s.pixels, s.pixels + static_cast<std::size_t>(s.width) * s.height * 3, 0);
-    show_changes();
-}
-
-void setcolor(int color) { state().color = valid_color(color); }
-
-void setfillstyle(int, int color) { state().fill_color = valid_color(color); }
-
-void circle(int x, int y, int radius)
-{
-    const graphics_state& s = state();
-    const int c = s.color;
-    if (radius == 1) { // the terrain's points: the four pixels round the centre
-        const unsigned char* rgb = palette[c];
-        put_in(s, x + 1, y, rgb);
-        put_in(s, x - 1, y, rgb);
-        put_in(s, x, y + 1, rgb);
-        put_in(s, x, y - 1, rgb);
-        return;
-    }
-    // Midpoint circle: eight symmetric pixels per step.
-    int dx = 0, dy = radius, d = 1 - radius;
-    while (dx <= dy) {
-        const int px[8] = {dx, -dx, dx, -dx, dy, -dy, dy, -dy};
-        const int py[8] = {dy, dy, -dy, -dy, dx, dx, -dx, -dx};
-        for (int i = 0; i < 8; ++i)
-            put(x + px[i], y + py[i], c);
-        ++dx;
-        if (d < 0) {
-            d += 2 * dx + 1;
-        } else {
-            --dy;
-            d += 2 * (dx - dy) + 1;
-        }
-    }
-}
-
-void fillellipse(int x, int y, int xr, int yr)
-{
-    if (xr <= 0 || yr <= 0)
-        return;
-    const int fill = state().fill_color;
-    for (int j = -yr; j <= yr; ++j)
-        for (int i = -xr; i <= xr; ++i)
-            if (static_cast<double>(i) * i / (xr * xr) + static_cast<double>(j) * j / (yr * yr) <= 1.0)
-                put(x + i, y + j, fill);
-    // The outline in the current colour.
-    const int c = state().color;
-    for (int i = -xr; i <= xr; ++i) {
-        const int h = static_cast<int>(yr * std::sqrt(1.0 - static_cast<double>(i) * i / (xr * xr)) + 0.5);
-        put(x + i, y + h, c);
-        put(x + i, y - h, c);
-    }
-    for (int j = -yr; j <= yr; ++j) {
-        const int w = static_cast<int>(xr * std::sqrt(1.0 - static_cast<double>(j) * j / (yr * yr)) + 0.5);
-        put(x + w, y + j, c);
-        put(x - w, y + j, c);
-    }
-}
-
-void line(int x1, int y1, int x2, int y2)
-{
-    // Bresenham; lines far outside the window are drawn only where they cross it.
-    const int c = state().color;
-    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (long steps = 0; steps < 10'000'000; ++steps) {
-        put(x1, y1, c);
-        if (x1 == x2 && y1 == y2)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x1 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y1 += sy;
-        }
-    }
-}
-
-void bar(int left, int top, int right, int bottom)
-{
-    const int fill = state().fill_color;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            put(x, y, fill);
-    show_changes();
-}
-
-unsigned char* pixel_data() { return state().pixels; }
-
-void putpixel_rgb(int x, int y, unsigned char r, unsigned char g, unsigned char b)
-{
-    const unsigned char rgb[3] = {r, g, b};
-    put_in(state(), x, y, rgb);
-}
-
-void show() { show_changes(); }
-
-void outtextxy(int x, int y, const char* text)
-{
-    // The toolkit renders the text once, white on black; its lit pixels take the colour.
-    wxMemoryDC dc;
-    dc.SetFont(*wxNORMAL_FONT);
-    const wxSize extent = dc.GetTextExtent(wxString::FromUTF8(text));
-    if (extent.x <= 0 || extent.y <= 0)
-        return;
-    wxBitmap bitmap(extent);
-    dc.SelectObject(bitmap);
-    dc.SetBackground(*wxBLACK_BRUSH);
-    dc.Clear();
-    dc.SetTextForeground(*wxWHITE);
-    dc.DrawText(wxString::FromUTF8(text), 0, 0);
-    dc.SelectObject(wxNullBitmap);
-    const wxImage glyphs = bitmap.ConvertToImage();
-    for (int j = 0; j < glyphs.GetHeight(); ++j)
-        for (int i = 0; i < glyphs.GetWidth(); ++i)
-            if (glyphs.GetRed(i, j) + glyphs.GetGreen(i, j) + glyphs.GetBlue(i, j) > 3 * 110)
-                put(x + i, y + j, state().color);
-    show_changes();
 }
 
 namespace
@@ -526,12 +350,6 @@ void queue_view_event(const view_event& event)
     state().input.push_back(e);
 }
 
-wxColour rgb(int color)
-{
-    const unsigned char* c = palette[valid_color(color)];
-    return wxColour(c[0], c[1], c[2]);
-}
-
 void queue_key(int key) { state().input.push_back({false, key, 0, 0}); }
 
 void queue_click(int x, int y) { state().input.push_back({true, 0, x, y}); }
@@ -541,6 +359,10 @@ void queue_release(int x, int y) { state().input.push_back({true, KEY_RELEASE, x
 void clear_queued_input() { state().input.clear(); }
 
 const wxImage& picture() { return state().picture; }
+
+int density() { return state().density; }
+
+void force_density(int density) { state().forced_density = density; }
 
 bool window_is_open() { return state().window != nullptr && !state().closed; }
 

@@ -36,7 +36,8 @@ constexpr int KEY_RIGHT = WXK_RIGHT;
 constexpr int KEY_PAGE_UP = WXK_PAGEUP;
 constexpr int KEY_PAGE_DOWN = WXK_PAGEDOWN;
 
-// Opens the window at (left, top) with a drawing area of width x height, cleared to black,
+// Opens the window at (left, top) with a drawing area of width x height window pixels
+// (drawn at the display's scale, see density), cleared to black,
 // colour WHITE, fill solid white. The window has no caption, and closing it only ever ends
 // the plot (a wait then returns KEY_CLOSED), never the program.
 // The window shows the picture smaller when the display's work area cannot hold it (see
@@ -56,8 +57,12 @@ void line(int x1, int y1, int x2, int y2);
 void bar(int left, int top, int right, int bottom); // filled with the fill colour, no outline
 
 // The picture's pixels (three bytes each, row after row), for drawing far more points than
-// one call each would allow, and one pixel in any colour.
+// one call each would allow, and one pixel in any colour. The picture holds the display's
+// pixels: density() of them across each pixel of the window (2 at a desktop scale of 2), so
+// pixel_data is (width x density) x (height x density); every other call takes the window's
+// pixels and draws at the display's.
 unsigned char* pixel_data();
+int density();
 void putpixel_rgb(int x, int y, unsigned char r, unsigned char g, unsigned char b);
 void show(); // shows what was drawn through pixel_data
 void outtextxy(int x, int y, const char* text);
@@ -99,6 +104,8 @@ void queue_click(int x, int y);
 void queue_release(int x, int y); // the left button let go there
 void clear_queued_input();
 const wxImage& picture();
+// Windows opened from now on draw at this density, whatever the display's (0: the display's).
+void force_density(int density);
 bool window_is_open();
 // Asks the window to close, as the window manager does for Alt+F4.
 void request_close();

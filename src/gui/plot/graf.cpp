@@ -12,236 +12,12 @@
 #include "core/quendal_error.h"
 #include "core/view/plan_view.h"
 #include "core/view/site_depths.h"
-#include "core/view/terrain_image.h"
 #include "gui/plot/bgi.h"
+#include "gui/plot/plan_scene.h"
 
 namespace
 {
-constexpr int width = 1320, height = 720;
-
-// One radius-1 circle per point; the columns are read through their pointers because this
-// loop runs for every point of a terrain of millions. A point whose elevation is not a
-// number is no terrain there and is left out.
-void draw_points(const plan_view& view, const arma::mat& points)
-{
-    const double* x = points.colptr(0);
-    const double* y = points.colptr(1);
-    const double* z = points.n_cols >= 3 ? points.colptr(2) : nullptr;
-    for (arma::uword i = 0; i < points.n_rows; ++i)
-        if (!z || !std::isnan(z[i]))
-            bgi::circle(to_pixel(view.screen_x(x[i])), to_pixel(view.screen_y(y[i])), 1);
-}
-
-std::string format(const char* pattern, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, pattern, value);
-    return text;
-}
-
-// Depth below the water, from pale yellow (shallow) to dark red (deep): warm colours stand
-// out against the terrain's cool ramp.
-rgb depth_colour(double t)
-{
-    t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0);
-    const double light[3] = {255, 240, 170}, deep[3] = {170, 10, 10};
-    rgb c;
-    for (int k = 0; k < 3; ++k)
-        c[static_cast<std::size_t>(k)] = static_cast<unsigned char>(std::lround(light[k] + t * (deep[k] - light[k])));
-    return c;
-}
-
-// The site's bed points coloured by their depth below the water, with their legend at the
-// window's left edge.
-void draw_site_by_depth(const plan_view& view, const arma::mat& site, const arma::vec& depth, double deepest)
-{
-    for (arma::uword i = 0; i < site.n_rows; ++i) {
-        if (!std::isfinite(depth(i)))
-            continue;
-        const rgb c = depth_colour(depth(i) / deepest);
-        const int x = to_pixel(view.screen_x(site(i, 0))), y = to_pixel(view.screen_y(site(i, 1)));
-        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0, 0}})
-            bgi::putpixel_rgb(x + dx, y + dy, c[0], c[1], c[2]);
-    }
-    const int left = 20, top = 50, bottom = 250;
-    for (int y = top; y <= bottom; ++y) {
-        const rgb c = depth_colour(double(y - top) / (bottom - top));
-        for (int x = left; x < left + 16; ++x)
-            bgi::putpixel_rgb(x, y, c[0], c[1], c[2]);
-    }
-    bgi::setcolor(bgi::WHITE);
-    bgi::outtextxy(left, top - 40, "bed depth");
-    bgi::outtextxy(left, top - 22, "0 m");
-    bgi::outtextxy(left, bottom + 6, format("%.2f m", deepest).c_str());
-}
-
-// The ramp from low (bottom) to high (top) at the window's right edge, labelled in metres.
-void draw_colour_bar(const elevation_stretch& stretch)
-{
-    const int left = 1270, top = 50, bottom = 350;
-    for (int y = top; y <= bottom; ++y) {
-        const rgb c = ramp_colour(double(bottom - y) / (bottom - top));
-        for (int x = left; x < left + 16; ++x)
-            bgi::putpixel_rgb(x, y, c[0], c[1], c[2]);
-    }
-    bgi::setcolor(bgi::WHITE);
-    bgi::outtextxy(left - 30, top - 22, format("%.1f m", stretch.high).c_str());
-    bgi::outtextxy(left - 30, bottom + 6, format("%.1f m", stretch.low).c_str());
-}
-
-// A scale bar of a round length about 100 pixels long, and a north arrow, bottom right.
-void draw_scale_and_north(const plan_view& view)
-{
-    const double target = 100 / view.scale;
-    const double power = std::pow(10.0, std::floor(std::log10(target)));
-    double length = power;
-    for (const double step : {2.0, 5.0, 10.0})
-        if (step * power <= target)
-            length = step * power;
-    const int pixels = static_cast<int>(std::lround(length * view.scale));
-    const int right = 1290, y = 640;
-    bgi::setcolor(bgi::WHITE);
-    bgi::line(right - pixels, y, right, y);
-    bgi::line(right - pixels, y - 4, right - pixels, y + 4);
-    bgi::line(right, y - 4, right, y + 4);
-    bgi::outtextxy(right - pixels, y + 6, (length >= 1 ? format("%.0f m", length) : format("%g m", length)).c_str());
-    bgi::line(1290, 560, 1290, 600); // north arrow
-    bgi::line(1290, 560, 1284, 572);
-    bgi::line(1290, 560, 1296, 572);
-    bgi::outtextxy(1286, 540, "N");
-}
-
-// What the plan view shows and how it is moved about: the terrain, the site, the
-// cross-sections already defined, the clicks so far, and the lines of text.
-class plan_scene
-{
-public:
-    int px(double x) const { return to_pixel(view_.screen_x(x)); }
-    int py(double y) const { return to_pixel(view_.screen_y(y)); }
-    explicit plan_scene(const arma::mat& terrain)
-        : terrain_(terrain), home_(plan_view::of_terrain(terrain, width, height)), view_(home_),
-          stretch_(elevation_stretch::of_terrain(terrain))
-    {
-    }
-
-    const plan_view& view() const { return view_; }
-    bool coloured = true;
-    const arma::mat* site = nullptr;
-    arma::vec site_depth; // below the water, when the RUN's table is known
-    const arma::mat* existing = nullptr;
-    std::vector<std::pair<double, double>> clicks; // terrain metres
-    std::string bottom_text;                       // the line that says what to do next
-    int closing_colour = -1;                       // the colour of the closing prompt, if shown
-    const char* closing_text = "";
-
-    void redraw()
-    {
-        bgi::cleardevice();
-        bgi::setcolor(bgi::WHITE);
-        if (coloured && terrain_.n_cols >= 3) {
-            draw_terrain_image(terrain_, view_, stretch_, bgi::pixel_data(), width, height, &lowest_);
-            draw_colour_bar(stretch_);
-        } else {
-            lowest_.clear();
-            draw_points(view_, terrain_);
-        }
-        if (existing)
-            draw_existing();
-        if (site && site->n_rows > 0 && site->n_cols >= 2) {
-            const double deepest = site_depth.n_elem == site->n_rows && site_depth.is_finite() ? site_depth.max() : 0;
-            if (deepest > 0) {
-                draw_site_by_depth(view_, *site, site_depth, deepest);
-            } else {
-                bgi::setcolor(bgi::RED);
-                bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
-                draw_points(view_, *site);
-            }
-        }
-        for (std::size_t i = 0; i < clicks.size(); ++i)
-            draw_click(i);
-        draw_scale_and_north(view_);
-        if (closing_colour >= 0) {
-            bgi::setcolor(closing_colour);
-            bgi::outtextxy(500, 680, closing_text);
-        }
-        bgi::setfillstyle(bgi::SOLID_FILL, bgi::BLACK);
-        bgi::bar(0, 701, width - 1, height - 1);
-        bgi::setcolor(bgi::WHITE);
-        bgi::outtextxy(20, 702, bottom_text.c_str());
-        bgi::show();
-    }
-
-    // Zoom, pan and Home redraw; a move of the cursor shows where it is.
-    void handle(const bgi::view_event& e)
-    {
-        switch (e.kind) {
-        case bgi::view_event::zoom:
-            view_.zoom_at(e.x, e.y, e.factor);
-            break;
-        case bgi::view_event::pan:
-            view_.pan(e.x, e.y);
-            break;
-        case bgi::view_event::home:
-            view_ = home_;
-            break;
-        case bgi::view_event::move:
-            show_position(e.x, e.y);
-            return;
-        }
-        redraw();
-    }
-
-private:
-    void draw_existing()
-    {
-        if (existing->n_cols < 2)
-            return;
-        bgi::setcolor(bgi::YELLOW);
-        for (arma::uword k = 0; k + 1 < existing->n_rows; k += 2) {
-            const int x1 = px((*existing)(k, 0)), y1 = py((*existing)(k, 1));
-            bgi::line(x1, y1, px((*existing)(k + 1, 0)), py((*existing)(k + 1, 1)));
-            bgi::outtextxy(x1 + 4, y1 - 16, std::to_string(k / 2 + 1).c_str());
-        }
-        // A deep bank the user gave (a fourth column of marks): a filled blue dot at that bank.
-        if (existing->n_cols < 4)
-            return;
-        bgi::setcolor(bgi::LIGHTBLUE);
-        bgi::setfillstyle(bgi::SOLID_FILL, bgi::LIGHTBLUE);
-        for (arma::uword r = 0; r < existing->n_rows / 2 * 2; ++r)
-            if ((*existing)(r, 3) > 0)
-                bgi::fillellipse(px((*existing)(r, 0)), py((*existing)(r, 1)), 6, 6);
-    }
-    void draw_click(std::size_t i)
-    {
-        bgi::setcolor(bgi::RED);
-        bgi::setfillstyle(bgi::SOLID_FILL, bgi::RED);
-        bgi::fillellipse(px(clicks[i].first), py(clicks[i].second), 5, 5);
-        if (i % 2 == 0) // numbered from its first bank on, as the line at the bottom counts
-            bgi::outtextxy(px(clicks[i].first) + 8, py(clicks[i].second) - 18, std::to_string(i / 2 + 1).c_str());
-        if (i % 2 == 1) // the two ends of one cross-section
-            bgi::line(px(clicks[i - 1].first), py(clicks[i - 1].second), px(clicks[i].first), py(clicks[i].second));
-    }
-    // x, y and the terrain's elevation under the cursor, at the top left.
-    void show_position(int x, int y)
-    {
-        std::string text = "x " + format("%.2f", view_.terrain_x(x)) + "   y " + format("%.2f", view_.terrain_y(y));
-        if (x >= 0 && y >= 0 && x < width && y < height && !lowest_.empty()) {
-            const float z = lowest_[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
-            if (!std::isnan(z))
-                text += "   z " + format("%.2f m", z);
-        }
-        bgi::setfillstyle(bgi::SOLID_FILL, bgi::BLACK);
-        bgi::bar(0, 0, 600, 17);
-        bgi::setcolor(bgi::WHITE);
-        bgi::outtextxy(4, 1, text.c_str());
-    }
-
-    const arma::mat& terrain_;
-    plan_view home_, view_;
-    elevation_stretch stretch_;
-    std::vector<float> lowest_;
-};
-
+constexpr int width = plan_scene::width, height = plan_scene::height;
 const char* move_hint = "wheel: zoom   right drag: pan   Home: whole terrain";
 } // namespace
 
@@ -301,6 +77,10 @@ std::optional<arma::mat> GRAF::define_cross_sections(const arma::mat& terrain, i
                 return std::nullopt;
             break;
         }
+        // After a first bank, a line follows the cursor to where the second would go.
+        scene.line_to_cursor.reset();
+        if (i % 2 == 1)
+            scene.line_to_cursor = scene.clicks.back();
         scene.bottom_text = "cross-section " + std::to_string(i / 2 + 1) + " of " + std::to_string(count) +
                             ": click bank " + std::to_string(i % 2 + 1) +
                             (i >= 2 && i % 2 == 0 ? "   (Enter: done with " + std::to_string(i / 2) + ")" : "") +
@@ -344,6 +124,7 @@ std::optional<std::vector<xs_edit_step>> GRAF::edit_cross_sections(const arma::m
     plan_scene scene(terrain);
     arma::mat edited = xs;
     scene.existing = &edited;
+    scene.handles = true;
     bgi::initwindow(width, height, 10, 10);
     bgi::set_view_handler([&scene](const bgi::view_event& e) { scene.handle(e); });
     struct
@@ -370,6 +151,19 @@ std::optional<std::vector<xs_edit_step>> GRAF::edit_cross_sections(const arma::m
         scene.bottom_text = inserting ? "new cross-section: click bank " + std::to_string(3 - inserting)
                                       : "selected: " + which + "   drag a bank to move it, or click it and click where it goes; "
                                         "D delete, R reverse, I insert after, U/PgUp earlier, PgDn later, B deep bank; Enter: done";
+        // The selection highlighted; a bank pressed on follows the cursor until let go; a new
+        // cross-section's line follows it to its second bank.
+        scene.selected.reset();
+        if (sel.on)
+            scene.selected = plan_scene::bank_point{sel.k, sel.bank};
+        scene.dragged.reset();
+        if (pressed_on_bank && sel.on)
+            scene.dragged = scene.selected;
+        scene.press_x = pressed_x;
+        scene.press_y = pressed_y;
+        scene.line_to_cursor.reset();
+        if (inserting == 1 && sel.on)
+            scene.line_to_cursor = std::pair{edited(2 * sel.k, 0), edited(2 * sel.k, 1)};
         scene.redraw();
         int x = 0, y = 0;
         const int got = bgi::getinput(x, y);

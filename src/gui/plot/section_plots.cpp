@@ -26,7 +26,7 @@ void draw_axes(const section_view& v)
     bgi::setcolor(bgi::LIGHTGRAY);
     bgi::line(v.left, v.bottom, v.right, v.bottom);
     bgi::line(v.left, v.top, v.left, v.bottom);
-    const std::vector<double> stations = nice_ticks(0, v.width, 10);
+    const std::vector<double> stations = nice_ticks(v.from, v.to, 10);
     for (const double s : stations) {
         const int x = to_pixel(v.pixel_x(s));
         bgi::line(x, v.bottom, x, v.bottom + 5);
@@ -40,6 +40,19 @@ void draw_axes(const section_view& v)
     }
     bgi::outtextxy((v.left + v.right) / 2 - 40, v.bottom + 28, "station (m)");
     bgi::outtextxy(8, v.top - 30, "elevation (m)");
+}
+
+// The two bank points, where the modelled bed meets the ground: a dark grey upright each, so
+// that the ground beyond them shows whether they were placed well.
+void draw_banks(const section_view& v)
+{
+    bgi::setcolor(bgi::DARKGRAY);
+    for (const auto& [station, name] : {std::pair{0.0, "bank 1"}, std::pair{v.width, "bank 2"}}) {
+        const int x = to_pixel(v.pixel_x(station));
+        for (int y = v.top; y < v.bottom; y += 8) // dashed
+            bgi::line(x, y, x, std::min(y + 3, v.bottom));
+        bgi::outtextxy(x - 20, v.bottom - 20, name);
+    }
 }
 
 // Which line is which, top right.
@@ -66,10 +79,12 @@ void draw_page(const arma::mat& xs_table, const arma::cube& sections, const arma
     const double width = bed(bed.n_rows - 1, 3);
     const double level = xs_table(k, 8), slope = xs_table(k, 9);
     const arma::mat ground =
-        ground_along_section(terrain, xs_table(k, 0), xs_table(k, 1), xs_table(k, 3), xs_table(k, 4));
+        ground_along_section(terrain, xs_table(k, 0), xs_table(k, 1), xs_table(k, 3), xs_table(k, 4), 1.0,
+                             section_view::beyond_banks);
     const section_view v = section_view::fitting(width, bed.col(2), level, ground.n_rows ? arma::vec(ground.col(1)) : arma::vec());
 
     bgi::cleardevice();
+    draw_banks(v);
     bgi::setcolor(bgi::WHITE); // the terrain's ground line
     if (ground.n_rows > 1)
         polyline(v, ground.col(0), ground.col(1));

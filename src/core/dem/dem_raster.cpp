@@ -320,17 +320,26 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     if (!std::isfinite(cell) || !(cell > 0))
         throw input_refused(field + ": the cell size must be a number of metres above 0.");
     const terrain_extent e = extent_of(terrain);
-    const double min_x = e.min_x, max_x = e.max_x, min_y = e.min_y, max_y = e.max_y, points = e.points;
+    std::optional<terrain_lattice> lattice;
+    if (align != cell_alignment::edge && e.min_x <= e.max_x)
+        lattice = lattice_under(terrain, cell);
+    return grid_for_points(e.min_x, e.max_x, e.min_y, e.max_y, e.points, lattice, cell, field);
+}
+
+raster_geometry grid_for_points(double min_x, double max_x, double min_y, double max_y, double points,
+                                const std::optional<terrain_lattice>& lattice, double cell, const std::string& field)
+{
+    if (!std::isfinite(cell) || !(cell > 0))
+        throw input_refused(field + ": the cell size must be a number of metres above 0.");
     if (!(min_x <= max_x))
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
     double edge_x = 0, edge_y = 0;
-    if (align != cell_alignment::edge)
-        if (const auto lattice = lattice_under(terrain, cell)) {
-            // Edges halfway between the lattice's points: a cell of m spacings holds m x m
-            // points whose centroid is its centre.
-            edge_x = lattice->offset_x - lattice->spacing / 2;
-            edge_y = lattice->offset_y - lattice->spacing / 2;
-        }
+    if (lattice) {
+        // Edges halfway between the lattice's points: a cell of m spacings holds m x m
+        // points whose centroid is its centre.
+        edge_x = lattice->offset_x - lattice->spacing / 2;
+        edge_y = lattice->offset_y - lattice->spacing / 2;
+    }
     const raster_geometry g = grid_for_extent(min_x, max_x, min_y, max_y, cell, field, edge_x, edge_y);
     // A grid far finer than its points is almost all gaps, and only costs time and memory.
     const double cells = static_cast<double>(g.columns) * g.rows;
@@ -350,6 +359,28 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, 
     dem.no_data = no_data;
     steps.begin("cells");
     const bool any_gap = mean_cells(terrain, dem, steps);
+    steps.finish();
+    steps.begin("gaps");
+    if (any_gap)
+        fill_gaps(dem, steps);
+    steps.finish();
+    return dem;
+}
+
+dem_raster terrain_cells_of_means(std::vector<float> means, const raster_geometry& grid, float no_data,
+                                  step_progress steps)
+{
+    dem_raster dem;
+    dem.grid = grid;
+    dem.no_data = no_data;
+    steps.begin("cells");
+    bool any_gap = false;
+    for (float& v : means)
+        if (std::isnan(v)) {
+            v = no_data;
+            any_gap = true;
+        }
+    dem.cells = std::move(means);
     steps.finish();
     steps.begin("gaps");
     if (any_gap)

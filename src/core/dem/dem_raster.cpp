@@ -1,4 +1,5 @@
 #include "core/dem/dem_raster.h"
+#include "core/dem/gap_fill.h"
 #include "core/dem/terrain_cells.h"
 
 #include <algorithm>
@@ -132,11 +133,16 @@ bool fill_band(std::vector<float>& band, const dem_raster& dem, GDALProgressFunc
     return filled == CE_None;
 }
 
-// The fill works on bands of rows, one a core: a cell's value comes only from cells within
+// GDAL's fill works on bands of rows, one a core: a cell's value comes only from cells within
 // the search distance, so each band is filled with a margin of rows around it, and only its
-// own rows are kept. Bands without a gap are left alone.
-void fill_gaps(dem_raster& dem, const step_progress& steps)
+// own rows are kept. Bands without a gap are left alone. Ours (gap_fill.h) fills every row
+// on its own.
+void fill_gaps(dem_raster& dem, const step_progress& steps, gap_filler filler)
 {
+    if (filler == gap_filler::own) {
+        fill_gaps_within(dem, gap_search_cells, steps);
+        return;
+    }
     register_gdal();
     const quiet_gdal quiet;
     const std::size_t width = static_cast<std::size_t>(dem.grid.columns);
@@ -352,7 +358,8 @@ raster_geometry grid_for_points(double min_x, double max_x, double min_y, double
     return g;
 }
 
-dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data, step_progress steps)
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data, step_progress steps,
+                         gap_filler fill)
 {
     dem_raster dem;
     dem.grid = grid;
@@ -362,13 +369,13 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, 
     steps.finish();
     steps.begin("gaps");
     if (any_gap)
-        fill_gaps(dem, steps);
+        fill_gaps(dem, steps, fill);
     steps.finish();
     return dem;
 }
 
 dem_raster terrain_cells_of_means(std::vector<float> means, const raster_geometry& grid, float no_data,
-                                  step_progress steps)
+                                  step_progress steps, gap_filler fill)
 {
     dem_raster dem;
     dem.grid = grid;
@@ -384,7 +391,7 @@ dem_raster terrain_cells_of_means(std::vector<float> means, const raster_geometr
     steps.finish();
     steps.begin("gaps");
     if (any_gap)
-        fill_gaps(dem, steps);
+        fill_gaps(dem, steps, fill);
     steps.finish();
     return dem;
 }

@@ -175,9 +175,10 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
             held.insert_rows(0, arma::rowvec{0, 0, dem_raster::default_no_data});
         if (dmt_cells->holds_lowest)
             held.insert_rows(0, arma::rowvec{0, 0, -std::numeric_limits<float>::max()});
-        made.dem = terrain_cells_of_means(dmt_cells->means, grid, no_data_for(held, site_points), steps);
+        made.dem = terrain_cells_of_means(dmt_cells->means, grid, no_data_for(held, site_points), steps,
+                                          settings_.dem.fill);
     } else {
-        made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points), steps);
+        made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points), steps, settings_.dem.fill);
     }
     made.dem.crs_wkt = std::move(wkt);
     steps.begin("bed");

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/dem/dem_raster.h"
 #include "core/dem/terrain_cells.h"
@@ -80,6 +81,23 @@ std::uint64_t record_of(std::uint64_t j, const std::vector<piece_facts>& facts, 
     }
 }
 
+// The lists of x, y, z, each freed once copied, as one matrix of their points.
+arma::mat gathered(std::vector<std::vector<double>>& lists)
+{
+    std::size_t rows = 0;
+    for (const std::vector<double>& l : lists)
+        rows += l.size() / 3;
+    arma::mat points(rows, 3);
+    std::size_t row = 0;
+    for (std::vector<double>& l : lists) {
+        for (std::size_t k = 0; k + 2 < l.size(); k += 3, ++row)
+            for (arma::uword c = 0; c < 3; ++c)
+                points(row, c) = l[k + c];
+        std::vector<double>().swap(l);
+    }
+    return points;
+}
+
 // The points lattice_under judges from: those at every (n / 4096)-th place of the matrix.
 arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std::vector<piece_facts>& facts,
                           const std::vector<std::uint64_t>& bits)
@@ -142,33 +160,32 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(taken), lattice, cell, field);
 
     // The second pass, in batches of pieces, each thread summing a run of them in turn.
-    const std::size_t batch = std::max<std::size_t>(threads, 16'000'000 / las_stream::piece_records);
-    terrain_sums sums(made.grid, threads, static_cast<double>(batch * las_stream::piece_records));
-    std::vector<std::vector<double>> kept(threads);
-    std::vector<double> kept_all;
+    // About 4 million records a batch, a whole number of pieces for each thread.
+    const std::size_t batch = threads * ((4'000'000 / las_stream::piece_records + threads - 1) / threads);
+    auto sums = std::make_unique<terrain_sums>(made.grid, threads, static_cast<double>(batch * las_stream::piece_records));
+    // The points kept, a list a thread a batch, in file order one after the other.
+    std::vector<std::vector<double>> kept;
     for (std::size_t first = 0; first < pieces; first += batch) {
         const std::size_t size = std::min(batch, pieces - first);
-        sums.add_batch([&](unsigned t, terrain_sums& into) {
+        const std::size_t lists = kept.size();
+        kept.resize(lists + threads);
+        sums->add_batch([&](unsigned t, terrain_sums& into) {
+            std::vector<double>& mine = kept[lists + t];
             for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k)
                 file.read(k, t, [&](const double* x, const double* y, const double* z, std::size_t n) {
                     for (std::size_t i = 0; i < n; ++i) {
                         into.add(t, x[i], y[i], z[i]);
                         if (keep && keep->keeps(x[i], y[i]))
-                            kept[t].insert(kept[t].end(), {x[i], y[i], z[i]});
+                            mine.insert(mine.end(), {x[i], y[i], z[i]});
                     }
                 });
         });
-        for (std::vector<double>& k : kept) { // in file order: the threads' runs follow one another
-            kept_all.insert(kept_all.end(), k.begin(), k.end());
-            k.clear();
-        }
         if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
             throw load_cancelled();
     }
-    sums.means(made.means, NAN);
-    made.file.points = arma::mat(kept_all.data(), 3, kept_all.size() / 3).t();
-    if (made.file.points.n_rows == 0)
-        made.file.points.set_size(0, 3);
+    sums->means(made.means, NAN);
+    sums.reset(); // its memory is free before the kept points are gathered
+    made.file.points = gathered(kept);
     same.check();
     if (progress && !progress(1.0))
         throw load_cancelled();

@@ -32,9 +32,12 @@ terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double
 {
     const std::size_t columns = static_cast<std::size_t>(std::max(1, grid.columns));
     const std::size_t rows = static_cast<std::size_t>(std::max(1, grid.rows));
-    band_rows_ = static_cast<std::uint32_t>(
-        std::max({std::size_t{1}, band_cells / columns, (rows + most_bands - 1) / most_bands}));
-    const std::size_t bands = (rows + band_rows_ - 1) / band_rows_;
+    // Bands of a power of two rows: a point's band is a shift of its row.
+    const std::size_t fewest_rows = (rows + most_bands - 1) / most_bands;
+    band_shift_ = 0;
+    while ((std::size_t{2} << band_shift_) * columns <= band_cells || (std::size_t{1} << band_shift_) < fewest_rows)
+        ++band_shift_;
+    const std::size_t bands = ((rows - 1) >> band_shift_) + 1;
     threads = std::max(1u, threads);
     // Blocks of about a batch's share of one band: a list's last block is rarely much emptier
     // than its others, and an untouched block's pages are never resident.

@@ -89,7 +89,7 @@ private:
     void sum_band(std::size_t band);
 
     raster_geometry grid_;
-    std::uint32_t band_rows_;
+    unsigned band_shift_; // a band is 2^band_shift_ rows
     std::size_t block_entries_;
     std::vector<thread_lists> lists_;
     struct free_memory
@@ -99,9 +99,9 @@ private:
     std::unique_ptr<double[], free_memory> sums_; // sum, then weight, of each cell
 };
 
-inline void terrain_sums::put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned weight_code, double z)
+[[gnu::always_inline]] inline void terrain_sums::put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned weight_code, double z)
 {
-    band_list& list = lists_[t].bands[row / band_rows_];
+    band_list& list = lists_[t].bands[row >> band_shift_];
     const std::uint32_t cell = row * static_cast<std::uint32_t>(grid_.columns) + column; // below 2^28
     if (list.blocks.empty() || list.used == block_entries_) {
         list.blocks.push_back(new_block(lists_[t]));
@@ -110,16 +110,33 @@ inline void terrain_sums::put(unsigned t, std::uint32_t row, std::uint32_t colum
     list.blocks.back()[list.used++] = {z, cell | weight_code << 30};
 }
 
-inline void terrain_sums::add(unsigned t, double x, double y, double z)
+// span_of for a coordinate known to lie within a few cells of a grid of fewer than 2^31
+// rows or columns: the same cells, without the library's rounding calls (the integer
+// conversion truncates towards zero).
+inline cell_span span_of_near(double f)
+{
+    const auto floor_of = [](double v) {
+        const double whole = static_cast<double>(static_cast<long long>(v));
+        return whole - (v < whole ? 1 : 0);
+    };
+    // Within a ten-millionth of a whole number, f + 0.5 floors to it, as std::round gives.
+    const double nearest = floor_of(f + 0.5);
+    if (std::fabs(f - nearest) <= 1e-7)
+        return {nearest - 1, true};
+    return {floor_of(f), false};
+}
+
+[[gnu::always_inline]] inline void terrain_sums::add(unsigned t, double x, double y, double z)
 {
     if (!std::isfinite(x) || !std::isfinite(z))
         return;
-    const cell_span r = span_of((grid_.top - y) / grid_.cell_height);
-    const cell_span c = span_of((x - grid_.left) / grid_.cell_width);
+    const double fr = (grid_.top - y) / grid_.cell_height, fc = (x - grid_.left) / grid_.cell_width;
     // Far beyond the grid (or y not finite): no cell, and no loop over cells a step of 1
     // cannot walk.
-    if (!(r.first >= -1 && r.first < grid_.rows && c.first >= -1 && c.first < grid_.columns))
+    if (!(fr > -2 && fr < grid_.rows + 1 && fc > -2 && fc < grid_.columns + 1))
         return;
+    const cell_span r = span_of_near(fr);
+    const cell_span c = span_of_near(fc);
     if (r.on_edge || c.on_edge) {
         // A point on an edge is shared by the cells on either side, so that a cell's points
         // have their centroid at its centre whatever the lattice under it.

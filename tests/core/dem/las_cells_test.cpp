@@ -7,6 +7,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/dem/las_cells.h"
 #include "core/io/las_reader.h"
+#include "core/project/project.h"
 #include "core/quendal_error.h"
 #include "support/las_writer.h"
 #include "support/temp_folder.h"
@@ -130,4 +131,61 @@ TEST(LasCells, WhatTheMatrixsLoadRefusesOrNamesIsLeftToIt)
     EXPECT_THROW(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr,
                                 [](double fraction) { return fraction < 0.5; }),
                  load_cancelled);
+}
+
+namespace
+{
+// A site on one plane between three cross-sections at x = 10, 20, 30 from y = 8 to y = 22.
+void put_plane_site(project& p)
+{
+    p.xs_resampled.set_size(5, 4, 3);
+    std::vector<arma::rowvec> site;
+    for (arma::uword k = 0; k < 3; ++k)
+        for (arma::uword r = 0; r < 5; ++r) {
+            const double x = 10.0 + 10.0 * k, y = 8 + 3.5 * r;
+            p.xs_resampled.slice(k).row(r) = arma::rowvec{x, y, 95 + 0.1 * x - 0.05 * y, 3.5 * r};
+            site.push_back(p.xs_resampled.slice(k).row(r).cols(0, 2));
+        }
+    p.site_points.set_size(site.size(), 3);
+    for (std::size_t k = 0; k < site.size(); ++k)
+        p.site_points.row(k) = site[k];
+    p.run_site_type = site_kind::resampled_straight_fill;
+    p.run_points_between = 0;
+    p.xs_points = {{10, 8, 96}, {10, 22, 96}, {20, 8, 96}, {20, 22, 96}, {30, 8, 96}, {30, 22, 96}};
+}
+} // namespace
+
+TEST(LasCells, AProjectsDemFromTheCellsIsTheDemOfItsMatrix)
+{
+    // A valley floor on a 0.5 m lattice with a corner without points, and -9999 among its
+    // elevations: the DEM's NoData is then the lowest Float32, as from the matrix.
+    las_test_file f;
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const double x = 0.25 + 0.5 * i, y = 0.25 + 0.5 * j;
+            if (!(x > 34 && y < 6))
+                f.points.push_back({x, y, x > 24 && x < 26 ? 90.0 : 100.0 + 0.01 * j, 2});
+        }
+    f.points[7].z = -9999;
+    const TempFolder files;
+    const std::string path = files.path("valley.las");
+    write_las_test_file(path, f);
+    project from_matrix, from_cells;
+    for (project* p : {&from_matrix, &from_cells})
+        put_plane_site(*p);
+    from_matrix.load_terrain(path);
+    from_cells.load_terrain_into_cells(path, 1.0, 10);
+    ASSERT_TRUE(from_cells.dmt_cells.has_value());
+    EXPECT_LT(from_cells.dmt_points.n_rows, from_matrix.dmt_points.n_rows) << "only the points near the channel";
+    EXPECT_EQ(from_cells.dmt_note, from_matrix.dmt_note);
+    const project::dem_made a = from_matrix.make_dem(1.0, "32633"), b = from_cells.make_dem(1.0, "32633");
+    EXPECT_EQ(b.dem.no_data, -std::numeric_limits<float>::max());
+    EXPECT_EQ(b.dem.no_data, a.dem.no_data);
+    ASSERT_EQ(b.dem.cells.size(), a.dem.cells.size());
+    EXPECT_EQ(std::memcmp(b.dem.cells.data(), a.dem.cells.data(), a.dem.cells.size() * sizeof(float)), 0);
+    EXPECT_EQ(b.log, a.log);
+    EXPECT_NE(b.log.find("the terrain's points lie on a lattice"), std::string::npos) << b.log;
+    // Cells of another size, or merged points, need the terrain read again.
+    EXPECT_THROW(from_cells.make_dem(2.0), input_refused);
+    EXPECT_THROW(from_cells.merged_points(), input_refused);
 }

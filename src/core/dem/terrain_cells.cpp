@@ -78,7 +78,7 @@ void terrain_sums::sum_band(std::size_t band)
         band_list& list = lists.bands[band];
         for (std::size_t b = 0; b < list.blocks.size(); ++b) {
             const entry* block = list.blocks[b];
-            const std::size_t n = b + 1 == list.blocks.size() ? list.used : block_entries_;
+            const std::size_t n = b + 1 == list.blocks.size() ? static_cast<std::size_t>(list.next - block) : block_entries_;
             for (std::size_t k = 0; k < n; ++k) {
                 const std::uint32_t code = block[k].cell;
                 const double w = weights[code >> 30];
@@ -102,7 +102,7 @@ void terrain_sums::sum_batch()
         for (band_list& list : lists.bands) {
             lists.spare.insert(lists.spare.end(), list.blocks.begin(), list.blocks.end());
             list.blocks.clear();
-            list.used = 0;
+            list.next = list.end = nullptr;
         }
 }
 

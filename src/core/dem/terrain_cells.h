@@ -74,7 +74,8 @@ private:
     struct band_list
     {
         std::vector<entry*> blocks;
-        std::size_t used = 0; // entries in the last block
+        entry* next = nullptr; // where the next entry goes in the last block
+        entry* end = nullptr;  // of the last block
     };
     struct thread_lists
     {
@@ -103,11 +104,12 @@ private:
 {
     band_list& list = lists_[t].bands[row >> band_shift_];
     const std::uint32_t cell = row * static_cast<std::uint32_t>(grid_.columns) + column; // below 2^28
-    if (list.blocks.empty() || list.used == block_entries_) {
+    if (list.next == list.end) {
         list.blocks.push_back(new_block(lists_[t]));
-        list.used = 0;
+        list.next = list.blocks.back();
+        list.end = list.next + block_entries_;
     }
-    list.blocks.back()[list.used++] = {z, cell | weight_code << 30};
+    *list.next++ = {z, cell | weight_code << 30};
 }
 
 // span_of for a coordinate known to lie within a few cells of a grid of fewer than 2^31

@@ -10,6 +10,8 @@
 #include "bench_pairs.h"
 #include "core/dem/channel.h"
 #include "core/dem/dem_raster.h"
+#include "core/dem/las_cells.h"
+#include "core/dem/terrain_cells.h"
 #include "core/io/las_reader.h"
 #include "core/io/open_file.h"
 #include "core/parallel.h"
@@ -94,6 +96,46 @@ BENCHMARK(BM_dem_terrain_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // Against the load of the same terrain, benchmarked beside the loaders.
 const bool paired_cells = register_pair("BM_dem_terrain_cells_1m/repeats:3/real_time", "BM_load_terrain/repeats:5/real_time");
+
+// The LAS terrain straight into 1 m cells (its two passes and the sums, no gap fill),
+// against the matrix's way to the same cells: the load, the grid and the sums from it.
+void BM_dem_las_into_cells_1m(benchmark::State& state)
+{
+    const std::string path = bench_terrain_las();
+    for (auto _ : state) {
+        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr);
+        benchmark::DoNotOptimize(cells->means.data());
+    }
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
+}
+BENCHMARK(BM_dem_las_into_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+void BM_baseline_las_matrix_then_cells_1m(benchmark::State& state)
+{
+    const std::string path = bench_terrain_las();
+    for (auto _ : state) {
+        const las_points cloud = load_las_points(path);
+        const raster_geometry grid = grid_over(cloud.points, 1.0, "cell");
+        terrain_sums sums(grid, cell_threads(static_cast<double>(cloud.points.n_rows)),
+                          static_cast<double>(cloud.points.n_rows));
+        const double* x = cloud.points.colptr(0);
+        const double* y = cloud.points.colptr(1);
+        const double* z = cloud.points.colptr(2);
+        const arma::uword n = cloud.points.n_rows;
+        sums.add_batch([&](unsigned t, terrain_sums& into) {
+            for (arma::uword i = n * t / sums.threads(); i < n * (t + 1) / sums.threads(); ++i)
+                into.add(t, x[i], y[i], z[i]);
+        });
+        std::vector<float> means;
+        sums.means(means, NAN);
+        benchmark::DoNotOptimize(means.data());
+    }
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
+}
+BENCHMARK(BM_baseline_las_matrix_then_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+const bool paired_las_cells = register_pair("BM_dem_las_into_cells_1m/repeats:3/real_time",
+                                            "BM_baseline_las_matrix_then_cells_1m/repeats:3/real_time");
 
 // 50 cross-sections 20 m wide along a meandering river across the terrain, listed from
 // upstream (east) to downstream, the water falling 5 cm from one to the next.

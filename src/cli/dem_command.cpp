@@ -10,12 +10,17 @@
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
 #include "core/io/las_reader.h"
+#include "core/io/las_stream.h"
 #include "core/io/vector_sections.h"
 #include "core/io/point_files.h"
 #include "core/project/project.h"
 
 namespace
 {
+// The terrain's points kept beside a DEM read straight into cells: those within this many
+// metres of the cross-sections' outline (the default search radius of the banks).
+constexpr double channel_margin = 10;
+
 class dem_command : public batch_command
 {
 public:
@@ -81,7 +86,17 @@ public:
         if (corridor > 0 && work.xs_points.n_rows < 4)
             throw input_refused("--corridor needs two or more cross-sections (--xs, or the project's).");
         step_progress steps = standard_error_steps();
-        load_terrain_step(work, dmt_files_, steps);
+        // Without merged points and bank elevations from the terrain, the DEM needs only its
+        // cells: a LAS terrain goes straight into them, its points never held as a matrix.
+        if (points_out_.empty() && !lines && cell > 0 && corridor <= 0 && dmt_files_.size() == 1 &&
+            is_uncompressed_las(dmt_files_.front())) {
+            steps.begin("load");
+            work.load_terrain_into_cells(dmt_files_.front(), cell, channel_margin,
+                                         [&steps](double fraction) { return steps.may_go_on(fraction); });
+            steps.finish();
+        } else {
+            load_terrain_step(work, dmt_files_, steps);
+        }
         if (lines)
             options_.load_cross_sections(work, out, true);
         options_.require_coordinates_in_metres(work, true);

@@ -80,6 +80,12 @@ void settings_options::add_dem_options(CLI::App* app, bool cell)
                [&align](project_settings& s) {
                    s.dem.alignment = align == "edge" ? cell_alignment::edge : cell_alignment::centre;
                });
+    std::string& fill = text();
+    when_typed(app->add_option("--fill", fill, "Who fills the cells without a point within two cells of one: gdal "
+                                               "(default: GDAL's fill) or own (the same inverse-distance rule on "
+                                               "every core, without GDAL's passes along rows and columns)")
+                   ->check(CLI::IsMember({"gdal", "own"})),
+               [&fill](project_settings& s) { s.dem.fill = fill == "own" ? gap_filler::own : gap_filler::gdal; });
     number_option& taper = number("--taper", rules::non_negative);
     when_typed(add_number(app, taper, "Transition beyond each end in metres (default: the end's width; 0: none)"),
                [&taper](project_settings& s) { s.dem.taper = taper.value(); });

@@ -40,6 +40,7 @@ void type_settings(sett_dlg& d, const project_settings& value)
     d.keep_flagged_box->SetValue(value.terrain.keep_flagged);
     type_into(d.corridor_field, text_of(value.terrain.corridor));
     d.cells_choice->SetSelection(value.dem.alignment == cell_alignment::edge ? 1 : 0);
+    d.fill_choice->SetSelection(value.dem.fill == gap_filler::own ? 1 : 0);
     type_into(d.taper_field, value.dem.taper ? text_of(*value.dem.taper) : wxString());
     click(d.ok_button);
 }

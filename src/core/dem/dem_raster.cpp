@@ -1,4 +1,6 @@
 #include "core/dem/dem_raster.h"
+#include "core/dem/gap_fill.h"
+#include "core/dem/terrain_cells.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +19,6 @@
 #include <ogr_spatialref.h>
 
 #include "core/io/file_replacement.h"
-#include "core/huge_pages.h"
 #include "core/memory_check.h"
 #include "core/model/checks.h"
 #include "core/io/gdal_support.h"
@@ -79,121 +80,28 @@ dataset dataset_over(const dem_raster& dem)
 
 namespace
 {
-// A cell's running sum of elevations and count of points, side by side: one cache line
-// a point.
-struct cell_sum
-{
-    double sum;    // of weight x elevation
-    double weight; // a point inside the cell 1, on an edge 1/2, on a corner 1/4
-};
-
-// Where a coordinate, in cells from the grid's edge, falls: the cell, or the two cells
-// whose shared edge it lies on (within a ten-millionth of a cell: the coordinates' rounding).
-struct cell_span
-{
-    double first;
-    bool on_edge;
-};
-inline cell_span span_of(double f)
-{
-    const double nearest = std::round(f);
-    if (std::fabs(f - nearest) <= 1e-7)
-        return {nearest - 1, true};
-    return {std::floor(f), false};
-}
-
-// Adds the elevation of every terrain point whose cell lies in rows first_row .. last_row - 1
-// to that cell's sum and count.
-void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, int first_row, int last_row,
-                        cell_sum* sums)
-{
-    if (terrain.n_rows == 0 || terrain.n_cols < 3)
-        return; // no column to point into
-    const double* xs = terrain.colptr(0);
-    const double* ys = terrain.colptr(1);
-    const double* zs = terrain.colptr(2);
-    // In blocks: the cells of a block's points are found and fetched from memory together,
-    // then summed, so that the fetches overlap instead of each waiting for the last.
-    constexpr arma::uword block = 64;
-    constexpr std::size_t none = ~std::size_t{0};
-    std::size_t cell_of[block];
-    for (arma::uword first = 0; first < terrain.n_rows; first += block) {
-        const arma::uword n = std::min(block, terrain.n_rows - first);
-        for (arma::uword j = 0; j < n; ++j) {
-            const double x = xs[first + j], y = ys[first + j], z = zs[first + j];
-            cell_of[j] = none;
-            if (!std::isfinite(x) || !std::isfinite(z))
-                continue;
-            const cell_span r = span_of((grid.top - y) / grid.cell_height);
-            const cell_span c = span_of((x - grid.left) / grid.cell_width);
-            if (r.on_edge || c.on_edge) {
-                // A point on an edge is shared by the cells on either side, so that a cell's
-                // points have their centroid at its centre whatever the lattice under it.
-                const double w = (r.on_edge ? 0.5 : 1.0) * (c.on_edge ? 0.5 : 1.0);
-                for (double rr = r.first; rr <= r.first + r.on_edge; ++rr)
-                    for (double cc = c.first; cc <= c.first + c.on_edge; ++cc)
-                        if (rr >= first_row && rr < last_row && cc >= 0 && cc < grid.columns) {
-                            cell_sum& cell = sums[static_cast<std::size_t>(rr) * grid.columns + static_cast<std::size_t>(cc)];
-                            cell.sum += w * z;
-                            cell.weight += w;
-                        }
-                continue;
-            }
-            const bool inside = r.first >= first_row && r.first < last_row && c.first >= 0 && c.first < grid.columns;
-            cell_of[j] = inside ? static_cast<std::size_t>(r.first) * grid.columns + static_cast<std::size_t>(c.first) : none;
-            if (inside)
-                __builtin_prefetch(sums + cell_of[j], 1);
-        }
-        for (arma::uword j = 0; j < n; ++j)
-            if (cell_of[j] != none) {
-                sums[cell_of[j]].sum += zs[first + j];
-                sums[cell_of[j]].weight += 1;
-            }
-    }
-}
-
-// Zeroed memory that is touched first where it is used, in 2 MB pages where the kernel
-// allows: the sums' first touch is at random, and on 4 kB pages its page faults cost more
-// than the sums.
-struct free_memory
-{
-    void operator()(void* p) const { std::free(p); }
-};
-std::unique_ptr<cell_sum[], free_memory> zeroed_sums(std::size_t n)
-{
-    std::unique_ptr<cell_sum[], free_memory> sums(static_cast<cell_sum*>(std::calloc(n, sizeof(cell_sum))));
-    if (!sums)
-        throw std::bad_alloc();
-    ask_for_huge_pages(sums.get(), n * sizeof(cell_sum));
-    return sums;
-}
-} // namespace
-
-namespace
-{
 // Each cell the mean elevation of the terrain points in it, or no_data; whether any cell
 // was left without a point.
 bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& steps)
 {
-    const raster_geometry& grid = dem.grid;
-    const std::size_t n = static_cast<std::size_t>(grid.rows) * grid.columns;
-    const auto sums = zeroed_sums(n);
-    // Each core takes a band of rows and every point that falls in it: the sums it touches
-    // at random are a share of the grid's, and no two cores touch the same cell.
-    const int bands = static_cast<int>(threads_for(terrain.n_rows >= 100'000));
-    in_parallel(static_cast<std::size_t>(bands), [&](std::size_t k) {
-        const int b = static_cast<int>(k);
-        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sums.get());
-    });
-    steps.report(0.9);
-    dem.cells.resize(n);
-    bool any_gap = false;
-    for (std::size_t k = 0; k < n; ++k) {
-        const cell_sum& cell = sums[k];
-        dem.cells[k] = cell.weight > 0 ? static_cast<float>(cell.sum / cell.weight) : dem.no_data;
-        any_gap |= !(cell.weight > 0);
+    const arma::uword n = terrain.n_cols < 3 ? 0 : terrain.n_rows; // no column to point into
+    const unsigned threads = cell_threads(static_cast<double>(n));
+    // Batches of a tenth of the points (at least 4 million): their lists cost at most a
+    // twentieth of the matrix beside it.
+    const arma::uword batch = std::max<arma::uword>(4'000'000, n / 10);
+    terrain_sums sums(dem.grid, threads, static_cast<double>(std::min(batch, n)));
+    const double* xs = n ? terrain.colptr(0) : nullptr;
+    const double* ys = n ? terrain.colptr(1) : nullptr;
+    const double* zs = n ? terrain.colptr(2) : nullptr;
+    for (arma::uword first = 0; first < n; first += batch) {
+        const arma::uword size = std::min(batch, n - first);
+        sums.add_batch([&](unsigned t, terrain_sums& into) {
+            for (arma::uword i = first + size * t / threads, end = first + size * (t + 1) / threads; i < end; ++i)
+                into.add(t, xs[i], ys[i], zs[i]);
+        });
+        steps.report(0.9 * static_cast<double>(first + size) / static_cast<double>(n));
     }
-    return any_gap;
+    return sums.means(dem.cells, dem.no_data);
 }
 
 // GDAL's progress callback: how far the step is, and whether to go on.
@@ -225,11 +133,16 @@ bool fill_band(std::vector<float>& band, const dem_raster& dem, GDALProgressFunc
     return filled == CE_None;
 }
 
-// The fill works on bands of rows, one a core: a cell's value comes only from cells within
+// GDAL's fill works on bands of rows, one a core: a cell's value comes only from cells within
 // the search distance, so each band is filled with a margin of rows around it, and only its
-// own rows are kept. Bands without a gap are left alone.
-void fill_gaps(dem_raster& dem, const step_progress& steps)
+// own rows are kept. Bands without a gap are left alone. Ours (gap_fill.h) fills every row
+// on its own.
+void fill_gaps(dem_raster& dem, const step_progress& steps, gap_filler filler)
 {
+    if (filler == gap_filler::own) {
+        fill_gaps_within(dem, gap_search_cells, steps);
+        return;
+    }
     register_gdal();
     const quiet_gdal quiet;
     const std::size_t width = static_cast<std::size_t>(dem.grid.columns);
@@ -413,17 +326,26 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     if (!std::isfinite(cell) || !(cell > 0))
         throw input_refused(field + ": the cell size must be a number of metres above 0.");
     const terrain_extent e = extent_of(terrain);
-    const double min_x = e.min_x, max_x = e.max_x, min_y = e.min_y, max_y = e.max_y, points = e.points;
+    std::optional<terrain_lattice> lattice;
+    if (align != cell_alignment::edge && e.min_x <= e.max_x)
+        lattice = lattice_under(terrain, cell);
+    return grid_for_points(e.min_x, e.max_x, e.min_y, e.max_y, e.points, lattice, cell, field);
+}
+
+raster_geometry grid_for_points(double min_x, double max_x, double min_y, double max_y, double points,
+                                const std::optional<terrain_lattice>& lattice, double cell, const std::string& field)
+{
+    if (!std::isfinite(cell) || !(cell > 0))
+        throw input_refused(field + ": the cell size must be a number of metres above 0.");
     if (!(min_x <= max_x))
         throw input_refused("The terrain holds no point with an elevation: there is nothing to make a DEM of.");
     double edge_x = 0, edge_y = 0;
-    if (align != cell_alignment::edge)
-        if (const auto lattice = lattice_under(terrain, cell)) {
-            // Edges halfway between the lattice's points: a cell of m spacings holds m x m
-            // points whose centroid is its centre.
-            edge_x = lattice->offset_x - lattice->spacing / 2;
-            edge_y = lattice->offset_y - lattice->spacing / 2;
-        }
+    if (lattice) {
+        // Edges halfway between the lattice's points: a cell of m spacings holds m x m
+        // points whose centroid is its centre.
+        edge_x = lattice->offset_x - lattice->spacing / 2;
+        edge_y = lattice->offset_y - lattice->spacing / 2;
+    }
     const raster_geometry g = grid_for_extent(min_x, max_x, min_y, max_y, cell, field, edge_x, edge_y);
     // A grid far finer than its points is almost all gaps, and only costs time and memory.
     const double cells = static_cast<double>(g.columns) * g.rows;
@@ -436,7 +358,8 @@ raster_geometry grid_over(const arma::mat& terrain, double cell, const std::stri
     return g;
 }
 
-dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data, step_progress steps)
+dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, float no_data, step_progress steps,
+                         gap_filler fill)
 {
     dem_raster dem;
     dem.grid = grid;
@@ -446,7 +369,29 @@ dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid, 
     steps.finish();
     steps.begin("gaps");
     if (any_gap)
-        fill_gaps(dem, steps);
+        fill_gaps(dem, steps, fill);
+    steps.finish();
+    return dem;
+}
+
+dem_raster terrain_cells_of_means(std::vector<float> means, const raster_geometry& grid, float no_data,
+                                  step_progress steps, gap_filler fill)
+{
+    dem_raster dem;
+    dem.grid = grid;
+    dem.no_data = no_data;
+    steps.begin("cells");
+    bool any_gap = false;
+    for (float& v : means)
+        if (std::isnan(v)) {
+            v = no_data;
+            any_gap = true;
+        }
+    dem.cells = std::move(means);
+    steps.finish();
+    steps.begin("gaps");
+    if (any_gap)
+        fill_gaps(dem, steps, fill);
     steps.finish();
     return dem;
 }

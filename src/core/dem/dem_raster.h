@@ -57,6 +57,12 @@ struct terrain_lattice
 };
 std::optional<terrain_lattice> lattice_under(const arma::mat& terrain, double cell);
 
+// The grid grid_over makes from what it judges of the points: their extent (of those with
+// finite x, y and an elevation), their number, and the lattice under them (none: scattered,
+// or `edge`).
+raster_geometry grid_for_points(double min_x, double max_x, double min_y, double max_y, double points,
+                                const std::optional<terrain_lattice>& lattice, double cell, const std::string& field);
+
 // The same grid from an extent alone (a LAS header's), with the same refusals but the one
 // per point: checked before the points are read. Cell edges lie at edge_x + k * cell (and
 // edge_y + k * cell).
@@ -68,9 +74,17 @@ raster_geometry grid_for_extent(double min_x, double max_x, double min_y, double
 // too a lattice's points have their centroid at the cell's centre; cells without
 // points but with data within two cells are filled from their neighbours (GDAL's fill of
 // gaps), the rest stay no_data. A raster terrain in its own grid gives its own cells back.
-// `steps` hears the steps "cells" and "gaps"; it may cancel them (job_cancelled).
+// `steps` hears the steps "cells" and "gaps"; it may cancel them (job_cancelled). `fill`
+// says who fills the gaps.
 dem_raster terrain_cells(const arma::mat& terrain, const raster_geometry& grid,
-                         float no_data = dem_raster::default_no_data, step_progress steps = {});
+                         float no_data = dem_raster::default_no_data, step_progress steps = {},
+                         gap_filler fill = gap_filler::gdal);
+
+// The terrain in cells summed elsewhere (each a mean elevation, NaN where no point fell):
+// those without a point become no_data and are filled as terrain_cells fills them. `steps`
+// hears the steps "cells" and "gaps".
+dem_raster terrain_cells_of_means(std::vector<float> means, const raster_geometry& grid, float no_data,
+                                  step_progress steps = {}, gap_filler fill = gap_filler::gdal);
 
 // The NoData value for a DEM of these points: -9999, unless an elevation is -9999 (as a
 // Float32), then the lowest Float32, which no elevation that fits the type can be but that

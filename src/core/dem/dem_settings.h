@@ -12,6 +12,14 @@ enum class cell_alignment
     edge
 };
 
+// Which filler fills the cells without a point near cells with one: GDAL's own fill, or
+// ours, the same inverse-distance rule on all cores (see gap_fill.h).
+enum class gap_filler
+{
+    gdal,
+    own
+};
+
 struct dem_settings
 {
     // Cell size in metres; 0: not chosen (a raster terrain keeps its own cells).
@@ -23,6 +31,7 @@ struct dem_settings
     // The most ground above the water level the bed may cut away, in cubic metres (none: a
     // tenth of the water the channel holds): more is a bed wider than its channel.
     std::optional<double> max_dry_cut;
+    gap_filler fill = gap_filler::gdal;
 
     bool operator==(const dem_settings&) const = default;
 };

@@ -11,6 +11,7 @@
 
 #include "core/huge_pages.h"
 #include "core/io/las_header.h"
+#include "core/io/las_records.h"
 #include "core/io/laz_chunk.h"
 #include "core/io/laz_chunk_table.h"
 #include "core/io/open_file.h"
@@ -25,13 +26,11 @@ namespace
 using las::field;
 using las::refuse;
 using las_header = las::header;
-
-// The records first .. last - 1, read by one worker: a share of a LAS file, a chunk of LAZ.
-struct record_run
-{
-    std::uint64_t first = 0, last = 0;
-    std::size_t chunk = 0;
-};
+using las::class_choice;
+using las::coordinate_scaling;
+using las::left_out_counts;
+using las::point_reader;
+using las::record_run;
 
 std::vector<record_run> las_shares(unsigned shares, std::uint64_t count)
 {
@@ -40,85 +39,6 @@ std::vector<record_run> las_shares(unsigned shares, std::uint64_t count)
         runs.push_back({count * s / shares, count * (s + 1) / shares});
     return runs;
 }
-
-// x = X * scale + offset, computed so that a decimal scale (0.01, 0.001) with an offset in
-// whole units of it gives the same double as the decimal text of that coordinate: the whole
-// number of units divided once by the power of ten is rounded once, as a text parser rounds.
-class coordinate_scaling
-{
-public:
-    coordinate_scaling(double scale, double offset) : scale_(scale), offset_(offset)
-    {
-        double power = 1;
-        for (int k = 0; k <= 9; ++k, power *= 10) {
-            const double units = offset * power;
-            if (std::fabs(scale * power - 1) < 1e-12 && units == std::nearbyint(units) && std::fabs(units) < 0x1p52) {
-                divisor_ = power;
-                offset_units_ = units;
-                return;
-            }
-        }
-    }
-
-    double operator()(std::int32_t raw) const
-    {
-        return divisor_ ? (raw + offset_units_) / divisor_ : raw * scale_ + offset_;
-    }
-
-private:
-    double scale_, offset_;
-    double divisor_ = 0, offset_units_ = 0;
-};
-
-class point_reader
-{
-public:
-    point_reader(const std::string& path, const open_file& file, const las_header& h)
-        : path_(path), file_(file), h_(h), class_at_(h.format >= 6 ? 16 : 15), class_mask_(h.format >= 6 ? 0xFF : 0x1F)
-    {
-    }
-
-    // Calls visit(record) for each record of the run.
-    template <typename Visit> void read(const record_run& run, Visit visit) const
-    {
-        const std::uint64_t first = run.first, last = run.last;
-        const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / h_.record_length);
-        std::vector<char> block(per_block * h_.record_length);
-        for (std::uint64_t i = first; i < last;) {
-            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(per_block, last - i));
-            const std::size_t bytes = n * h_.record_length;
-            if (file_.read(block.data(), bytes, h_.point_offset + i * h_.record_length) != bytes)
-                refuse(path_, "the file became shorter while it was being read (did another program change it?)");
-            for (std::size_t k = 0; k < n; ++k)
-                visit(block.data() + k * h_.record_length);
-            i += n;
-        }
-    }
-
-    unsigned point_class(const char* record) const
-    {
-        return static_cast<unsigned char>(record[class_at_]) & class_mask_;
-    }
-
-    // Why a record is left out whatever its class: 1 withheld, 2 overlap (a flag from point
-    // format 6 on; class 12 before it, when `overlap_class`); 0 when it is not.
-    unsigned left_out(const char* record, bool overlap_class) const
-    {
-        const auto flags = static_cast<unsigned char>(record[15]);
-        if (h_.format >= 6)
-            return flags & 0x04 ? 1 : flags & 0x08 ? 2 : 0;
-        return flags & 0x80 ? 1 : overlap_class && (flags & 0x1F) == 12 ? 2 : 0;
-    }
-
-protected:
-    const std::string& path_;
-    const open_file& file_;
-    const las_header& h_;
-
-private:
-    std::size_t class_at_;
-    unsigned class_mask_;
-};
 
 // The records of a LAZ file, decoded a chunk at a time.
 class laz_point_reader : public point_reader
@@ -158,55 +78,10 @@ private:
     const std::vector<laz::chunk>& chunks_;
 };
 
-// The classes as runs ("2, 5 to 9"): every class chosen is not 256 numbers in a message.
-std::string class_list(std::vector<int> classes)
-{
-    std::sort(classes.begin(), classes.end());
-    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
-    if (classes.size() == 256)
-        return "every class, 0 to 255";
-    std::string text;
-    for (std::size_t k = 0; k < classes.size();) {
-        std::size_t end = k;
-        while (end + 1 < classes.size() && classes[end + 1] == classes[end] + 1)
-            ++end;
-        text += (text.empty() ? "" : ", ") + std::to_string(classes[k]);
-        if (end > k)
-            text += (end == k + 1 ? ", " : " to ") + std::to_string(classes[end]);
-        k = end + 1;
-    }
-    return text;
-}
 // Where the points taken are written: three columns, a row a record.
 struct point_columns
 {
     double *x = nullptr, *y = nullptr, *z = nullptr;
-};
-
-struct class_choice
-{
-    std::array<bool, 256> take{};
-    bool overlap_class = true; // class 12 of the older formats is overlap, unless asked for
-    bool keep_flagged = false; // withheld and overlap points taken as any other
-    const corridor* within = nullptr; // points outside it are passed over
-    std::string classes;
-};
-
-class_choice choose(const std::vector<int>& classes)
-{
-    class_choice choice;
-    for (const int c : classes) {
-        choice.take[static_cast<std::size_t>(c)] = true;
-        choice.overlap_class = choice.overlap_class && c != 12;
-    }
-    choice.classes = class_list(classes);
-    return choice;
-}
-
-// Points of the chosen classes left out as withheld and as overlap.
-struct left_out_counts
-{
-    std::uint64_t withheld = 0, overlap = 0, outside = 0;
 };
 
 // One pass over the records: the workers take the runs in turn, each writing a run's chosen
@@ -381,7 +256,7 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
             runs.push_back({chunks[k].first_point, chunks[k].first_point + chunks[k].points, k});
     else
         runs = las_shares(threads, h.count);
-    class_choice choice = choose(classes.empty() ? default_las_classes : classes);
+    class_choice choice = las::choose(classes.empty() ? default_las_classes : classes);
     choice.keep_flagged = keep_flagged;
     choice.within = within;
     result.classes = choice.classes;
@@ -418,20 +293,14 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     };
     read_choice();
     const std::uint64_t taken = result.taken;
-    if (classes.empty() && taken == 0 && left.withheld + left.overlap + left.outside == 0) {
+    const bool every_class = classes.empty() && taken == 0 && left.withheld + left.overlap + left.outside == 0;
+    if (every_class) {
         choice.take.fill(true);
         read_choice();
-        result.note = std::string(h.compressed ? "LAZ: " : "LAS: ") + std::to_string(h.count) +
-                      " points, none classified as ground (2) or water (9): every point is taken";
-    } else {
-        result.note = std::string(h.compressed ? "LAZ: " : "LAS: ") + std::to_string(taken) + " of " + std::to_string(h.count) + " points, of classes " +
-                      result.classes;
     }
+    result.note = las::taken_note(h.compressed, h.count, taken, every_class, result.classes, left);
     result.outside = left.outside;
     result.left_out = left.withheld + left.overlap;
-    if (result.left_out > 0)
-        result.note += "; left out: " + std::to_string(left.withheld) + " withheld, " + std::to_string(left.overlap) +
-                       " overlap";
     if (progress && !progress(1.0))
         throw load_cancelled();
     return result;

@@ -57,6 +57,7 @@ void project::take_terrain(terrain_file terrain)
     dmt_crs = std::move(terrain.crs);
     dmt_grid = terrain.grid;
     dmt_note = std::move(terrain.note);
+    dmt_cells.reset();
     terrain_index_.reset();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "core/dem/channel.h"
@@ -113,7 +114,7 @@ bool project::terrain_crs_readable() const
 
 void project::require_terrain_and_site(const char* what) const
 {
-    if (dmt_points.n_rows == 0)
+    if (dmt_points.n_rows == 0 && !dmt_cells)
         throw input_refused(std::string("There is no terrain to make ") + what + " of: load a DMT first.");
     if (site_points.n_rows == 0 || !run_site_type)
         throw input_refused(std::string("There is no site to put into ") + what + " yet: press RUN first.");
@@ -124,7 +125,12 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     require_terrain_and_site("a DEM");
     dem_made made;
     raster_geometry grid;
-    if (cell == 0 && dmt_grid)
+    if (dmt_cells && cell != dmt_cells->grid.cell_width)
+        throw input_refused("Cell size: the terrain was read into cells of " + checks::num(dmt_cells->grid.cell_width) +
+                            " m; load it again for cells of another size.");
+    if (dmt_cells)
+        grid = dmt_cells->grid;
+    else if (cell == 0 && dmt_grid)
         grid = *dmt_grid;
     else if (cell == 0)
         throw input_refused("Cell size: the terrain is a cloud of points; give the DEM's cell size in metres.");
@@ -162,7 +168,18 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     // Every elevation must fit the raster's type, and the NoData value must be one none has.
     require_float32_elevations(dmt_points, "Terrain");
     require_float32_elevations(site_points, "Site");
-    made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points), steps);
+    if (dmt_cells) {
+        // The elevations no_data_for looks for, as the whole terrain holds them.
+        arma::mat held(0, 3);
+        if (dmt_cells->holds_default_no_data)
+            held.insert_rows(0, arma::rowvec{0, 0, dem_raster::default_no_data});
+        if (dmt_cells->holds_lowest)
+            held.insert_rows(0, arma::rowvec{0, 0, -std::numeric_limits<float>::max()});
+        made.dem = terrain_cells_of_means(dmt_cells->means, grid, no_data_for(held, site_points), steps,
+                                          settings_.dem.fill);
+    } else {
+        made.dem = terrain_cells(dmt_points, grid, no_data_for(dmt_points, site_points), steps, settings_.dem.fill);
+    }
     made.dem.crs_wkt = std::move(wkt);
     steps.begin("bed");
     made.report = hydraulic_report();
@@ -200,7 +217,10 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
                " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
-    made.log += settings_.dem.alignment == cell_alignment::centre && !dmt_grid && lattice_under(dmt_points, grid.cell_width)
+    const bool on_lattice = dmt_cells ? dmt_cells->on_lattice
+                                      : settings_.dem.alignment == cell_alignment::centre && !dmt_grid &&
+                                            lattice_under(dmt_points, grid.cell_width).has_value();
+    made.log += on_lattice
                     ? "DEM: the terrain's points lie on a lattice; the cells' edges lie halfway between them\n"
                     : "DEM: cell edges at whole multiples of the cell size\n";
     made.log += settings_.dem.taper && *settings_.dem.taper == 0
@@ -245,5 +265,8 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
 arma::mat project::merged_points() const
 {
     require_terrain_and_site("merged points");
+    if (dmt_cells)
+        throw input_refused("The terrain was read straight into the DEM's cells, without its points: load it again "
+                            "to merge its points.");
     return ::merged_points(dmt_points, site_points, outline_of(*this));
 }

@@ -270,6 +270,10 @@ void take_key(project_file& p, const std::string& section, const std::string& ke
         if (value != "centre" && value != "edge")
             r.fail("cells must be centre or edge");
         p.settings.dem.alignment = value == "edge" ? cell_alignment::edge : cell_alignment::centre;
+    } else if (where == "dem.fill") {
+        if (value != "gdal" && value != "own")
+            r.fail("fill must be gdal or own");
+        p.settings.dem.fill = value == "own" ? gap_filler::own : gap_filler::gdal;
     } else if (where == "dem.taper") {
         p.settings.dem.taper = r.number(key, value, rules::non_negative);
     } else {
@@ -341,6 +345,7 @@ std::string project_file_text(const project_file& p, const std::string& path)
     text += std::string("cells = ") + (p.settings.dem.alignment == cell_alignment::edge ? "edge" : "centre") + "\n";
     if (p.settings.dem.taper)
         text += "taper = " + number_text(*p.settings.dem.taper) + "\n";
+    text += std::string("fill = ") + (p.settings.dem.fill == gap_filler::own ? "own" : "gdal") + "\n";
     return text;
 }
 

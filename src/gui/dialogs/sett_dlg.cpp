@@ -58,6 +58,8 @@ const long sett_dlg::ID_TEXTCTRL11 = wxNewId();
 const long sett_dlg::ID_CHECKBOX1 = wxNewId();
 const long sett_dlg::ID_STATICTEXT23 = wxNewId();
 const long sett_dlg::ID_CHOICE4 = wxNewId();
+const long sett_dlg::ID_STATICTEXT24 = wxNewId();
+const long sett_dlg::ID_CHOICE5 = wxNewId();
 const long sett_dlg::ID_BUTTON1 = wxNewId();
 const long sett_dlg::ID_BUTTON2 = wxNewId();
 const long sett_dlg::ID_BUTTON3 = wxNewId();
@@ -272,6 +274,10 @@ void sett_dlg::create_controls()
     right->Add(keep_flagged_box, 0, wxALIGN_CENTER_VERTICAL);
     cells_choice = choice(ID_CHOICE3, "centred on lattice points", "edges on whole multiples", "ID_CHOICE3");
     row(ID_STATICTEXT20, "DEM cells :", "ID_STATICTEXT20", cells_choice);
+    fill_choice = choice(ID_CHOICE5, "GDAL's fill", "ours, on every core", "ID_CHOICE5");
+    fill_choice->SetToolTip("Who fills the DEM's cells without a point within two cells of one; both weigh the "
+                            "nearest cells with data by the inverse of their distance.");
+    row(ID_STATICTEXT24, "DEM gap fill :", "ID_STATICTEXT24", fill_choice);
     taper_field = field(ID_TEXTCTRL10, "", wxSize(200, -1), "ID_TEXTCTRL10");
     taper_field->SetToolTip("How far beyond the first and last cross-section the burned bed rises back to the "
                             "terrain. Empty: the end cross-section's width; 0: the channel ends cut.");
@@ -343,6 +349,7 @@ void sett_dlg::show(const project_settings& value)
     corridor_field->ChangeValue(terrain.corridor > 0 ? field_text(terrain.corridor) : wxString());
 
     cells_choice->SetSelection(value.dem.alignment == cell_alignment::edge ? 1 : 0);
+    fill_choice->SetSelection(value.dem.fill == gap_filler::own ? 1 : 0);
     taper_field->ChangeValue(value.dem.taper ? field_text(*value.dem.taper) : wxString());
 }
 
@@ -407,6 +414,7 @@ bool sett_dlg::read_fields(project_settings& value) const
     value.terrain.crs = crs_text;
     value.terrain.keep_flagged = keep_flagged_box->GetValue();
     value.dem.alignment = cells_choice->GetSelection() == 1 ? cell_alignment::edge : cell_alignment::centre;
+    value.dem.fill = fill_choice->GetSelection() == 1 ? gap_filler::own : gap_filler::gdal;
     run_settings& run = value.run;
     run.params.set_size(1, 4);
     for (int k = 0; k < 4; ++k)

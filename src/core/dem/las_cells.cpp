@@ -1,0 +1,193 @@
+#include "core/dem/las_cells.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "core/dem/dem_raster.h"
+#include "core/dem/terrain_cells.h"
+#include "core/io/file_stamp.h"
+#include "core/io/las_stream.h"
+#include "core/io/terrain_reader.h"
+#include "core/parallel.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+// What the first pass learns of one piece's points taken.
+struct piece_facts
+{
+    std::uint64_t taken = 0;
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    bool default_no_data = false, lowest = false;
+    bool unusual = false; // an infinite coordinate, or an elevation no Float32 holds
+};
+
+void learn(piece_facts& f, const double* x, const double* y, const double* z, std::size_t n)
+{
+    const float lowest = -std::numeric_limits<float>::max();
+    const double limit = std::numeric_limits<float>::max();
+    for (std::size_t k = 0; k < n; ++k) {
+        f.min_x = std::min(f.min_x, x[k]);
+        f.max_x = std::max(f.max_x, x[k]);
+        f.min_y = std::min(f.min_y, y[k]);
+        f.max_y = std::max(f.max_y, y[k]);
+        const float as_float = static_cast<float>(z[k]);
+        f.default_no_data |= as_float == dem_raster::default_no_data;
+        f.lowest |= as_float == lowest;
+        f.unusual |= std::isinf(x[k]) || std::isinf(y[k]) || !(std::fabs(z[k]) <= limit);
+    }
+    f.taken += n;
+}
+
+// Runs work(piece, thread) over the pieces first .. last - 1 on `threads` threads, the
+// pieces handed out in turn; the calling thread reports the share done and stops them all
+// when `progress` cancels.
+template <typename Work>
+void over_pieces(std::size_t count, unsigned threads, const load_progress& progress, double from, double to, Work work)
+{
+    std::atomic<std::size_t> next{0}, done{0};
+    std::atomic<bool> cancelled{false};
+    in_parallel(threads, [&](std::size_t t) {
+        for (std::size_t k; !cancelled && (k = next++) < count;) {
+            work(k, static_cast<unsigned>(t));
+            const std::size_t finished = ++done;
+            if (t == 0 && progress && !progress(from + (to - from) * static_cast<double>(finished) / count))
+                cancelled = true;
+        }
+    });
+    if (cancelled)
+        throw load_cancelled();
+}
+
+// The record of the j-th point taken (from 0), by the pieces' counts and the taken records' bits.
+std::uint64_t record_of(std::uint64_t j, const std::vector<piece_facts>& facts, const std::vector<std::uint64_t>& bits)
+{
+    std::size_t piece = 0;
+    while (j >= facts[piece].taken)
+        j -= facts[piece++].taken;
+    for (std::size_t word = piece * las_stream::piece_records / 64;; ++word) {
+        const auto n = static_cast<std::uint64_t>(std::popcount(bits[word]));
+        if (j < n) {
+            std::uint64_t w = bits[word];
+            for (; j > 0; --j)
+                w &= w - 1; // the lowest set bits before the j-th
+            return word * 64 + static_cast<std::uint64_t>(std::countr_zero(w));
+        }
+        j -= n;
+    }
+}
+
+// The lists of x, y, z, each freed once copied, as one matrix of their points.
+arma::mat gathered(std::vector<std::vector<double>>& lists)
+{
+    std::size_t rows = 0;
+    for (const std::vector<double>& l : lists)
+        rows += l.size() / 3;
+    arma::mat points(rows, 3);
+    std::size_t row = 0;
+    for (std::vector<double>& l : lists) {
+        for (std::size_t k = 0; k + 2 < l.size(); k += 3, ++row)
+            for (arma::uword c = 0; c < 3; ++c)
+                points(row, c) = l[k + c];
+        std::vector<double>().swap(l);
+    }
+    return points;
+}
+
+// The points lattice_under judges from: those at every (n / 4096)-th place of the matrix.
+arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std::vector<piece_facts>& facts,
+                          const std::vector<std::uint64_t>& bits)
+{
+    const std::uint64_t step = std::max<std::uint64_t>(1, taken / 4096);
+    arma::mat samples((taken + step - 1) / step, 3);
+    for (std::uint64_t j = 0, row = 0; j < taken; j += step, ++row) {
+        const auto p = file.point_at(record_of(j, facts, bits));
+        samples.row(row) = arma::rowvec{p[0], p[1], p[2]};
+    }
+    return samples;
+}
+} // namespace
+
+std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
+                                                bool keep_flagged, double cell, cell_alignment align,
+                                                const std::string& field, const corridor* keep,
+                                                const load_progress& progress)
+{
+    const unchanged_while_read same(path);
+    las_stream file(path, classes, keep_flagged, nullptr);
+    const std::size_t pieces = file.pieces();
+    const unsigned threads = cell_threads(static_cast<double>(file.records()));
+    std::vector<piece_facts> facts(pieces);
+    std::vector<std::uint64_t> bits;
+    std::uint64_t taken = 0;
+    for (int pass = 0; pass < 2; ++pass) { // a second time for every class, when the file has neither ground nor water
+        file.forget_counts();
+        facts.assign(pieces, {});
+        bits.assign((file.records() + 63) / 64, 0);
+        over_pieces(pieces, threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
+            file.read(k, t, [&](const double* x, const double* y, const double* z, std::size_t n) { learn(facts[k], x, y, z, n); },
+                      bits.data());
+        });
+        taken = 0;
+        for (const piece_facts& f : facts)
+            taken += f.taken;
+        if (pass == 1 || !file.take_every_class_if_none(taken))
+            break;
+    }
+    las_terrain_cells made;
+    made.file = file.summary(taken);
+    require_las_points(path, made.file);
+    piece_facts all;
+    for (const piece_facts& f : facts) {
+        if (f.unusual)
+            return std::nullopt;
+        all.min_x = std::min(all.min_x, f.min_x);
+        all.max_x = std::max(all.max_x, f.max_x);
+        all.min_y = std::min(all.min_y, f.min_y);
+        all.max_y = std::max(all.max_y, f.max_y);
+        made.holds_default_no_data |= f.default_no_data;
+        made.holds_lowest |= f.lowest;
+    }
+    std::optional<terrain_lattice> lattice;
+    if (align != cell_alignment::edge && taken > 0)
+        lattice = lattice_under(lattice_samples(file, taken, facts, bits), cell);
+    made.on_lattice = lattice.has_value();
+    bits = {};
+    made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(taken), lattice, cell, field);
+
+    // The second pass, in batches of pieces, each thread summing a run of them in turn.
+    // About 4 million records a batch, a whole number of pieces for each thread.
+    const std::size_t batch = threads * ((4'000'000 / las_stream::piece_records + threads - 1) / threads);
+    auto sums = std::make_unique<terrain_sums>(made.grid, threads, static_cast<double>(batch * las_stream::piece_records));
+    // The points kept, a list a thread a batch, in file order one after the other.
+    std::vector<std::vector<double>> kept;
+    for (std::size_t first = 0; first < pieces; first += batch) {
+        const std::size_t size = std::min(batch, pieces - first);
+        const std::size_t lists = kept.size();
+        kept.resize(lists + threads);
+        sums->add_batch([&](unsigned t, terrain_sums& into) {
+            std::vector<double>& mine = kept[lists + t];
+            for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k)
+                file.read(k, t, [&](const double* x, const double* y, const double* z, std::size_t n) {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        into.add(t, x[i], y[i], z[i]);
+                        if (keep && keep->keeps(x[i], y[i]))
+                            mine.insert(mine.end(), {x[i], y[i], z[i]});
+                    }
+                });
+        });
+        if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
+            throw load_cancelled();
+    }
+    sums->means(made.means, NAN);
+    sums.reset(); // its memory is free before the kept points are gathered
+    made.file.points = gathered(kept);
+    same.check();
+    if (progress && !progress(1.0))
+        throw load_cancelled();
+    return made;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// A LAS terrain read straight into a DEM's cells, for a DEM that needs no point matrix: the
+// file is read twice from the page cache, once for the grid (the extent of the points taken,
+// the lattice under them) and once summing each point into its cell as it is scaled. Only
+// the points near the cross-sections are kept as points. The cells are those terrain_cells
+// makes of the loaded matrix, to the bit.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dem/dem_settings.h"
+#include "core/io/las_reader.h"
+#include "core/io/terrain_file.h"
+
+struct las_terrain_cells
+{
+    las_points file;          // what the load took; `points`: those kept
+    raster_geometry grid;
+    std::vector<float> means; // each cell's mean elevation, NaN where no point fell
+    bool on_lattice = false;  // the cells' edges lie halfway between the points' lattice
+    // Among the elevations taken: -9999 and the lowest Float32, as Float32 (no_data_for).
+    bool holds_default_no_data = false, holds_lowest = false;
+};
+
+// The points of uncompressed LAS file `path` that load_las_points takes (classes, flags),
+// in cells of `cell` metres placed as grid_over places them (refusing as it refuses, naming
+// `field`), as read_terrain_file refuses them; the points inside `keep` (none: none) are
+// kept in file order. None when a coordinate is infinite or an elevation too large for a
+// Float32: the matrix's load and the DEM refuse those, naming the point. `progress` runs
+// from 0 to 1; when it cancels, load_cancelled is thrown.
+std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
+                                                bool keep_flagged, double cell, cell_alignment align,
+                                                const std::string& field, const corridor* keep,
+                                                const load_progress& progress = {});

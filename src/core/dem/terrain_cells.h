@@ -1,0 +1,163 @@
+#pragma once
+// The terrain's points summed into the cells of a grid at the speed of memory. A point's
+// cell is a random place in a grid far larger than the caches; adding it there at once costs
+// a cache miss a point. Instead the points come in batches: each thread writes its share's
+// points, in order, into lists by bands of rows (sequential writes), then each band's sums,
+// small enough to stay in cache, take its lists' points one thread's list after the other.
+// Every cell so adds its points in the order they were given, as one plain loop would, and
+// its sums are the same to the bit.
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/io/terrain_file.h"
+#include "core/parallel.h"
+
+// Where a coordinate, in cells from the grid's edge, falls: the cell, or the two cells
+// whose shared edge it lies on (within a ten-millionth of a cell: the coordinates' rounding).
+struct cell_span
+{
+    double first;
+    bool on_edge;
+};
+inline cell_span span_of(double f)
+{
+    const double nearest = std::round(f);
+    if (std::fabs(f - nearest) <= 1e-7)
+        return {nearest - 1, true};
+    return {std::floor(f), false};
+}
+
+class terrain_sums
+{
+public:
+    // Sums over `grid` filled by `threads` threads (at least 1), in batches of about
+    // `batch_points` points (which sizes the lists' blocks).
+    terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points);
+    ~terrain_sums();
+    terrain_sums(const terrain_sums&) = delete;
+    terrain_sums& operator=(const terrain_sums&) = delete;
+
+    unsigned threads() const { return static_cast<unsigned>(lists_.size()); }
+
+    // Adds one batch of points: `share(t, *this)` runs on a thread of its own for t = 0 ..
+    // threads() - 1 and calls add(t, x, y, z) for its points; the shares follow one another
+    // in the order of t. Then each band's sums take the batch. The first exception a share
+    // throws is thrown again once all have stopped.
+    template <typename Share> void add_batch(Share share);
+
+    // Adds a point to thread t's lists: to its cell, or, on an edge, half to each cell beside
+    // it (a quarter on a corner). A point without a finite x and elevation, or outside the
+    // grid, is passed over.
+    inline void add(unsigned t, double x, double y, double z);
+
+    // A cell's sum of weight x elevation and its sum of weights so far.
+    std::array<double, 2> sum_of(int row, int column) const;
+
+    // Each cell the mean elevation of its points, or `no_data` without any; whether any cell
+    // was left without.
+    bool means(std::vector<float>& cells, float no_data) const;
+
+private:
+    // A point's share of a cell: its elevation, the cell's index and, in the top two bits,
+    // the share's weight (0: 1, 1: 1/2, 2: 1/4). Twelve bytes: the lists are written and read
+    // once at the speed of memory.
+    struct __attribute__((packed)) entry
+    {
+        double z;
+        std::uint32_t cell;
+    };
+    struct band_list
+    {
+        std::vector<entry*> blocks;
+        entry* next = nullptr; // where the next entry goes in the last block
+        entry* end = nullptr;  // of the last block
+    };
+    struct thread_lists
+    {
+        std::vector<band_list> bands;
+        std::vector<std::unique_ptr<entry[]>> owned; // every block this thread has made
+        std::vector<entry*> spare;                   // blocks free for the next batch
+    };
+
+    void put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned weight_code, double z);
+    entry* new_block(thread_lists& lists);
+    void sum_batch();
+    void sum_band(std::size_t band);
+
+    raster_geometry grid_;
+    unsigned band_shift_; // a band is 2^band_shift_ rows
+    std::size_t block_entries_;
+    std::vector<thread_lists> lists_;
+    struct free_memory
+    {
+        void operator()(void* p) const;
+    };
+    std::unique_ptr<double[], free_memory> sums_; // sum, then weight, of each cell
+};
+
+[[gnu::always_inline]] inline void terrain_sums::put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned weight_code, double z)
+{
+    band_list& list = lists_[t].bands[row >> band_shift_];
+    const std::uint32_t cell = row * static_cast<std::uint32_t>(grid_.columns) + column; // below 2^28
+    if (list.next == list.end) {
+        list.blocks.push_back(new_block(lists_[t]));
+        list.next = list.blocks.back();
+        list.end = list.next + block_entries_;
+    }
+    *list.next++ = {z, cell | weight_code << 30};
+}
+
+// span_of for a coordinate known to lie within a few cells of a grid of fewer than 2^31
+// rows or columns: the same cells, without the library's rounding calls (the integer
+// conversion truncates towards zero).
+inline cell_span span_of_near(double f)
+{
+    const auto floor_of = [](double v) {
+        const double whole = static_cast<double>(static_cast<long long>(v));
+        return whole - (v < whole ? 1 : 0);
+    };
+    // Within a ten-millionth of a whole number, f + 0.5 floors to it, as std::round gives.
+    const double nearest = floor_of(f + 0.5);
+    if (std::fabs(f - nearest) <= 1e-7)
+        return {nearest - 1, true};
+    return {floor_of(f), false};
+}
+
+[[gnu::always_inline]] inline void terrain_sums::add(unsigned t, double x, double y, double z)
+{
+    if (!std::isfinite(x) || !std::isfinite(z))
+        return;
+    const double fr = (grid_.top - y) / grid_.cell_height, fc = (x - grid_.left) / grid_.cell_width;
+    // Far beyond the grid (or y not finite): no cell, and no loop over cells a step of 1
+    // cannot walk.
+    if (!(fr > -2 && fr < grid_.rows + 1 && fc > -2 && fc < grid_.columns + 1))
+        return;
+    const cell_span r = span_of_near(fr);
+    const cell_span c = span_of_near(fc);
+    if (r.on_edge || c.on_edge) {
+        // A point on an edge is shared by the cells on either side, so that a cell's points
+        // have their centroid at its centre whatever the lattice under it.
+        const unsigned code = unsigned(r.on_edge) + unsigned(c.on_edge);
+        for (double rr = r.first; rr <= r.first + r.on_edge; ++rr)
+            for (double cc = c.first; cc <= c.first + c.on_edge; ++cc)
+                if (rr >= 0 && rr < grid_.rows && cc >= 0 && cc < grid_.columns)
+                    put(t, static_cast<std::uint32_t>(rr), static_cast<std::uint32_t>(cc), code, z);
+        return;
+    }
+    if (r.first >= 0 && r.first < grid_.rows && c.first >= 0 && c.first < grid_.columns)
+        put(t, static_cast<std::uint32_t>(r.first), static_cast<std::uint32_t>(c.first), 0, z);
+}
+
+template <typename Share> void terrain_sums::add_batch(Share share)
+{
+    in_parallel(threads(), [&](std::size_t t) { share(static_cast<unsigned>(t), *this); });
+    sum_batch();
+}
+
+// The threads the cells step takes: every core for a big terrain, one for a small.
+unsigned cell_threads(double points);

@@ -1,0 +1,152 @@
+#include "core/io/las_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/io/las_header.h"
+#include "core/io/las_records.h"
+#include "core/io/open_file.h"
+#include "core/quendal_error.h"
+
+bool is_uncompressed_las(const std::string& path)
+{
+    if (!is_las_file(path))
+        return false;
+    try {
+        const open_file file(path);
+        return !las::read_header(path, file).compressed;
+    } catch (const std::exception&) { // unreadable: the ordinary load says why
+        return false;
+    }
+}
+
+struct las_stream::impl
+{
+    std::string path;
+    open_file file;
+    las::header h;
+    std::string crs;
+    las::class_choice choice;
+    bool classes_given;
+    bool every_class = false;
+    las::coordinate_scaling to_x, to_y, to_z;
+    las::point_reader reader;
+    mutable std::vector<las::left_out_counts> left = std::vector<las::left_out_counts>(256);
+
+    impl(const std::string& p, const std::vector<int>& classes)
+        : path(p), file(p), h(las::read_header(path, file)), classes_given(!classes.empty()),
+          to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]),
+          reader(path, file, h)
+    {
+        laz::layout compression;
+        crs = las::read_records(path, file, h, compression);
+        if (h.compressed)
+            las::refuse(path, "its points are compressed (LAZ), which this reading cannot take");
+        choice = las::choose(classes.empty() ? default_las_classes : classes);
+    }
+};
+
+las_stream::las_stream(const std::string& path, const std::vector<int>& classes, bool keep_flagged,
+                       const corridor* within)
+{
+    try {
+        impl_ = std::make_unique<impl>(path, classes);
+    } catch (const std::system_error& e) { // the file cannot be opened or read
+        las::refuse(path, e.code().message());
+    }
+    impl_->choice.keep_flagged = keep_flagged;
+    impl_->choice.within = within;
+}
+
+las_stream::~las_stream() = default;
+
+std::uint64_t las_stream::records() const
+{
+    return impl_->h.count;
+}
+
+std::size_t las_stream::pieces() const
+{
+    return static_cast<std::size_t>((impl_->h.count + piece_records - 1) / piece_records);
+}
+
+void las_stream::read(std::size_t piece, unsigned thread, const take_points& take, std::uint64_t* chosen) const
+{
+    const impl& f = *impl_;
+    const std::uint64_t first = piece * piece_records, last = std::min(first + piece_records, f.h.count);
+    constexpr std::size_t block = 2048;
+    thread_local std::vector<double> xs(block), ys(block), zs(block);
+    std::size_t n = 0;
+    las::left_out_counts& left = f.left[thread];
+    std::uint64_t i = first;
+    f.reader.read({first, last}, [&](const char* record) {
+        const std::uint64_t index = i++;
+        if (!f.choice.take[f.reader.point_class(record)])
+            return;
+        if (const unsigned why = f.choice.keep_flagged ? 0 : f.reader.left_out(record, f.choice.overlap_class)) {
+            ++(why == 1 ? left.withheld : left.overlap);
+            return;
+        }
+        const double x = f.to_x(las::field<std::int32_t>(record, 0)), y = f.to_y(las::field<std::int32_t>(record, 4));
+        if (f.choice.within && !f.choice.within->keeps(x, y)) {
+            ++left.outside;
+            return;
+        }
+        xs[n] = x;
+        ys[n] = y;
+        zs[n] = f.to_z(las::field<std::int32_t>(record, 8));
+        if (chosen)
+            chosen[index / 64] |= std::uint64_t{1} << (index % 64);
+        if (++n == block) {
+            take(xs.data(), ys.data(), zs.data(), n);
+            n = 0;
+        }
+    });
+    if (n > 0)
+        take(xs.data(), ys.data(), zs.data(), n);
+}
+
+std::array<double, 3> las_stream::point_at(std::uint64_t record) const
+{
+    const impl& f = *impl_;
+    char bytes[12];
+    if (f.file.read(bytes, sizeof bytes, f.h.point_offset + record * f.h.record_length) != sizeof bytes)
+        las::refuse(f.path, "the file became shorter while it was being read (did another program change it?)");
+    return {f.to_x(las::field<std::int32_t>(bytes, 0)), f.to_y(las::field<std::int32_t>(bytes, 4)),
+            f.to_z(las::field<std::int32_t>(bytes, 8))};
+}
+
+bool las_stream::take_every_class_if_none(std::uint64_t taken)
+{
+    las::left_out_counts all;
+    for (const las::left_out_counts& l : impl_->left)
+        all.withheld += l.withheld, all.overlap += l.overlap, all.outside += l.outside;
+    if (impl_->classes_given || taken > 0 || all.withheld + all.overlap + all.outside > 0 || impl_->h.count == 0)
+        return false;
+    impl_->choice.take.fill(true);
+    impl_->every_class = true;
+    return true;
+}
+
+void las_stream::forget_counts()
+{
+    std::fill(impl_->left.begin(), impl_->left.end(), las::left_out_counts{});
+}
+
+las_points las_stream::summary(std::uint64_t taken) const
+{
+    const impl& f = *impl_;
+    las_points result;
+    las::left_out_counts left;
+    for (const las::left_out_counts& l : f.left)
+        left.withheld += l.withheld, left.overlap += l.overlap, left.outside += l.outside;
+    result.points.set_size(0, 3);
+    result.crs = f.crs;
+    result.classes = f.choice.classes;
+    result.in_file = f.h.count;
+    result.taken = taken;
+    result.outside = left.outside;
+    result.left_out = left.withheld + left.overlap;
+    result.note = las::taken_note(false, f.h.count, taken, f.every_class, f.choice.classes, left);
+    return result;
+}

@@ -1,0 +1,27 @@
+// A LAS terrain read straight into a DEM's cells, without its point matrix.
+
+#include "core/dem/las_cells.h"
+#include "core/project/project.h"
+
+void project::load_terrain_into_cells(const std::string& path, double cell, double keep, const load_progress& progress)
+{
+    std::optional<corridor> near;
+    if (xs_points.n_rows >= 4 && xs_points.n_cols >= 2)
+        near.emplace(corridor::outline_of_sections(xs_points), keep);
+    std::optional<las_terrain_cells> cells =
+        las_into_cells(path, settings_.terrain.las_classes, settings_.terrain.keep_flagged, cell,
+                       settings_.dem.alignment, "Cell size", near ? &*near : nullptr, progress);
+    if (!cells) {
+        load_terrain(path, progress);
+        return;
+    }
+    terrain_file read;
+    read.points = std::move(cells->file.points);
+    read.crs = std::move(cells->file.crs);
+    read.note = std::move(cells->file.note);
+    take_terrain(std::move(read));
+    dmt_cells = std::move(cells);
+    dmt_path = path;
+    dmt_more_paths.clear();
+    dmt_stamp = terrain_stamp();
+}

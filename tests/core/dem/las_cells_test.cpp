@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/dem/dem_raster.h"
+#include "core/dem/las_cells.h"
+#include "core/io/las_reader.h"
+#include "core/project/project.h"
+#include "core/quendal_error.h"
+#include "support/las_writer.h"
+#include "support/temp_folder.h"
+
+namespace
+{
+struct las_case
+{
+    const char* name;
+    bool lattice;         // points on a 0.5 m lattice, else scattered at centimetres
+    unsigned every_class; // 0: ground, water and others mixed; else every point of this class
+    double cell;
+    cell_alignment align;
+    bool default_no_data; // one elevation is -9999
+    int off_lattice = -1; // a point moved off the lattice
+};
+
+las_test_file cloud_of(const las_case& c)
+{
+    arma::arma_rng::set_seed(5);
+    las_test_file f;
+    f.offset[0] = 500000;
+    f.offset[1] = 1040000;
+    for (int i = 0; i < 120'000; ++i) {
+        las_test_point p{};
+        if (c.lattice) {
+            p.x = 500000.25 + 0.5 * (i % 300);
+            p.y = 1040000.25 + 0.5 * (i / 300);
+        } else {
+            p.x = 500000 + std::round(arma::randu() * 15000) / 100;
+            p.y = 1040000 + std::round(arma::randu() * 20000) / 100;
+        }
+        p.z = std::round((200 + 0.01 * p.x - 500000 * 0.01 + 5 * arma::randu()) * 100) / 100;
+        const unsigned classes[] = {2, 9, 2, 5, 2, 1};
+        p.point_class = c.every_class ? c.every_class : classes[i % 6];
+        if (!c.every_class && i % 101 == 0)
+            p.point_class |= 0x80; // withheld
+        f.points.push_back(p);
+    }
+    if (c.default_no_data)
+        f.points[42].z = -9999;
+    if (c.off_lattice >= 0)
+        f.points[static_cast<std::size_t>(c.off_lattice)].x += 0.13;
+    return f;
+}
+} // namespace
+
+TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
+{
+    const las_case cases[] = {
+        {"scattered, 1 m", false, 0, 1.0, cell_alignment::centre, false},
+        {"scattered, 0.25 m, -9999 among the elevations", false, 0, 0.25, cell_alignment::centre, true},
+        {"lattice, cells of 1 m at its points", true, 0, 1.0, cell_alignment::centre, false},
+        {"lattice, edges on whole metres (points on the edges)", true, 0, 1.0, cell_alignment::edge, false},
+        {"neither ground nor water: every point", false, 1, 2.0, cell_alignment::centre, false},
+        // The lattice is judged from every 29th of the 120,000 points, as from the matrix.
+        {"lattice, a point off it among those judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5},
+        {"lattice, a point off it among those not judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5 + 1},
+    };
+    const TempFolder files;
+    arma::mat banks = {{500030, 1040010, 0}, {500032, 1040190, 0}, {500100, 1040010, 0}, {500104, 1040190, 0}};
+    const corridor near(corridor::outline_of_sections(banks), 10);
+    for (const las_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files.path("terrain.las");
+        write_las_test_file(path, cloud_of(c));
+
+        const las_points loaded = load_las_points(path);
+        const raster_geometry grid = grid_over(loaded.points, c.cell, "--cell", c.align);
+        const float no_data = no_data_for(loaded.points, arma::mat());
+        const dem_raster expected = terrain_cells(loaded.points, grid, no_data);
+
+        const auto read = las_into_cells(path, {}, false, c.cell, c.align, "--cell", &near);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->file.note, loaded.note);
+        EXPECT_EQ(read->file.taken, loaded.taken);
+        EXPECT_EQ(read->on_lattice, c.align == cell_alignment::centre && lattice_under(loaded.points, c.cell));
+        EXPECT_EQ(read->on_lattice, c.lattice && c.align == cell_alignment::centre && c.off_lattice != 29 * 5);
+        EXPECT_EQ(read->holds_default_no_data, c.default_no_data);
+        EXPECT_EQ(read->grid.left, grid.left);
+        EXPECT_EQ(read->grid.top, grid.top);
+        ASSERT_EQ(read->grid.columns, grid.columns);
+        ASSERT_EQ(read->grid.rows, grid.rows);
+        const dem_raster dem = terrain_cells_of_means(read->means, read->grid, no_data);
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < dem.cells.size(); ++k)
+            differ += std::memcmp(&dem.cells[k], &expected.cells[k], sizeof(float)) != 0;
+        EXPECT_EQ(differ, 0u);
+
+        arma::mat kept = loaded.points;
+        near.keep_rows(kept);
+        EXPECT_GT(kept.n_rows, 0u);
+        EXPECT_TRUE(arma::approx_equal(read->file.points, kept, "absdiff", 0)) << "the corridor's points, in file order";
+    }
+}
+
+TEST(LasCells, WhatTheMatrixsLoadRefusesOrNamesIsLeftToIt)
+{
+    const TempFolder files;
+    las_case c{"", false, 0, 1.0, cell_alignment::centre, false};
+    las_test_file f = cloud_of(c);
+    const std::string path = files.path("terrain.las");
+    // A scale that overflows x, and one that makes elevations no Float32 holds: the load and
+    // the DEM name the point.
+    for (const auto& [at, scale] : {std::pair{131, 1e306}, {147, 1e300}}) {
+        std::string bytes = las_test_bytes(f);
+        std::memcpy(bytes.data() + at, &scale, sizeof scale);
+        files.write("terrain.las", bytes);
+        EXPECT_FALSE(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr).has_value()) << at;
+    }
+    // No point of the classes chosen: refused as the load refuses it.
+    write_las_test_file(path, f);
+    std::string refusal;
+    try {
+        las_into_cells(path, {7}, false, 1.0, cell_alignment::centre, "--cell", nullptr);
+    } catch (const QuendalError& e) {
+        refusal = e.what();
+    }
+    EXPECT_NE(refusal.find("none of its 120000 points is of the classes chosen (7)"), std::string::npos) << refusal;
+    // A cancel stops the reading.
+    EXPECT_THROW(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr,
+                                [](double fraction) { return fraction < 0.5; }),
+                 load_cancelled);
+}
+
+namespace
+{
+// A site on one plane between three cross-sections at x = 10, 20, 30 from y = 8 to y = 22.
+void put_plane_site(project& p)
+{
+    p.xs_resampled.set_size(5, 4, 3);
+    std::vector<arma::rowvec> site;
+    for (arma::uword k = 0; k < 3; ++k)
+        for (arma::uword r = 0; r < 5; ++r) {
+            const double x = 10.0 + 10.0 * k, y = 8 + 3.5 * r;
+            p.xs_resampled.slice(k).row(r) = arma::rowvec{x, y, 95 + 0.1 * x - 0.05 * y, 3.5 * r};
+            site.push_back(p.xs_resampled.slice(k).row(r).cols(0, 2));
+        }
+    p.site_points.set_size(site.size(), 3);
+    for (std::size_t k = 0; k < site.size(); ++k)
+        p.site_points.row(k) = site[k];
+    p.run_site_type = site_kind::resampled_straight_fill;
+    p.run_points_between = 0;
+    p.xs_points = {{10, 8, 96}, {10, 22, 96}, {20, 8, 96}, {20, 22, 96}, {30, 8, 96}, {30, 22, 96}};
+}
+} // namespace
+
+TEST(LasCells, AProjectsDemFromTheCellsIsTheDemOfItsMatrix)
+{
+    // A valley floor on a 0.5 m lattice with a corner without points, and -9999 among its
+    // elevations: the DEM's NoData is then the lowest Float32, as from the matrix.
+    las_test_file f;
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 60; ++j) {
+            const double x = 0.25 + 0.5 * i, y = 0.25 + 0.5 * j;
+            if (!(x > 34 && y < 6))
+                f.points.push_back({x, y, x > 24 && x < 26 ? 90.0 : 100.0 + 0.01 * j, 2});
+        }
+    f.points[7].z = -9999;
+    const TempFolder files;
+    const std::string path = files.path("valley.las");
+    write_las_test_file(path, f);
+    project from_matrix, from_cells;
+    for (project* p : {&from_matrix, &from_cells})
+        put_plane_site(*p);
+    from_matrix.load_terrain(path);
+    from_cells.load_terrain_into_cells(path, 1.0, 10);
+    ASSERT_TRUE(from_cells.dmt_cells.has_value());
+    EXPECT_LT(from_cells.dmt_points.n_rows, from_matrix.dmt_points.n_rows) << "only the points near the channel";
+    EXPECT_EQ(from_cells.dmt_note, from_matrix.dmt_note);
+    const project::dem_made a = from_matrix.make_dem(1.0, "32633"), b = from_cells.make_dem(1.0, "32633");
+    EXPECT_EQ(b.dem.no_data, -std::numeric_limits<float>::max());
+    EXPECT_EQ(b.dem.no_data, a.dem.no_data);
+    ASSERT_EQ(b.dem.cells.size(), a.dem.cells.size());
+    EXPECT_EQ(std::memcmp(b.dem.cells.data(), a.dem.cells.data(), a.dem.cells.size() * sizeof(float)), 0);
+    EXPECT_EQ(b.log, a.log);
+    EXPECT_NE(b.log.find("the terrain's points lie on a lattice"), std::string::npos) << b.log;
+    // Cells of another size, or merged points, need the terrain read again.
+    EXPECT_THROW(from_cells.make_dem(2.0), input_refused);
+    EXPECT_THROW(from_cells.merged_points(), input_refused);
+}

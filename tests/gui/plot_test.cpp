@@ -798,6 +798,14 @@ TEST_F(Plots, EditXsFollowsADrag)
     GRAF().edit_cross_sections(grid_terrain(), two_sections);
     EXPECT_FALSE(near_pixel_is((sx(5016) + sx(5030)) / 2, (sy(7010) + sy(7046)) / 2, bgi::rgb(bgi::LIGHTCYAN)));
 
+    // A new cross-section (I) after its first bank: its line follows the cursor.
+    bgi::queue_key('i');
+    bgi::queue_click(sx(5040), sy(7044));
+    bgi::queue_view_event({bgi::view_event::move, sx(5060), sy(7012)});
+    bgi::queue_key(bgi::KEY_ESCAPE);
+    GRAF().edit_cross_sections(grid_terrain(), two_sections);
+    EXPECT_TRUE(near_pixel_is(sx(5050), sy(7028), bgi::rgb(bgi::LIGHTCYAN)));
+
     // Let go there, the bank is moved there.
     bgi::queue_click(sx(5010), sy(7040));
     bgi::queue_view_event({bgi::view_event::move, sx(5030), sy(7046)});

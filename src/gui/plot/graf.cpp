@@ -19,6 +19,23 @@ namespace
 {
 constexpr int width = plan_scene::width, height = plan_scene::height;
 const char* move_hint = "wheel: zoom   right drag: pan   Home: whole terrain";
+
+// What Edit XSs shows of its state: the selected bank highlighted; a bank pressed on (at
+// press_x, press_y) follows the cursor until let go; a new cross-section's line follows it
+// to its second bank.
+void show_edit_state(plan_scene& scene, const arma::mat& xs, std::optional<plan_scene::bank_point> selected,
+                     bool pressed_on_bank, int press_x, int press_y, bool awaiting_second_bank)
+{
+    scene.selected = selected;
+    scene.dragged.reset();
+    if (pressed_on_bank)
+        scene.dragged = selected;
+    scene.press_x = press_x;
+    scene.press_y = press_y;
+    scene.line_to_cursor.reset();
+    if (awaiting_second_bank && selected)
+        scene.line_to_cursor = std::pair{xs(2 * selected->k, 0), xs(2 * selected->k, 1)};
+}
 } // namespace
 
 int GRAF::show_terrain(const arma::mat& terrain, const arma::mat& site, const arma::mat& xs_table, bool say_no_site)
@@ -151,19 +168,10 @@ std::optional<std::vector<xs_edit_step>> GRAF::edit_cross_sections(const arma::m
         scene.bottom_text = inserting ? "new cross-section: click bank " + std::to_string(3 - inserting)
                                       : "selected: " + which + "   drag a bank to move it, or click it and click where it goes; "
                                         "D delete, R reverse, I insert after, U/PgUp earlier, PgDn later, B deep bank; Enter: done";
-        // The selection highlighted; a bank pressed on follows the cursor until let go; a new
-        // cross-section's line follows it to its second bank.
-        scene.selected.reset();
+        std::optional<plan_scene::bank_point> selected;
         if (sel.on)
-            scene.selected = plan_scene::bank_point{sel.k, sel.bank};
-        scene.dragged.reset();
-        if (pressed_on_bank && sel.on)
-            scene.dragged = scene.selected;
-        scene.press_x = pressed_x;
-        scene.press_y = pressed_y;
-        scene.line_to_cursor.reset();
-        if (inserting == 1 && sel.on)
-            scene.line_to_cursor = std::pair{edited(2 * sel.k, 0), edited(2 * sel.k, 1)};
+            selected = plan_scene::bank_point{sel.k, sel.bank};
+        show_edit_state(scene, edited, selected, pressed_on_bank, pressed_x, pressed_y, inserting == 1);
         scene.redraw();
         int x = 0, y = 0;
         const int got = bgi::getinput(x, y);

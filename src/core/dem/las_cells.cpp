@@ -43,7 +43,7 @@ void learn(piece_facts& f, const double* x, const double* y, const double* z, st
     f.taken += n;
 }
 
-// Runs work(piece, thread) over the pieces first .. last - 1 on `threads` threads, the
+// Runs work(piece, thread) over the pieces 0 .. count - 1 on `threads` threads, the
 // pieces handed out in turn; the calling thread reports the share done and stops them all
 // when `progress` cancels.
 template <typename Work>
@@ -110,61 +110,47 @@ arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std
     }
     return samples;
 }
-} // namespace
 
-std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
-                                                bool keep_flagged, double cell, cell_alignment align,
-                                                const std::string& field, const corridor* keep,
-                                                const load_progress& progress)
+// The first pass: what each piece's points taken are, and which records they are (a bit a
+// record); every class is taken when the file has neither ground nor water and none were chosen.
+struct first_pass
 {
-    const unchanged_while_read same(path);
-    las_stream file(path, classes, keep_flagged, nullptr);
-    const std::size_t pieces = file.pieces();
-    const unsigned threads = cell_threads(static_cast<double>(file.records()));
-    std::vector<piece_facts> facts(pieces);
+    std::vector<piece_facts> facts;
     std::vector<std::uint64_t> bits;
     std::uint64_t taken = 0;
-    for (int pass = 0; pass < 2; ++pass) { // a second time for every class, when the file has neither ground nor water
+};
+
+first_pass judged(las_stream& file, unsigned threads, const load_progress& progress)
+{
+    first_pass seen;
+    for (int pass = 0; pass < 2; ++pass) {
         file.forget_counts();
-        facts.assign(pieces, {});
-        bits.assign((file.records() + 63) / 64, 0);
-        over_pieces(pieces, threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
-            file.read(k, t, [&](const double* x, const double* y, const double* z, std::size_t n) { learn(facts[k], x, y, z, n); },
-                      bits.data());
+        seen.facts.assign(file.pieces(), {});
+        seen.bits.assign((file.records() + 63) / 64, 0);
+        over_pieces(file.pieces(), threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
+            file.read(
+                k, t, [&](const double* x, const double* y, const double* z, std::size_t n) { learn(seen.facts[k], x, y, z, n); },
+                seen.bits.data());
         });
-        taken = 0;
-        for (const piece_facts& f : facts)
-            taken += f.taken;
-        if (pass == 1 || !file.take_every_class_if_none(taken))
+        seen.taken = 0;
+        for (const piece_facts& f : seen.facts)
+            seen.taken += f.taken;
+        if (pass == 1 || !file.take_every_class_if_none(seen.taken))
             break;
     }
-    las_terrain_cells made;
-    made.file = file.summary(taken);
-    require_las_points(path, made.file);
-    piece_facts all;
-    for (const piece_facts& f : facts) {
-        if (f.unusual)
-            return std::nullopt;
-        all.min_x = std::min(all.min_x, f.min_x);
-        all.max_x = std::max(all.max_x, f.max_x);
-        all.min_y = std::min(all.min_y, f.min_y);
-        all.max_y = std::max(all.max_y, f.max_y);
-        made.holds_default_no_data |= f.default_no_data;
-        made.holds_lowest |= f.lowest;
-    }
-    std::optional<terrain_lattice> lattice;
-    if (align != cell_alignment::edge && taken > 0)
-        lattice = lattice_under(lattice_samples(file, taken, facts, bits), cell);
-    made.on_lattice = lattice.has_value();
-    bits = {};
-    made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(taken), lattice, cell, field);
+    return seen;
+}
 
-    // The second pass, in batches of pieces, each thread summing a run of them in turn.
+// The second pass: the points summed into `grid`'s cells in batches of pieces, each thread
+// summing a run of them in turn, and the points inside `keep` gathered in file order.
+std::vector<float> summed(const las_stream& file, unsigned threads, const raster_geometry& grid, const corridor* keep,
+                          arma::mat& kept_points, const load_progress& progress)
+{
+    const std::size_t pieces = file.pieces();
     // About 4 million records a batch, a whole number of pieces for each thread.
     const std::size_t batch = threads * ((4'000'000 / las_stream::piece_records + threads - 1) / threads);
-    auto sums = std::make_unique<terrain_sums>(made.grid, threads, static_cast<double>(batch * las_stream::piece_records));
-    // The points kept, a list a thread a batch, in file order one after the other.
-    std::vector<std::vector<double>> kept;
+    auto sums = std::make_unique<terrain_sums>(grid, threads, static_cast<double>(batch * las_stream::piece_records));
+    std::vector<std::vector<double>> kept; // a list a thread a batch, in file order one after the other
     for (std::size_t first = 0; first < pieces; first += batch) {
         const std::size_t size = std::min(batch, pieces - first);
         const std::size_t lists = kept.size();
@@ -183,9 +169,45 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
         if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
             throw load_cancelled();
     }
-    sums->means(made.means, NAN);
+    std::vector<float> means;
+    sums->means(means, NAN);
     sums.reset(); // its memory is free before the kept points are gathered
-    made.file.points = gathered(kept);
+    kept_points = gathered(kept);
+    return means;
+}
+} // namespace
+
+std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
+                                                bool keep_flagged, double cell, cell_alignment align,
+                                                const std::string& field, const corridor* keep,
+                                                const load_progress& progress)
+{
+    const unchanged_while_read same(path);
+    las_stream file(path, classes, keep_flagged, nullptr);
+    const unsigned threads = cell_threads(static_cast<double>(file.records()));
+    first_pass seen = judged(file, threads, progress);
+    las_terrain_cells made;
+    made.file = file.summary(seen.taken);
+    require_las_points(path, made.file);
+    piece_facts all;
+    for (const piece_facts& f : seen.facts) {
+        if (f.unusual)
+            return std::nullopt;
+        all.min_x = std::min(all.min_x, f.min_x);
+        all.max_x = std::max(all.max_x, f.max_x);
+        all.min_y = std::min(all.min_y, f.min_y);
+        all.max_y = std::max(all.max_y, f.max_y);
+        made.holds_default_no_data |= f.default_no_data;
+        made.holds_lowest |= f.lowest;
+    }
+    std::optional<terrain_lattice> lattice;
+    if (align != cell_alignment::edge && seen.taken > 0)
+        lattice = lattice_under(lattice_samples(file, seen.taken, seen.facts, seen.bits), cell);
+    made.on_lattice = lattice.has_value();
+    seen.bits = {};
+    made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(seen.taken), lattice,
+                                cell, field);
+    made.means = summed(file, threads, made.grid, keep, made.file.points, progress);
     same.check();
     if (progress && !progress(1.0))
         throw load_cancelled();

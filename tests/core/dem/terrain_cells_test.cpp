@@ -110,3 +110,16 @@ TEST(TerrainSums, CellsWithoutPointsHoldNoDataAndAreTold)
     EXPECT_EQ(cells, (std::vector<float>{10, -9999, -9999, -9999, 20, 20}));
     EXPECT_EQ(sums.sum_of(1, 1), (std::array<double, 2>{10, 0.5}));
 }
+
+TEST(TerrainSums, ACoordinateNearTheGridFallsWhereTheLibrarysRoundingPutsIt)
+{
+    // Whole numbers of cells, and just within and just beyond a ten-millionth of them, halves
+    // and the double below a half, on both sides of the grid's edge.
+    for (const double whole : {-1.0, 0.0, 1.0, 7.0, 2999.0})
+        for (const double off : {0.0, 0.99e-7, -0.99e-7, 1.01e-7, -1.01e-7, 0.5, -0.5, 0.49999999999999994, 0.25}) {
+            const double f = whole + off;
+            const cell_span expected = span_of(f), found = span_of_near(f);
+            EXPECT_EQ(found.first, expected.first) << f;
+            EXPECT_EQ(found.on_edge, expected.on_edge) << f;
+        }
+}

@@ -11,6 +11,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
 #include "core/project/project.h"
+#include "core/project/project_channel.h"
 
 namespace
 {
@@ -167,7 +168,19 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     steps.begin("bed");
     made.report = hydraulic_report();
     const arma::mat outline = outline_of(*this);
-    const burn_summary burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
+    burn_summary burned;
+    std::string channel_log;
+    if (settings_.dem.between == bed_between::channel) {
+        channel_bed bed = project_channel_bed(*this, made.dem);
+        burned = bed.burned;
+        made.report = with_fill_lines(made.report, bed.fill_lines);
+        channel_log = "DEM: the bed between cross-sections follows the channel\n";
+        for (const std::string& note : bed.notes)
+            channel_log += "DEM: " + note + "\n";
+        made.channel_cells = std::move(bed.outline);
+        made.centreline = std::move(bed.centreline);
+    } else
+        burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
@@ -199,7 +212,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
                                  " partly or wholly outside the terrain: the DEM holds no bed there.");
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
-               " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
+               " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n" + channel_log;
     made.log += settings_.dem.alignment == cell_alignment::centre && !dmt_grid && lattice_under(dmt_points, grid.cell_width)
                     ? "DEM: the terrain's points lie on a lattice; the cells' edges lie halfway between them\n"
                     : "DEM: cell edges at whole multiples of the cell size\n";

@@ -272,6 +272,12 @@ void take_key(project_file& p, const std::string& section, const std::string& ke
         p.settings.dem.alignment = value == "edge" ? cell_alignment::edge : cell_alignment::centre;
     } else if (where == "dem.taper") {
         p.settings.dem.taper = r.number(key, value, rules::non_negative);
+    } else if (where == "dem.bed_between") {
+        if (value != "channel" && value != "sections")
+            r.fail("bed_between must be channel or sections");
+        p.settings.dem.between = value == "sections" ? bed_between::sections : bed_between::channel;
+    } else if (where == "dem.water_tolerance") {
+        p.settings.dem.water_tolerance = r.number(key, value, rules::non_negative);
     } else {
         p.notes.push_back("The project's key \"" + where + "\" is not one this version knows; it was left out.");
     }
@@ -341,6 +347,8 @@ std::string project_file_text(const project_file& p, const std::string& path)
     text += std::string("cells = ") + (p.settings.dem.alignment == cell_alignment::edge ? "edge" : "centre") + "\n";
     if (p.settings.dem.taper)
         text += "taper = " + number_text(*p.settings.dem.taper) + "\n";
+    text += std::string("bed_between = ") + (p.settings.dem.between == bed_between::sections ? "sections" : "channel") + "\n";
+    text += "water_tolerance = " + number_text(p.settings.dem.water_tolerance) + "\n";
     return text;
 }
 
@@ -354,6 +362,8 @@ project_file read_project_file(const std::string& path)
     project_file p;
     // Projects saved before the river's bend term existed keep the term they were made with.
     p.settings.run.bend = bend_term::map;
+    // And those saved before the bed could follow the channel keep the sections' bed.
+    p.settings.dem.between = bed_between::sections;
     std::string line, section;
     unsigned number = 0;
     bool versioned = false;

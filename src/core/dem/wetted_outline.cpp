@@ -1,0 +1,391 @@
+#include "core/dem/wetted_outline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+
+#include "core/dem/channel.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+constexpr std::pair<int, int> sides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+
+std::string metres(double x, double y)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%.1f, %.1f)", x, y);
+    return text;
+}
+
+// The rows and columns the mask's cells span, widened by `margin` within the grid.
+struct box
+{
+    int r0, r1, c0, c1;
+};
+box bounds_of(const cell_mask& m, int margin)
+{
+    box b{m.grid.rows, -1, m.grid.columns, -1};
+    for (int r = 0; r < m.grid.rows; ++r)
+        for (int c = 0; c < m.grid.columns; ++c)
+            if (m.at(r, c)) {
+                b.r0 = std::min(b.r0, r);
+                b.r1 = std::max(b.r1, r);
+                b.c0 = std::min(b.c0, c);
+                b.c1 = std::max(b.c1, c);
+            }
+    b.r0 = std::max(0, b.r0 - margin);
+    b.c0 = std::max(0, b.c0 - margin);
+    b.r1 = std::min(m.grid.rows - 1, b.r1 + margin);
+    b.c1 = std::min(m.grid.columns - 1, b.c1 + margin);
+    return b;
+}
+
+// Void cells (no terrain point) in parts that do not reach the grid's border: holes in the
+// delivery over the water, which the wetted area may take; voids open to the border are
+// beyond the terrain's edge.
+cell_mask enclosed_voids(const cell_mask& scanned)
+{
+    const raster_geometry& g = scanned.grid;
+    cell_mask open(g), out(g);
+    std::deque<std::size_t> queue;
+    const auto void_at = [&](int r, int c) { return !scanned.at(r, c); };
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c)
+            if ((r == 0 || c == 0 || r == g.rows - 1 || c == g.columns - 1) && void_at(r, c)) {
+                open.cells[open.index(r, c)] = 1;
+                queue.push_back(open.index(r, c));
+            }
+    while (!queue.empty()) {
+        const std::size_t i = queue.front();
+        queue.pop_front();
+        const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+        for (const auto& [dr, dc] : sides) {
+            const int rr = r + dr, cc = c + dc;
+            if (rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && void_at(rr, cc) && !open.at(rr, cc)) {
+                open.cells[open.index(rr, cc)] = 1;
+                queue.push_back(open.index(rr, cc));
+            }
+        }
+    }
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c)
+            out.cells[out.index(r, c)] = void_at(r, c) && !open.at(r, c);
+    return out;
+}
+} // namespace
+
+cell_mask cells_holding(const arma::mat& points, const raster_geometry& grid)
+{
+    cell_mask m(grid);
+    for (arma::uword i = 0; i < points.n_rows; ++i) {
+        const double c = std::floor((points(i, 0) - grid.left) / grid.cell_width);
+        const double r = std::floor((grid.top - points(i, 1)) / grid.cell_height);
+        if (c >= 0 && c < grid.columns && r >= 0 && r < grid.rows)
+            m.cells[m.index(static_cast<int>(r), static_cast<int>(c))] = 1;
+    }
+    return m;
+}
+
+cell_mask cells_in_ring(const arma::mat& ring, const raster_geometry& grid)
+{
+    cell_mask m(grid);
+    const auto spans = cells_inside(ring, grid);
+    for (std::size_t r = 0; r < spans.size(); ++r)
+        for (const auto& [first, last] : spans[r])
+            for (int c = first; c <= last; ++c)
+                m.cells[m.index(static_cast<int>(r), c)] = 1;
+    return m;
+}
+
+double reach_sections::level_at(double at) const
+{
+    const arma::uword n = s.n_elem;
+    if (at <= s(0))
+        return level(0);
+    if (at >= s(n - 1))
+        return level(n - 1);
+    const arma::uword k = static_cast<arma::uword>(std::upper_bound(s.begin(), s.end(), at) - s.begin()) - 1;
+    const double t = (at - s(k)) / (s(k + 1) - s(k));
+    return (1 - t) * level(k) + t * level(k + 1);
+}
+
+arma::rowvec2 reach_sections::middle(arma::uword k) const
+{
+    return arma::rowvec2{(banks(k, 0) + banks(k, 2)) / 2, (banks(k, 1) + banks(k, 3)) / 2};
+}
+
+double reach_sections::width(arma::uword k) const
+{
+    return std::hypot(banks(k, 2) - banks(k, 0), banks(k, 3) - banks(k, 1));
+}
+
+double reach_sections::area() const
+{
+    double a = 0;
+    for (arma::uword k = 0; k + 1 < banks.n_rows; ++k)
+        a += (width(k) + width(k + 1)) / 2 * std::fabs(s(k + 1) - s(k));
+    return a;
+}
+
+reach_clip::reach_clip(const reach_sections& sections, const centre_line& line, const raster_geometry& grid)
+    : sections_(sections), line_(line), grid_(grid),
+      known_(static_cast<std::size_t>(grid.rows) * static_cast<std::size_t>(grid.columns), -1)
+{
+    const arma::uword last = sections.banks.n_rows - 1;
+    inward_first_ = side(0, sections.middle(1)(0), sections.middle(1)(1));
+    inward_last_ = side(last, sections.middle(last - 1)(0), sections.middle(last - 1)(1));
+}
+
+// Which side of cross-section k's line the point lies on (the sign).
+double reach_clip::side(arma::uword k, double x, double y) const
+{
+    const double ax = sections_.banks(k, 0), ay = sections_.banks(k, 1);
+    const double dx = sections_.banks(k, 2) - ax, dy = sections_.banks(k, 3) - ay;
+    return dx * (y - ay) - dy * (x - ax);
+}
+
+int reach_clip::at(int r, int c) const
+{
+    std::int8_t& k = known_[static_cast<std::size_t>(r) * grid_.columns + c];
+    if (k >= 0)
+        return k;
+    const double x = grid_.left + (c + 0.5) * grid_.cell_width, y = grid_.top - (r + 0.5) * grid_.cell_height;
+    const arma::uword last = sections_.banks.n_rows - 1;
+    const double s = line_.locate(x, y).s;
+    if ((s < sections_.s(1) && side(0, x, y) * inward_first_ < 0) || s < sections_.s(0) - sections_.width(0))
+        k = 1;
+    else if ((s > sections_.s(last - 1) && side(last, x, y) * inward_last_ < 0) ||
+             s > sections_.s(last) + sections_.width(last))
+        k = 2;
+    else
+        k = 0;
+    return k;
+}
+
+std::vector<std::size_t> upstream_edge(const cell_mask& mask, const reach_clip& clip)
+{
+    std::vector<std::size_t> edge;
+    const raster_geometry& g = mask.grid;
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c) {
+            if (!mask.at(r, c))
+                continue;
+            bool beside = false;
+            for (const auto& [dr, dc] : sides) {
+                const int rr = r + dr, cc = c + dc;
+                beside = beside || (rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && clip.at(rr, cc) == 1);
+            }
+            if (beside)
+                edge.push_back(mask.index(r, c));
+        }
+    return edge;
+}
+
+tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vector<std::size_t>& seeds,
+                         std::size_t hole)
+{
+    tidy_result result;
+    const raster_geometry& g = mask.grid;
+    const box b = bounds_of(mask, 2);
+    if (b.r1 < b.r0)
+        return result;
+    // Twice, each cell follows the most of the nine around it: no notch or spur of one cell.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::uint8_t> next(mask.cells);
+        for (int r = b.r0; r <= b.r1; ++r)
+            for (int c = b.c0; c <= b.c1; ++c) {
+                int in = 0;
+                for (int dr = -1; dr <= 1; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        const int rr = r + dr, cc = c + dc;
+                        in += rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && mask.at(rr, cc);
+                    }
+                const bool keep = in >= 5 && (mask.at(r, c) || !clip.beyond(r, c));
+                next[mask.index(r, c)] = keep;
+            }
+        mask.cells.swap(next);
+    }
+    // The parts the seeds fall into: the one holding the most of them stays.
+    std::vector<int> part(mask.cells.size(), 0);
+    std::vector<std::size_t> seeds_in{0}, size_of{0};
+    for (const std::size_t seed : seeds) {
+        if (!mask.cells[seed])
+            continue;
+        if (part[seed] == 0) {
+            const int label = static_cast<int>(seeds_in.size());
+            seeds_in.push_back(0);
+            size_of.push_back(0);
+            std::deque<std::size_t> queue{seed};
+            part[seed] = label;
+            while (!queue.empty()) {
+                const std::size_t i = queue.front();
+                queue.pop_front();
+                ++size_of[static_cast<std::size_t>(label)];
+                const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+                for (const auto& [dr, dc] : sides) {
+                    const int rr = r + dr, cc = c + dc;
+                    if (rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && mask.at(rr, cc) &&
+                        part[mask.index(rr, cc)] == 0) {
+                        part[mask.index(rr, cc)] = label;
+                        queue.push_back(mask.index(rr, cc));
+                    }
+                }
+            }
+        }
+        ++seeds_in[static_cast<std::size_t>(part[seed])];
+    }
+    result.parts = seeds_in.size() - 1;
+    const int kept = static_cast<int>(std::max_element(seeds_in.begin() + (seeds_in.size() > 1), seeds_in.end()) -
+                                      seeds_in.begin());
+    for (std::size_t i = 0; i < mask.cells.size(); ++i)
+        if (mask.cells[i] && part[i] != kept) {
+            result.left_out += part[i] != 0 ? 1 : 0;
+            mask.cells[i] = 0;
+        }
+    // Islands: dry cells the channel surrounds (not reached from the box's edge).
+    const box around = bounds_of(mask, 1);
+    if (around.r1 < around.r0)
+        return result;
+    std::vector<std::uint8_t> outside(mask.cells.size(), 0);
+    std::deque<std::size_t> queue;
+    const auto reach_from = [&](int r, int c) {
+        const std::size_t i = mask.index(r, c);
+        if (!mask.cells[i] && !outside[i]) {
+            outside[i] = 1;
+            queue.push_back(i);
+        }
+    };
+    for (int r = around.r0; r <= around.r1; ++r)
+        for (int c = around.c0; c <= around.c1; ++c)
+            if (r == around.r0 || r == around.r1 || c == around.c0 || c == around.c1 || clip.beyond(r, c))
+                reach_from(r, c);
+    while (!queue.empty()) {
+        const std::size_t i = queue.front();
+        queue.pop_front();
+        const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+        for (const auto& [dr, dc] : sides) {
+            const int rr = r + dr, cc = c + dc;
+            if (rr >= around.r0 && rr <= around.r1 && cc >= around.c0 && cc <= around.c1)
+                reach_from(rr, cc);
+        }
+    }
+    std::vector<std::uint8_t> seen(mask.cells.size(), 0);
+    for (int r = around.r0; r <= around.r1; ++r)
+        for (int c = around.c0; c <= around.c1; ++c) {
+            const std::size_t start = mask.index(r, c);
+            if (mask.cells[start] || outside[start] || seen[start])
+                continue;
+            std::vector<std::size_t> island{start};
+            seen[start] = 1;
+            for (std::size_t k = 0; k < island.size(); ++k) {
+                const int ir = static_cast<int>(island[k] / g.columns), ic = static_cast<int>(island[k] % g.columns);
+                for (const auto& [dr, dc] : sides) {
+                    const std::size_t j = mask.index(ir + dr, ic + dc); // inside the box: the edge is outside
+                    if (!mask.cells[j] && !seen[j]) {
+                        seen[j] = 1;
+                        island.push_back(j);
+                    }
+                }
+            }
+            if (island.size() < hole) {
+                for (const std::size_t j : island)
+                    mask.cells[j] = 1;
+            } else if (island.size() > result.largest_island) {
+                result.largest_island = island.size();
+                result.island_at = {g.left + (c + 0.5) * g.cell_width, g.top - (r + 0.5) * g.cell_height};
+            }
+        }
+    return result;
+}
+
+wetted_area wetted_outline(const outline_inputs& in)
+{
+    const raster_geometry& g = in.terrain.grid;
+    const reach_clip& clip = in.clip;
+    const cell_mask voids = enclosed_voids(in.scanned);
+    const double cell_area = g.cell_width * g.cell_height;
+    const std::size_t limit = static_cast<std::size_t>(in.leak_multiple * in.sections.area() / cell_area) + 1;
+    const auto wet = [&](int r, int c) {
+        if (clip.beyond(r, c))
+            return false;
+        const std::size_t i = voids.index(r, c);
+        if (voids.cells[i] || (in.water && in.water->cells[i]))
+            return true;
+        const float z = in.terrain.at(r, c);
+        if (z == in.terrain.no_data || !in.scanned.cells[i])
+            return false;
+        const centre_line::place p = in.line.locate(in.terrain.centre_x(c), in.terrain.centre_y(r));
+        return z <= in.sections.level_at(p.s) + in.tolerance;
+    };
+
+    // Seeds: the wet cells under the centre line within the reach.
+    std::vector<std::size_t> seeds;
+    const double step = std::min(g.cell_width, g.cell_height) / 2;
+    const arma::uword last = in.sections.s.n_elem - 1;
+    wetted_area area{cell_mask(g), {}};
+    std::deque<std::size_t> queue;
+    for (double s = in.sections.s(0); s <= in.sections.s(last); s += step) {
+        const arma::rowvec2 p = in.line.point_at(s);
+        const double c = std::floor((p(0) - g.left) / g.cell_width), r = std::floor((g.top - p(1)) / g.cell_height);
+        if (!(c >= 0 && c < g.columns && r >= 0 && r < g.rows))
+            continue;
+        const int ri = static_cast<int>(r), ci = static_cast<int>(c);
+        const std::size_t i = area.cells.index(ri, ci);
+        if (area.cells.cells[i] || !wet(ri, ci))
+            continue;
+        area.cells.cells[i] = 1;
+        seeds.push_back(i);
+        queue.push_back(i);
+    }
+    if (seeds.empty())
+        throw input_refused("No cell under the centre line between the first and the last cross-section lies at or "
+                            "below the water level (plus the water tolerance): the terrain shows no water there. "
+                            "Check the cross-sections' water levels, give the banks (--banks FILE) or make the bed "
+                            "between sections as the sections give it (--bed-between sections).");
+    // Flooding the connected wet cells, stopped once they are more than the valley holds.
+    std::size_t count = seeds.size();
+    while (!queue.empty()) {
+        const std::size_t i = queue.front();
+        queue.pop_front();
+        const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+        for (const auto& [dr, dc] : sides) {
+            const int rr = r + dr, cc = c + dc;
+            if (rr < 0 || rr >= g.rows || cc < 0 || cc >= g.columns || area.cells.at(rr, cc) || !wet(rr, cc))
+                continue;
+            area.cells.cells[area.cells.index(rr, cc)] = 1;
+            queue.push_back(area.cells.index(rr, cc));
+            if (++count > limit) {
+                char text[400];
+                std::snprintf(text, sizeof text,
+                              "The water the terrain shows between the first and the last cross-section leaks out "
+                              "of the valley: it covers more than %.0f m2, %.0f times the %.0f m2 the cross-sections "
+                              "span (it reached %s). Check the cross-sections' water levels and the water tolerance, "
+                              "give the banks (--banks FILE) or use --bed-between sections.",
+                              double(limit) * cell_area, in.leak_multiple, in.sections.area(),
+                              metres(in.terrain.centre_x(cc), in.terrain.centre_y(rr)).c_str());
+                throw input_refused(text);
+            }
+        }
+    }
+    double widest = 0;
+    for (arma::uword k = 0; k <= last; ++k)
+        widest = std::max(widest, in.sections.width(k));
+    const double hole = std::max(4.0, widest * widest / 4 / cell_area);
+    const tidy_result tidy = tidy_channel(area.cells, clip, seeds, static_cast<std::size_t>(hole));
+    if (tidy.largest_island > 0) {
+        char text[400];
+        std::snprintf(text, sizeof text,
+                      "The water the terrain shows splits around dry ground of %.0f m2 at %s into two channels: "
+                      "the bed between the cross-sections cannot follow both. Give the banks of the channel "
+                      "meant (--banks FILE) or use --bed-between sections.",
+                      double(tidy.largest_island) * cell_area, metres(tidy.island_at(0), tidy.island_at(1)).c_str());
+        throw input_refused(text);
+    }
+    if (tidy.parts > 1)
+        area.notes.push_back("the water under the centre line falls into " + std::to_string(tidy.parts) +
+                             " separate areas; the channel is the one holding the most of the centre line (" +
+                             std::to_string(tidy.left_out) + " cells of the others left out)");
+    return area;
+}

@@ -90,8 +90,8 @@ void settings_options::add_dem_options(CLI::App* app, bool cell)
                [&dry_cut](project_settings& s) { s.dem.max_dry_cut = dry_cut.value(); });
     std::string& between = text();
     when_typed(app->add_option("--bed-between", between,
-                               "channel (default: the bed follows the channel the terrain shows, or --banks, in channel "
-                               "coordinates, each profile carrying Q) or sections (the site the RUN built)")
+                               "sections (default: the site the RUN built) or channel (the bed follows the channel the "
+                               "terrain shows, or --banks, in channel coordinates, each profile carrying Q)")
                    ->check(CLI::IsMember({"channel", "sections"})),
                [&between](project_settings& s) {
                    s.dem.between = between == "sections" ? bed_between::sections : bed_between::channel;

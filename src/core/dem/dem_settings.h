@@ -32,7 +32,7 @@ struct dem_settings
     // The most ground above the water level the bed may cut away, in cubic metres (none: a
     // tenth of the water the channel holds): more is a bed wider than its channel.
     std::optional<double> max_dry_cut;
-    bed_between between = bed_between::channel;
+    bed_between between = bed_between::sections;
     // How far above the water surface the terrain still counts as the channel's water, metres.
     double water_tolerance = 0.05;
 

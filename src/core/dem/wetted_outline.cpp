@@ -374,6 +374,10 @@ wetted_area wetted_outline(const outline_inputs& in)
         widest = std::max(widest, in.sections.width(k));
     const double hole = std::max(4.0, widest * widest / 4 / cell_area);
     const tidy_result tidy = tidy_channel(area.cells, clip, seeds, static_cast<std::size_t>(hole));
+    if (area.cells.count() < 3 * static_cast<std::size_t>(std::ceil(widest / std::min(g.cell_width, g.cell_height))))
+        throw input_refused("The terrain shows no channel of water along the centre line between the first and the "
+                            "last cross-section, only scattered cells at or below the water level: check the "
+                            "cross-sections' water levels, give the banks (--banks FILE) or use --bed-between sections.");
     if (tidy.largest_island > 0) {
         char text[400];
         std::snprintf(text, sizeof text,

@@ -362,8 +362,6 @@ project_file read_project_file(const std::string& path)
     project_file p;
     // Projects saved before the river's bend term existed keep the term they were made with.
     p.settings.run.bend = bend_term::map;
-    // And those saved before the bed could follow the channel keep the sections' bed.
-    p.settings.dem.between = bed_between::sections;
     std::string line, section;
     unsigned number = 0;
     bool versioned = false;

@@ -32,7 +32,7 @@
 //   cell = 1                     (absent: not chosen)
 //   cells = centre | edge
 //   taper = 20                   (absent: the end's width)
-//   bed_between = channel | sections   (absent: sections, the bed of projects saved before it)
+//   bed_between = channel | sections   (absent: sections)
 //   water_tolerance = 0.05
 //
 // Numbers are written in the shortest form that reads back to the same double, so a project

@@ -135,3 +135,155 @@ TEST_P(ChannelOnTheExample, BurnsTheScannedWaterCutsNoDryGroundAndCarriesQ)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFirstSecondFourthSection, ChannelOnTheExample, testing::Values(1, 2, 4));
+
+namespace
+{
+// A valley on a 1 m lattice, 300 m by 120 m, its water surface falling 2 m per km towards
+// +x where `wet` says, banks 0.5 m above it at the water's edge and 2 % beyond; cross-
+// sections every `spacing` metres from x = 20 to 280 across the water at `centre` (`half`
+// metres either side of it, bank 1 on the left looking downstream).
+struct synthetic_reach
+{
+    std::function<double(double)> centre;
+    std::function<bool(double, double)> wet;
+    double half = 6, spacing = 65;
+
+    static double level(double x) { return 100 - 0.002 * x; }
+    arma::mat terrain() const
+    {
+        arma::mat t(300 * 120, 3);
+        arma::uword k = 0;
+        for (int i = 0; i < 300; ++i)
+            for (int j = 0; j < 120; ++j, ++k) {
+                const double x = i + 0.5, y = j + 0.5;
+                const double off = std::fabs(y - centre(x)) - half;
+                t.row(k) = arma::rowvec{x, y, wet(x, y) ? level(x) : level(x) + 0.5 + 0.02 * std::max(0.0, off)};
+            }
+        return t;
+    }
+    arma::mat sections() const
+    {
+        arma::mat xs;
+        for (double x = 20; x <= 280.5; x += spacing)
+            xs = arma::join_cols(xs, arma::mat{{x, centre(x) + half, level(x)}, {x + 0.5, centre(x + 0.5) - half, level(x)}});
+        return xs;
+    }
+};
+
+// The reach's points turned by `quarter` right angles about the origin, then mirrored in
+// the y axis when `mirror`: a lattice at half metres stays one.
+arma::mat turned(arma::mat m, int quarter, bool mirror)
+{
+    for (int q = 0; q < quarter; ++q) {
+        const arma::vec x = m.col(0);
+        m.col(0) = -m.col(1);
+        m.col(1) = x;
+    }
+    if (mirror)
+        m.col(0) = -m.col(0);
+    return m;
+}
+
+project::dem_made channel_dem(const arma::mat& terrain, const arma::mat& sections, project* kept = nullptr)
+{
+    const quiet_model quiet;
+    project p;
+    p.dmt_points = terrain;
+    p.set_cross_sections(sections);
+    p.run(10, 0.035);
+    choose(p, bed_between::channel);
+    project::dem_made made = p.make_dem(1.0);
+    if (kept)
+        *kept = std::move(p);
+    return made;
+}
+
+const synthetic_reach straight{[](double) { return 60.0; }, [](double, double y) { return std::fabs(y - 60) <= 6; }};
+const synthetic_reach meander{[](double x) { return 60 + 25 * std::sin(2 * M_PI * x / 160); },
+                              [](double x, double y) { return std::fabs(y - 60 - 25 * std::sin(2 * M_PI * x / 160)) <= 6; }};
+} // namespace
+
+TEST(ChannelOutline, IsTheWaterOfAStraightAndAMeanderingReach)
+{
+    for (const auto& [name, reach] : {std::pair{"straight", straight}, {"meandering", meander}}) {
+        project p;
+        const project::dem_made made = channel_dem(reach.terrain(), reach.sections(), &p);
+        const between_ends inside{reach.sections()};
+        std::size_t water = 0, missed = 0, extra = 0;
+        for (int r = 0; r < made.dem.grid.rows; ++r)
+            for (int c = 0; c < made.dem.grid.columns; ++c) {
+                const double x = made.dem.centre_x(c), y = made.dem.centre_y(r);
+                if (!inside(x, y))
+                    continue;
+                water += reach.wet(x, y);
+                missed += reach.wet(x, y) && !made.channel_cells.at(r, c);
+                extra += !reach.wet(x, y) && made.channel_cells.at(r, c);
+            }
+        EXPECT_LT(double(missed + extra), 0.01 * double(water)) << name << ": " << missed << " missed, " << extra << " extra";
+        // The profiles between sections carry Q, and so does the DEM along them (but within a
+        // channel's width of the end sections, where a line across the river may reach over an
+        // oblique end section into the transition beyond it).
+        const double length = made.report.back().distance;
+        for (const hydraulic_line& l : made.report)
+            if (!l.cross_section) {
+                EXPECT_NEAR(l.q_run_formula, 10, 0.01) << name << " " << l.name;
+                if (l.distance > l.width && l.distance < length - l.width)
+                    EXPECT_NEAR(l.dem_ratio, 1, 0.05) << name << " " << l.name;
+            }
+    }
+}
+
+TEST(ChannelOutline, WaterSplitAroundAnIslandIsRefusedAndWaterApartIsLeftOut)
+{
+    // Two branches around a dry island from x = 100 to 200.
+    synthetic_reach braided = straight;
+    braided.wet = [](double x, double y) {
+        const double off = std::fabs(y - 60);
+        return x > 100 && x < 200 ? off >= 4 && off <= 12 : off <= 6;
+    };
+    const std::string refusal = refusal_of([&] { channel_dem(braided.terrain(), braided.sections()); });
+    EXPECT_NE(refusal.find("splits around dry ground"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("--banks"), std::string::npos) << refusal;
+
+    // A pond beside the channel, not joined to it: the channel alone is the outline.
+    synthetic_reach pond = straight;
+    pond.wet = [](double x, double y) { return std::fabs(y - 60) <= 6 || (x > 80 && x < 220 && std::fabs(y - 90) <= 5); };
+    const project::dem_made made = channel_dem(pond.terrain(), pond.sections());
+    for (int r = 0; r < made.dem.grid.rows; ++r)
+        for (int c = 0; c < made.dem.grid.columns; ++c)
+            if (made.channel_cells.at(r, c))
+                ASSERT_LT(std::fabs(made.dem.centre_y(r) - 60), 8) << "a cell of the pond at " << made.dem.centre_x(c);
+}
+
+TEST(ChannelOutline, WaterThatLeaksOutOfTheValleyIsRefused)
+{
+    // The whole valley floor lies at the water level: no banks hold the water.
+    synthetic_reach flooded = straight;
+    flooded.wet = [](double, double) { return true; };
+    const std::string refusal = refusal_of([&] { channel_dem(flooded.terrain(), flooded.sections()); });
+    EXPECT_NE(refusal.find("leaks out of the valley"), std::string::npos) << refusal;
+}
+
+TEST(ChannelBed, IsTheSameUnderRotationAndMirroring)
+{
+    const arma::mat terrain = meander.terrain(), sections = meander.sections();
+    const project::dem_made base = channel_dem(terrain, sections);
+    for (const auto& [quarter, mirror] : {std::pair{1, false}, {2, false}, {3, false}, {0, true}, {1, true}}) {
+        const project::dem_made other = channel_dem(turned(terrain, quarter, mirror), turned(sections, quarter, mirror));
+        double largest = 0;
+        std::size_t compared = 0;
+        for (int r = 0; r < base.dem.grid.rows; ++r)
+            for (int c = 0; c < base.dem.grid.columns; ++c) {
+                if (!base.channel_cells.at(r, c))
+                    continue;
+                const arma::mat at = turned(arma::mat{{base.dem.centre_x(c), base.dem.centre_y(r)}}, quarter, mirror);
+                const int oc = static_cast<int>(std::floor((at(0, 0) - other.dem.grid.left) / other.dem.grid.cell_width));
+                const int orow = static_cast<int>(std::floor((other.dem.grid.top - at(0, 1)) / other.dem.grid.cell_height));
+                ASSERT_TRUE(oc >= 0 && oc < other.dem.grid.columns && orow >= 0 && orow < other.dem.grid.rows);
+                largest = std::max(largest, std::fabs(double(base.dem.at(r, c)) - other.dem.at(orow, oc)));
+                ++compared;
+            }
+        EXPECT_GT(compared, 1000u);
+        EXPECT_LT(largest, 0.001) << quarter << " quarter turns" << (mirror ? ", mirrored" : "");
+    }
+}

@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
+#include "core/io/bank_lines.h"
 #include "core/io/las_reader.h"
 #include "core/io/vector_sections.h"
 #include "core/io/point_files.h"
@@ -30,6 +31,9 @@ public:
         app_->add_option("--format", format_, "GTiff (tiled, compressed; default) or COG (Cloud Optimized)")
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
+        app_->add_option("--banks", banks_file_,
+                         "With --bed-between channel: the channel's banks as two lines or one polygon in a GIS file, "
+                         "instead of the water the terrain shows");
     }
 
     void check_usage() const override
@@ -57,6 +61,12 @@ public:
         std::vector<named_file> inputs = terrain_inputs(dmt_option_, dmt_files_);
         for (const named_file& read : options_.input_files())
             inputs.push_back(read);
+        if (!banks_file_.empty()) {
+            if (work.settings().dem.between != bed_between::channel)
+                throw input_refused("--banks gives the outline the bed between sections follows along the channel: "
+                                    "give --bed-between channel too.");
+            inputs.push_back({"--banks", banks_file_});
+        }
         require_separate_files({{"--out", out_file_},
                                 {"--points-out", points_out_},
                                 {"--report", options_.report_file()},
@@ -91,6 +101,7 @@ public:
             options_.banks_from_terrain(work, out);
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
+        channel_guides(work);
         const run_result ran = options_.run(work);
         write_log(out, ran.log, ran.warnings);
         const project::dem_made made = work.make_dem(cell, crs, steps);
@@ -111,7 +122,20 @@ public:
     }
 
 private:
+    // The lines the bed between sections follows along the channel, when given.
+    void channel_guides(project& work) const
+    {
+        if (work.settings().dem.between != bed_between::channel)
+            return;
+        const vector_section_options& lines = options_.vector_options();
+        if (!lines.centreline.empty())
+            work.dem_centreline = read_guide_line(lines.centreline, work.dmt_crs, lines.reproject);
+        if (!banks_file_.empty())
+            work.dem_banks = read_bank_outline(banks_file_, work.dmt_crs, lines.reproject);
+    }
+
     std::vector<std::string> dmt_files_;
+    std::string banks_file_;
     std::string dmt_option_ = "--dmt";
     run_options options_;
     std::string out_file_;

@@ -53,6 +53,8 @@ public:
     std::string q_text() const;
     std::string n_text() const;
     const std::string& xs_file() const { return xs_file_; }
+    // How GIS lines are read: their layer, order, centre line and whether to reproject them.
+    const vector_section_options& vector_options() const { return vector_; }
     // The files these options read: --project, --xs and --centreline (not the project's terrain).
     std::vector<named_file> input_files() const;
     // --report FILE.csv: the hydraulic report of the RUN, or empty.

@@ -338,3 +338,18 @@ std::vector<hydraulic_line> with_fill_lines(const std::vector<hydraulic_line>& r
     }
     return lines;
 }
+
+std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& sections,
+                                 std::optional<double> length)
+{
+    std::vector<float> bed;
+    for (std::size_t i = 0; i < channel.cells.size(); ++i)
+        if (channel.cells[i])
+            bed.push_back(dem.cells[i]);
+    const std::size_t tapered = taper_channel_ends(dem, sections, length);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < channel.cells.size(); ++i)
+        if (channel.cells[i])
+            dem.cells[i] = bed[k++];
+    return tapered;
+}

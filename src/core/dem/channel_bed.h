@@ -4,6 +4,7 @@
 // 2's; its bed the two neighbouring sections' modelled profiles taken at the same n, joined
 // along s, and scaled so that the profile across the channel there carries Q.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct channel_bed
 // over the cell, sampled about every 0.25 m. Refuses (input_refused) an outline that cannot
 // be found (see wetted_outline) and sections that do not lie in order along the centre line.
 channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in);
+
+// The transitions beyond the end sections (taper_channel_ends), the channel's own cells
+// keeping the bed burned in them: the transition starts where the channel's bed ends.
+std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& sections,
+                                 std::optional<double> length);
 
 // The report with its fill lines replaced by the channel's: each cross-section's line
 // followed by the fill lines after it.

@@ -154,9 +154,13 @@ int reach_clip::at(int r, int c) const
     const double x = grid_.left + (c + 0.5) * grid_.cell_width, y = grid_.top - (r + 0.5) * grid_.cell_height;
     const arma::uword last = sections_.banks.n_rows - 1;
     const double s = line_.locate(x, y).s;
-    if ((s < sections_.s(1) && side(0, x, y) * inward_first_ < 0) || s < sections_.s(0) - sections_.width(0))
+    // Beyond an end section's line and beyond its middle along the centre line: where a
+    // section crosses the river obliquely, the channel reaches out to the line square across
+    // it at the section's middle, so that every line across the channel within the reach
+    // lies in it.
+    if ((s < sections_.s(0) && side(0, x, y) * inward_first_ < 0) || s < sections_.s(0) - sections_.width(0))
         k = 1;
-    else if ((s > sections_.s(last - 1) && side(last, x, y) * inward_last_ < 0) ||
+    else if ((s > sections_.s(last) && side(last, x, y) * inward_last_ < 0) ||
              s > sections_.s(last) + sections_.width(last))
         k = 2;
     else

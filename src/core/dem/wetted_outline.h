@@ -31,8 +31,8 @@ struct reach_sections
 };
 
 // The cells beyond the first and the last cross-section: across each end section's line from
-// the reach and nearer that end along the line than the next section, or more than the end's
-// width beyond it along the line. Judged cell by cell when asked, and kept.
+// the reach and beyond its middle along the centre line, or more than the end's width beyond
+// it along the line. Judged cell by cell when asked, and kept.
 class reach_clip
 {
 public:

@@ -185,7 +185,10 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
     refuse_dry_cut(burned, made.report, settings_.dem.max_dry_cut);
-    const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
+    const std::size_t tapered =
+        settings_.dem.between == bed_between::channel
+            ? taper_beyond_channel(made.dem, made.channel_cells, finished_sections(), settings_.dem.taper)
+            : taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
     steps.finish();
     add_dem_conveyance(made.report, made.dem, run_q, run_n, settings_.run.formula);
     made.warnings = dem_conveyance_warnings(made.report, grid.cell_width);

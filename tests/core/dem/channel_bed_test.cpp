@@ -9,10 +9,12 @@
 
 #include "core/dem/channel_bed.h"
 #include "core/dem/wetted_outline.h"
+#include "core/io/bank_lines.h"
 #include "core/io/las_reader.h"
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
 #include "support/settings_cases.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 namespace
@@ -220,15 +222,12 @@ TEST(ChannelOutline, IsTheWaterOfAStraightAndAMeanderingReach)
                 extra += !reach.wet(x, y) && made.channel_cells.at(r, c);
             }
         EXPECT_LT(double(missed + extra), 0.01 * double(water)) << name << ": " << missed << " missed, " << extra << " extra";
-        // The profiles between sections carry Q, and so does the DEM along them (but within a
-        // channel's width of the end sections, where a line across the river may reach over an
-        // oblique end section into the transition beyond it).
-        const double length = made.report.back().distance;
+        // The profiles between sections carry Q, and so does the DEM along them, up to the end
+        // sections (which cross the meander obliquely).
         for (const hydraulic_line& l : made.report)
             if (!l.cross_section) {
                 EXPECT_NEAR(l.q_run_formula, 10, 0.01) << name << " " << l.name;
-                if (l.distance > l.width && l.distance < length - l.width)
-                    EXPECT_NEAR(l.dem_ratio, 1, 0.05) << name << " " << l.name;
+                EXPECT_NEAR(l.dem_ratio, 1, 0.05) << name << " " << l.name;
             }
     }
 }
@@ -286,4 +285,69 @@ TEST(ChannelBed, IsTheSameUnderRotationAndMirroring)
         EXPECT_GT(compared, 1000u);
         EXPECT_LT(largest, 0.001) << quarter << " quarter turns" << (mirror ? ", mirrored" : "");
     }
+}
+
+namespace
+{
+std::string geojson(const std::vector<std::string>& geometries)
+{
+    std::string features;
+    for (const std::string& g : geometries)
+        features += (features.empty() ? "" : ",") + std::string("{\"type\":\"Feature\",\"properties\":{},\"geometry\":") + g + "}";
+    return "{\"type\":\"FeatureCollection\",\"features\":[" + features + "]}";
+}
+} // namespace
+
+TEST(ChannelBanks, TwoLinesOrOnePolygonMakeTheOutlineAndAnythingElseIsRefused)
+{
+    const TempFolder folder;
+    // The second bank drawn the same way as the first: it is joined from its far end.
+    const arma::mat lines = read_bank_outline(
+        folder.write("lines.geojson", geojson({R"({"type":"LineString","coordinates":[[10,64],[150,64],[290,64]]})",
+                                               R"({"type":"LineString","coordinates":[[10,56],[290,56]]})"})),
+        "", false);
+    EXPECT_TRUE(arma::approx_equal(lines, arma::mat{{10, 64}, {150, 64}, {290, 64}, {290, 56}, {10, 56}}, "absdiff", 1e-9));
+    const arma::mat polygon = read_bank_outline(
+        folder.write("polygon.geojson",
+                     geojson({R"({"type":"Polygon","coordinates":[[[10,56],[290,56],[290,64],[10,64],[10,56]]]})"})),
+        "", false);
+    EXPECT_EQ(polygon.n_rows, 4u);
+    for (const auto& [name, geometries, says] :
+         std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+             {"point", {R"({"type":"Point","coordinates":[1,2]})"}, "Point"},
+             {"one line", {R"({"type":"LineString","coordinates":[[0,0],[1,1]]})"}, "holds 1 features"},
+             {"three lines",
+              {R"({"type":"LineString","coordinates":[[0,0],[1,1]]})", R"({"type":"LineString","coordinates":[[0,1],[1,2]]})",
+               R"({"type":"LineString","coordinates":[[0,2],[1,3]]})"},
+              "holds 3 features"}}) {
+        const std::string path = folder.write(name + ".geojson", geojson(geometries));
+        const std::string refusal = refusal_of([&] { read_bank_outline(path, "", false); });
+        EXPECT_NE(refusal.find(path), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(says), std::string::npos) << name << ": " << refusal;
+    }
+}
+
+TEST(ChannelBanks, GivenBanksReplaceTheWaterTheTerrainShows)
+{
+    // Banks drawn 4 m either side of the middle of a straight channel 12 m wide.
+    const quiet_model quiet;
+    project p;
+    p.dmt_points = straight.terrain();
+    p.set_cross_sections(straight.sections());
+    p.run(10, 0.035);
+    choose(p, bed_between::channel);
+    p.dem_banks = arma::mat{{0, 64}, {300, 64}, {300, 56}, {0, 56}};
+    const project::dem_made made = p.make_dem(1.0);
+    std::size_t cells = 0;
+    for (int r = 0; r < made.dem.grid.rows; ++r)
+        for (int c = 0; c < made.dem.grid.columns; ++c)
+            if (made.channel_cells.at(r, c)) {
+                ++cells;
+                ASSERT_LE(std::fabs(made.dem.centre_y(r) - 60), 4) << made.dem.centre_x(c);
+            }
+    EXPECT_GT(cells, 8u * 250u);
+    EXPECT_NE(made.log.find("the banks given"), std::string::npos) << made.log;
+    for (const hydraulic_line& l : made.report)
+        if (!l.cross_section)
+            EXPECT_NEAR(l.width, 8, 0.3) << l.name;
 }

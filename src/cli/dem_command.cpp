@@ -9,6 +9,7 @@
 #include "cli/options.h"
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
+#include "core/dem/wetted_outline.h"
 #include "core/io/bank_lines.h"
 #include "core/io/las_reader.h"
 #include "core/io/vector_sections.h"
@@ -118,7 +119,11 @@ public:
             write_text_file(hydraulic_report_csv(made.report), options_.report_file());
             out << "Hydraulic report written to " << options_.report_file() << "\n";
         }
-        options_.write_results(work, out, &made.report, out_file_);
+        if (made.channel_cells.count() > 0) {
+            const channel_followed channel{outline_ring(made.channel_cells), made.centreline};
+            options_.write_results(work, out, &made.report, out_file_, &channel);
+        } else
+            options_.write_results(work, out, &made.report, out_file_);
     }
 
 private:

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <deque>
 
+#include <gdal.h>
+#include <gdal_alg.h>
+#include <ogr_api.h>
+
 #include "core/dem/channel.h"
+#include "core/io/gdal_support.h"
 #include "core/quendal_error.h"
 
 namespace
@@ -396,4 +401,53 @@ wetted_area wetted_outline(const outline_inputs& in)
                              " separate areas; the channel is the one holding the most of the centre line (" +
                              std::to_string(tidy.left_out) + " cells of the others left out)");
     return area;
+}
+
+arma::mat outline_ring(const cell_mask& mask)
+{
+    const raster_geometry& g = mask.grid;
+    if (mask.count() == 0)
+        return {};
+    register_gdal();
+    const quiet_gdal quiet;
+    // The mask as an in-memory raster, its cells traced into polygons by GDAL.
+    std::vector<std::uint8_t> cells(mask.cells);
+    char name[160];
+    std::snprintf(name, sizeof name, "MEM:::DATAPOINTER=%p,PIXELS=%d,LINES=%d,BANDS=1,DATATYPE=Byte",
+                  static_cast<void*>(cells.data()), g.columns, g.rows);
+    GDALDatasetH raster = GDALOpen(name, GA_Update);
+    GDALDriverH memory = GDALGetDriverByName("Memory");
+    GDALDatasetH vectors = memory ? GDALCreate(memory, "outline", 0, 0, 0, GDT_Unknown, nullptr) : nullptr;
+    arma::mat ring;
+    if (raster && vectors) {
+        double transform[6] = {g.left, g.cell_width, 0, g.top, 0, -g.cell_height};
+        GDALSetGeoTransform(raster, transform);
+        OGRLayerH layer = GDALDatasetCreateLayer(vectors, "outline", nullptr, wkbPolygon, nullptr);
+        OGRFieldDefnH field = OGR_Fld_Create("in", OFTInteger);
+        OGR_L_CreateField(layer, field, TRUE);
+        OGR_Fld_Destroy(field);
+        GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+        if (GDALPolygonize(band, band, layer, 0, nullptr, nullptr, nullptr) == CE_None) {
+            double largest = 0;
+            OGR_L_ResetReading(layer);
+            while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
+                OGRGeometryH polygon = OGR_F_GetGeometryRef(f);
+                const double area = polygon ? OGR_G_Area(polygon) : 0;
+                if (area > largest && OGR_G_GetGeometryCount(polygon) > 0) {
+                    largest = area;
+                    OGRGeometryH outer = OGR_G_GetGeometryRef(polygon, 0);
+                    const int n = OGR_G_GetPointCount(outer);
+                    ring.set_size(static_cast<arma::uword>(std::max(n - 1, 0)), 2);
+                    for (int i = 0; i + 1 < n; ++i)
+                        ring.row(static_cast<arma::uword>(i)) = arma::rowvec{OGR_G_GetX(outer, i), OGR_G_GetY(outer, i)};
+                }
+                OGR_F_Destroy(f);
+            }
+        }
+    }
+    if (vectors)
+        GDALClose(vectors);
+    if (raster)
+        GDALClose(raster);
+    return ring;
 }

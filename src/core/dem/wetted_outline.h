@@ -78,6 +78,10 @@ struct wetted_area
 // splits around dry ground into two channels.
 wetted_area wetted_outline(const outline_inputs& in);
 
+// The outline of the mask's largest part, along its cells' edges: a ring (rows x, y, not
+// closed); empty for an empty mask.
+arma::mat outline_ring(const cell_mask& mask);
+
 // The mask made smooth and whole: smoothing, the clip kept, islands of less than `hole` cells
 // filled, only the part holding the most of `seeds` kept. Used for given banks too.
 struct tidy_result

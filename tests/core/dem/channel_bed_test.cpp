@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
 #include <cmath>
 #include <functional>
 
@@ -13,6 +16,7 @@
 #include "core/io/las_reader.h"
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
+#include "core/project/results_gpkg.h"
 #include "support/settings_cases.h"
 #include "support/temp_folder.h"
 #include "support/test_support.h"
@@ -350,4 +354,36 @@ TEST(ChannelBanks, GivenBanksReplaceTheWaterTheTerrainShows)
     for (const hydraulic_line& l : made.report)
         if (!l.cross_section)
             EXPECT_NEAR(l.width, 8, 0.3) << l.name;
+}
+
+TEST(ChannelResults, TheGeoPackageHoldsTheOutlineUsedTheCentreLineAndTheFillLines)
+{
+    const TempFolder folder;
+    project p;
+    const project::dem_made made = channel_dem(meander.terrain(), meander.sections(), &p);
+    const channel_followed channel{outline_ring(made.channel_cells), made.centreline};
+    const std::string path = folder.path("results.gpkg");
+    write_results_gpkg(p, path, made.report, &channel);
+
+    std::unique_ptr<GDALDataset> d(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR));
+    ASSERT_TRUE(d);
+    OGRLayer* outline = d->GetLayerByName("channel");
+    OGRLayer* centre = d->GetLayerByName("centre_line");
+    OGRLayer* fills = d->GetLayerByName("fill_lines");
+    ASSERT_TRUE(outline && centre && fills);
+    // The outline used is the channel's cells: its area is theirs.
+    outline->ResetReading();
+    const std::unique_ptr<OGRFeature> ring(outline->GetNextFeature());
+    ASSERT_TRUE(ring && ring->GetGeometryRef());
+    EXPECT_NEAR(ring->GetGeometryRef()->toPolygon()->get_Area(), double(made.channel_cells.count()), 1.0);
+    EXPECT_EQ(centre->GetFeatureCount(), 1);
+    std::size_t fill = 0;
+    for (const hydraulic_line& l : made.report)
+        fill += !l.cross_section;
+    ASSERT_EQ(fills->GetFeatureCount(), static_cast<GIntBig>(fill));
+    fills->ResetReading();
+    const std::unique_ptr<OGRFeature> first(fills->GetNextFeature());
+    EXPECT_STREQ(first->GetFieldAsString("line"), "fill 1-2 (1 of 20)");
+    EXPECT_NEAR(first->GetFieldAsDouble("q_run_formula_m3_s"), 10, 0.01);
+    EXPECT_GT(first->GetFieldAsDouble("dem_q_ratio"), 0.95);
 }

@@ -15,6 +15,14 @@ namespace
 struct section_shape
 {
     arma::vec p, depth;
+    std::vector<double> table; // at(n) at n = i / (size - 1), for the cells' many look-ups
+    // Linear in the table: n within 0 to 1.
+    double quick(double n) const
+    {
+        const double x = n * double(table.size() - 1);
+        const std::size_t i = std::min(static_cast<std::size_t>(x), table.size() - 2);
+        return table[i] + (x - double(i)) * (table[i + 1] - table[i]);
+    }
     double at(double n) const
     {
         if (n <= p(0))
@@ -38,6 +46,9 @@ std::vector<section_shape> shapes_of(const channel_bed_inputs& in)
         shape.p = width > 0 ? arma::vec((station - station(0)) / width) : arma::linspace(0, 1, station.n_elem);
         shape.depth = in.xs_table(k, 8) - profile.col(2);
         shape.depth.transform([](double d) { return std::isfinite(d) && d > 0 ? d : 0.0; });
+        shape.table.resize(1025);
+        for (std::size_t i = 0; i < shape.table.size(); ++i)
+            shape.table[i] = shape.at(double(i) / double(shape.table.size() - 1));
         shapes.push_back(std::move(shape));
     }
     return shapes;
@@ -68,13 +79,24 @@ double carried(const arma::vec& stations, const arma::vec& depths, double n, dou
                                                  : site.discharge(stations, depths, n, slope);
 }
 
-// The factor that makes `shape` (depths at `stations`) carry Q: halved until it carries
-// less, doubled until more, then halved between (the discharge grows with the depths).
+// The factor that makes `shape` (depths at `stations`) carry Q. The discharge grows about as
+// the depth to the power 3/2 (5/3 by Manning's equation), so a few steps by that power find
+// it; should they not settle, it is bracketed (halved until it carries less, doubled until
+// more) and halved between.
 double scale_to_q(const arma::vec& stations, const arma::vec& shape, double Q, double n, double slope,
                   discharge_formula formula)
 {
     if (!(slope > 0) || shape.max() <= 0)
         return 1;
+    double f = 1;
+    for (int i = 0; i < 12; ++i) {
+        const double q = carried(stations, f * shape, n, slope, formula);
+        if (!(q > 0))
+            break;
+        if (std::fabs(q / Q - 1) < 1e-7)
+            return f;
+        f *= std::pow(Q / q, 2.0 / 3.0);
+    }
     double low = 1, high = 1;
     for (int i = 0; i < 60 && carried(stations, low * shape, n, slope, formula) > Q; ++i)
         low /= 2;
@@ -269,11 +291,20 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
             result.burned.outside_terrain += cell == dem.no_data;
             const centre_line::place at = line.locate(dem.centre_x(c), dem.centre_y(r));
             const double level = sections.level_at(at.s);
+            // Along the river the bed changes little within a cell: its samples differ in n alone.
+            const auto [section, t] = bed.between(at.s);
+            const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
+            const double scale = bed.scale_at(at.s);
             double depth_sum = 0;
             for (int i = 0; i < k; ++i)
                 for (int j = 0; j < k; ++j) {
                     const double ox = ((j + 0.5) / k - 0.5) * g.cell_width, oy = (0.5 - (i + 0.5) / k) * g.cell_height;
-                    depth_sum += bed.depth_at(at.s + ox * at.tx + oy * at.ty, at.offset - ox * at.ty + oy * at.tx);
+                    double n = (left - (at.offset - ox * at.ty + oy * at.tx)) / width;
+                    if (!(n >= 0 && n <= 1))
+                        continue;
+                    if (!bed.bank1_left)
+                        n = 1 - n;
+                    depth_sum += scale * ((1 - t) * shapes[section].quick(n) + t * shapes[section + 1].quick(n));
                 }
             const float lowered = static_cast<float>(level - depth_sum / (k * k));
             const float before = cell;

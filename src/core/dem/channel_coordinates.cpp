@@ -49,6 +49,7 @@ centre_line::centre_line(const arma::mat& vertices, double extension)
     columns_ = static_cast<int>((max_x - min_x) / bucket_) + 1;
     rows_ = static_cast<int>((max_y - min_y) / bucket_) + 1;
     buckets_.assign(static_cast<std::size_t>(columns_) * rows_, {});
+    seen_.assign(v_.n_rows, 0);
     for (arma::uword i = 0; i + 1 < v_.n_rows; ++i) {
         const int c0 = static_cast<int>((std::min(v_(i, 0), v_(i + 1, 0)) - left_) / bucket_);
         const int c1 = static_cast<int>((std::max(v_(i, 0), v_(i + 1, 0)) - left_) / bucket_);
@@ -67,7 +68,14 @@ centre_line::place centre_line::locate(double x, double y) const
     double best = INFINITY;
     std::uint32_t best_segment = 0;
     double best_t = 0;
+    if (++query_ == 0) { // the stamps wrapped round: start afresh
+        std::fill(seen_.begin(), seen_.end(), 0);
+        query_ = 1;
+    }
     const auto consider = [&](std::uint32_t i) {
+        if (seen_[i] == query_)
+            return;
+        seen_[i] = query_;
         const double ax = v_(i, 0), ay = v_(i, 1), dx = v_(i + 1, 0) - ax, dy = v_(i + 1, 1) - ay;
         const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         const double d = std::hypot(x - ax - t * dx, y - ay - t * dy);
@@ -171,21 +179,35 @@ arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::siz
 {
     const raster_geometry& g = channel.grid;
     const double cw = g.cell_width, ch = g.cell_height, diagonal = std::hypot(cw, ch);
-    // Distances through the channel from its upstream edge (Dijkstra, the eight neighbours).
-    std::vector<double> distance(channel.cells.size(), INFINITY);
+    // Distances through the channel from its upstream edge (Dijkstra, the eight neighbours),
+    // kept for the rows and columns the channel spans.
+    int r0 = g.rows, r1 = -1, c0 = g.columns, c1 = -1;
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c)
+            if (channel.at(r, c)) {
+                r0 = std::min(r0, r);
+                r1 = std::max(r1, r);
+                c0 = std::min(c0, c);
+                c1 = std::max(c1, c);
+            }
+    if (r1 < r0 || sources.empty())
+        return {};
+    const int bw = c1 - c0 + 1;
+    const auto local = [&](std::size_t i) {
+        return static_cast<std::size_t>(static_cast<int>(i / g.columns) - r0) * bw + (static_cast<int>(i % g.columns) - c0);
+    };
+    std::vector<float> distance(static_cast<std::size_t>(r1 - r0 + 1) * bw, INFINITY);
     using entry = std::pair<double, std::size_t>;
     std::priority_queue<entry, std::vector<entry>, std::greater<>> queue;
     for (const std::size_t i : sources) {
-        distance[i] = 0;
+        distance[local(i)] = 0;
         queue.push({0.0, i});
     }
-    if (queue.empty())
-        return {};
     double farthest = 0;
     while (!queue.empty()) {
         const auto [d, i] = queue.top();
         queue.pop();
-        if (d > distance[i])
+        if (static_cast<float>(d) > distance[local(i)])
             continue;
         farthest = std::max(farthest, d);
         const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
@@ -196,8 +218,8 @@ arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::siz
                     continue;
                 const double step = dr == 0 ? cw : dc == 0 ? ch : diagonal;
                 const std::size_t j = channel.index(rr, cc);
-                if (d + step < distance[j]) {
-                    distance[j] = d + step;
+                if (static_cast<float>(d + step) < distance[local(j)]) {
+                    distance[local(j)] = static_cast<float>(d + step);
                     queue.push({d + step, j});
                 }
             }
@@ -206,9 +228,9 @@ arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::siz
     const double strip = std::max(2 * std::max(cw, ch), width / 4);
     const std::size_t strips = static_cast<std::size_t>(farthest / strip) + 1;
     std::vector<double> sx(strips, 0), sy(strips, 0), count(strips, 0);
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = 0; c < g.columns; ++c)
-            if (const double d = distance[channel.index(r, c)]; std::isfinite(d)) {
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            if (const double d = distance[local(channel.index(r, c))]; std::isfinite(d)) {
                 const std::size_t k = static_cast<std::size_t>(d / strip);
                 sx[k] += g.left + (c + 0.5) * cw;
                 sy[k] += g.top - (r + 0.5) * ch;

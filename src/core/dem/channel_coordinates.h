@@ -39,6 +39,9 @@ private:
     double bucket_ = 1, left_ = 0, bottom_ = 0;
     int columns_ = 1, rows_ = 1;
     std::vector<std::vector<std::uint32_t>> buckets_;
+    // Which query last looked at each segment: a segment in several buckets is measured once.
+    mutable std::vector<std::uint32_t> seen_;
+    mutable std::uint32_t query_ = 0;
 };
 
 // A smooth curve through `points` (rows x, y, in order): each stretch split into `per` parts

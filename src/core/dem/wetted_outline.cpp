@@ -53,6 +53,9 @@ box bounds_of(const cell_mask& m, int margin)
 cell_mask enclosed_voids(const cell_mask& scanned)
 {
     const raster_geometry& g = scanned.grid;
+    if (std::find(scanned.cells.begin(), scanned.cells.end(), std::uint8_t{0}) == scanned.cells.end())
+        return cell_mask(); // no void: an empty mask
+
     cell_mask open(g), out(g);
     std::deque<std::size_t> queue;
     const auto void_at = [&](int r, int c) { return !scanned.at(r, c); };
@@ -153,12 +156,18 @@ double reach_clip::side(arma::uword k, double x, double y) const
 
 int reach_clip::at(int r, int c) const
 {
+    if (const std::int8_t k = known_[static_cast<std::size_t>(r) * grid_.columns + c]; k >= 0)
+        return k;
+    return at(r, c, line_.locate(grid_.left + (c + 0.5) * grid_.cell_width, grid_.top - (r + 0.5) * grid_.cell_height).s);
+}
+
+int reach_clip::at(int r, int c, double s) const
+{
     std::int8_t& k = known_[static_cast<std::size_t>(r) * grid_.columns + c];
     if (k >= 0)
         return k;
     const double x = grid_.left + (c + 0.5) * grid_.cell_width, y = grid_.top - (r + 0.5) * grid_.cell_height;
     const arma::uword last = sections_.banks.n_rows - 1;
-    const double s = line_.locate(x, y).s;
     // Beyond an end section's line and beyond its middle along the centre line: where a
     // section crosses the river obliquely, the channel reaches out to the line square across
     // it at the section's middle, so that every line across the channel within the reach
@@ -200,107 +209,119 @@ tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vec
     const box b = bounds_of(mask, 2);
     if (b.r1 < b.r0)
         return result;
+    // Work within the box: index k = (r - r0) * width + (c - c0).
+    const int bw = b.c1 - b.c0 + 1;
+    const std::size_t box_cells = static_cast<std::size_t>(b.r1 - b.r0 + 1) * static_cast<std::size_t>(bw);
+    const auto local = [&](int r, int c) { return static_cast<std::size_t>(r - b.r0) * bw + (c - b.c0); };
+    const auto in_box = [&](int r, int c) { return r >= b.r0 && r <= b.r1 && c >= b.c0 && c <= b.c1; };
+
     // Twice, each cell follows the most of the nine around it: no notch or spur of one cell.
+    std::vector<std::uint8_t> next(box_cells);
     for (int pass = 0; pass < 2; ++pass) {
-        std::vector<std::uint8_t> next(mask.cells);
         for (int r = b.r0; r <= b.r1; ++r)
             for (int c = b.c0; c <= b.c1; ++c) {
+                const bool was = mask.at(r, c);
+                next[local(r, c)] = was;
+                // A dry cell joins only with five of its nine in the channel, one of them beside it.
+                if (!was && !(r > 0 && mask.at(r - 1, c)) && !(r + 1 < g.rows && mask.at(r + 1, c)) &&
+                    !(c > 0 && mask.at(r, c - 1)) && !(c + 1 < g.columns && mask.at(r, c + 1)))
+                    continue;
                 int in = 0;
                 for (int dr = -1; dr <= 1; ++dr)
                     for (int dc = -1; dc <= 1; ++dc) {
                         const int rr = r + dr, cc = c + dc;
                         in += rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && mask.at(rr, cc);
                     }
-                const bool keep = in >= 5 && (mask.at(r, c) || !clip.beyond(r, c));
-                next[mask.index(r, c)] = keep;
+                next[local(r, c)] = in >= 5 && (was || !clip.beyond(r, c));
             }
-        mask.cells.swap(next);
+        for (int r = b.r0; r <= b.r1; ++r)
+            for (int c = b.c0; c <= b.c1; ++c)
+                mask.cells[mask.index(r, c)] = next[local(r, c)];
     }
     // The parts the seeds fall into: the one holding the most of them stays.
-    std::vector<int> part(mask.cells.size(), 0);
-    std::vector<std::size_t> seeds_in{0}, size_of{0};
+    std::vector<int> part(box_cells, 0);
+    std::vector<std::size_t> seeds_in{0};
+    std::vector<std::pair<int, int>> queue;
     for (const std::size_t seed : seeds) {
-        if (!mask.cells[seed])
+        const int sr = static_cast<int>(seed / g.columns), sc = static_cast<int>(seed % g.columns);
+        if (!mask.cells[seed] || !in_box(sr, sc))
             continue;
-        if (part[seed] == 0) {
+        if (part[local(sr, sc)] == 0) {
             const int label = static_cast<int>(seeds_in.size());
             seeds_in.push_back(0);
-            size_of.push_back(0);
-            std::deque<std::size_t> queue{seed};
-            part[seed] = label;
+            part[local(sr, sc)] = label;
+            queue.assign(1, {sr, sc});
             while (!queue.empty()) {
-                const std::size_t i = queue.front();
-                queue.pop_front();
-                ++size_of[static_cast<std::size_t>(label)];
-                const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+                const auto [r, c] = queue.back();
+                queue.pop_back();
                 for (const auto& [dr, dc] : sides) {
                     const int rr = r + dr, cc = c + dc;
-                    if (rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && mask.at(rr, cc) &&
-                        part[mask.index(rr, cc)] == 0) {
-                        part[mask.index(rr, cc)] = label;
-                        queue.push_back(mask.index(rr, cc));
+                    if (in_box(rr, cc) && mask.at(rr, cc) && part[local(rr, cc)] == 0) {
+                        part[local(rr, cc)] = label;
+                        queue.push_back({rr, cc});
                     }
                 }
             }
         }
-        ++seeds_in[static_cast<std::size_t>(part[seed])];
+        ++seeds_in[static_cast<std::size_t>(part[local(sr, sc)])];
     }
     result.parts = seeds_in.size() - 1;
     const int kept = static_cast<int>(std::max_element(seeds_in.begin() + (seeds_in.size() > 1), seeds_in.end()) -
                                       seeds_in.begin());
-    for (std::size_t i = 0; i < mask.cells.size(); ++i)
-        if (mask.cells[i] && part[i] != kept) {
-            result.left_out += part[i] != 0 ? 1 : 0;
-            mask.cells[i] = 0;
-        }
-    // Islands: dry cells the channel surrounds (not reached from the box's edge).
-    const box around = bounds_of(mask, 1);
-    if (around.r1 < around.r0)
-        return result;
-    std::vector<std::uint8_t> outside(mask.cells.size(), 0);
-    std::deque<std::size_t> queue;
-    const auto reach_from = [&](int r, int c) {
-        const std::size_t i = mask.index(r, c);
-        if (!mask.cells[i] && !outside[i]) {
-            outside[i] = 1;
-            queue.push_back(i);
-        }
-    };
-    for (int r = around.r0; r <= around.r1; ++r)
-        for (int c = around.c0; c <= around.c1; ++c)
-            if (r == around.r0 || r == around.r1 || c == around.c0 || c == around.c1 || clip.beyond(r, c))
-                reach_from(r, c);
+    for (int r = b.r0; r <= b.r1; ++r)
+        for (int c = b.c0; c <= b.c1; ++c)
+            if (mask.at(r, c) && part[local(r, c)] != kept) {
+                result.left_out += part[local(r, c)] != 0 ? 1 : 0;
+                mask.cells[mask.index(r, c)] = 0;
+            }
+    // Islands: dry cells the channel surrounds, not reached from the box's edge (which runs
+    // two cells outside the channel, also beyond its clipped ends).
+    // The dry land reached from the edge, filled a run of a row at a time.
+    std::vector<std::uint8_t> outside(box_cells, 0);
+    const auto open = [&](int r, int c) { return !mask.at(r, c) && !outside[local(r, c)]; };
+    queue.clear();
+    for (int c = b.c0; c <= b.c1; ++c)
+        queue.insert(queue.end(), {{b.r0, c}, {b.r1, c}});
+    for (int r = b.r0; r <= b.r1; ++r)
+        queue.insert(queue.end(), {{r, b.c0}, {r, b.c1}});
     while (!queue.empty()) {
-        const std::size_t i = queue.front();
-        queue.pop_front();
-        const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
-        for (const auto& [dr, dc] : sides) {
-            const int rr = r + dr, cc = c + dc;
-            if (rr >= around.r0 && rr <= around.r1 && cc >= around.c0 && cc <= around.c1)
-                reach_from(rr, cc);
+        const auto [r, c] = queue.back();
+        queue.pop_back();
+        if (!open(r, c))
+            continue;
+        int left = c, right = c;
+        while (left > b.c0 && open(r, left - 1))
+            --left;
+        while (right < b.c1 && open(r, right + 1))
+            ++right;
+        std::fill(outside.begin() + static_cast<std::ptrdiff_t>(local(r, left)),
+                  outside.begin() + static_cast<std::ptrdiff_t>(local(r, right)) + 1, std::uint8_t{1});
+        for (const int next : {r - 1, r + 1}) {
+            if (next < b.r0 || next > b.r1)
+                continue;
+            for (int x = left; x <= right; ++x)
+                if (open(next, x) && (x == left || !open(next, x - 1)))
+                    queue.push_back({next, x});
         }
     }
-    std::vector<std::uint8_t> seen(mask.cells.size(), 0);
-    for (int r = around.r0; r <= around.r1; ++r)
-        for (int c = around.c0; c <= around.c1; ++c) {
-            const std::size_t start = mask.index(r, c);
-            if (mask.cells[start] || outside[start] || seen[start])
+    for (int r = b.r0; r <= b.r1; ++r)
+        for (int c = b.c0; c <= b.c1; ++c) {
+            if (mask.at(r, c) || outside[local(r, c)])
                 continue;
-            std::vector<std::size_t> island{start};
-            seen[start] = 1;
-            for (std::size_t k = 0; k < island.size(); ++k) {
-                const int ir = static_cast<int>(island[k] / g.columns), ic = static_cast<int>(island[k] % g.columns);
+            // A new island: its cells marked as reached, so that each is counted once.
+            std::vector<std::pair<int, int>> island{{r, c}};
+            outside[local(r, c)] = 1;
+            for (std::size_t k = 0; k < island.size(); ++k)
                 for (const auto& [dr, dc] : sides) {
-                    const std::size_t j = mask.index(ir + dr, ic + dc); // inside the box: the edge is outside
-                    if (!mask.cells[j] && !seen[j]) {
-                        seen[j] = 1;
-                        island.push_back(j);
+                    const int rr = island[k].first + dr, cc = island[k].second + dc; // inside the box: its edge is outside
+                    if (!mask.at(rr, cc) && !outside[local(rr, cc)]) {
+                        outside[local(rr, cc)] = 1;
+                        island.push_back({rr, cc});
                     }
                 }
-            }
             if (island.size() < hole) {
-                for (const std::size_t j : island)
-                    mask.cells[j] = 1;
+                for (const auto& [ir, ic] : island)
+                    mask.cells[mask.index(ir, ic)] = 1;
             } else if (island.size() > result.largest_island) {
                 result.largest_island = island.size();
                 result.island_at = {g.left + (c + 0.5) * g.cell_width, g.top - (r + 0.5) * g.cell_height};
@@ -317,16 +338,16 @@ wetted_area wetted_outline(const outline_inputs& in)
     const double cell_area = g.cell_width * g.cell_height;
     const std::size_t limit = static_cast<std::size_t>(in.leak_multiple * in.sections.area() / cell_area) + 1;
     const auto wet = [&](int r, int c) {
-        if (clip.beyond(r, c))
+        const double s = in.line.locate(in.terrain.centre_x(c), in.terrain.centre_y(r)).s;
+        if (clip.at(r, c, s) != 0)
             return false;
-        const std::size_t i = voids.index(r, c);
-        if (voids.cells[i] || (in.water && in.water->cells[i]))
+        const std::size_t i = in.scanned.index(r, c);
+        if ((!voids.cells.empty() && voids.cells[i]) || (in.water && in.water->cells[i]))
             return true;
         const float z = in.terrain.at(r, c);
         if (z == in.terrain.no_data || !in.scanned.cells[i])
             return false;
-        const centre_line::place p = in.line.locate(in.terrain.centre_x(c), in.terrain.centre_y(r));
-        return z <= in.sections.level_at(p.s) + in.tolerance;
+        return z <= in.sections.level_at(s) + in.tolerance;
     };
 
     // Seeds: the wet cells under the centre line within the reach.
@@ -355,14 +376,20 @@ wetted_area wetted_outline(const outline_inputs& in)
                             "between sections as the sections give it (--bed-between sections).");
     // Flooding the connected wet cells, stopped once they are more than the valley holds.
     std::size_t count = seeds.size();
+    std::vector<std::size_t> dry;
     while (!queue.empty()) {
         const std::size_t i = queue.front();
         queue.pop_front();
         const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
         for (const auto& [dr, dc] : sides) {
             const int rr = r + dr, cc = c + dc;
-            if (rr < 0 || rr >= g.rows || cc < 0 || cc >= g.columns || area.cells.at(rr, cc) || !wet(rr, cc))
+            if (rr < 0 || rr >= g.rows || cc < 0 || cc >= g.columns || area.cells.at(rr, cc))
                 continue;
+            if (!wet(rr, cc)) { // judged once: marked until the flood is done
+                area.cells.cells[area.cells.index(rr, cc)] = 2;
+                dry.push_back(area.cells.index(rr, cc));
+                continue;
+            }
             area.cells.cells[area.cells.index(rr, cc)] = 1;
             queue.push_back(area.cells.index(rr, cc));
             if (++count > limit) {
@@ -378,6 +405,8 @@ wetted_area wetted_outline(const outline_inputs& in)
             }
         }
     }
+    for (const std::size_t i : dry)
+        area.cells.cells[i] = 0;
     double widest = 0;
     for (arma::uword k = 0; k <= last; ++k)
         widest = std::max(widest, in.sections.width(k));

@@ -39,6 +39,8 @@ public:
     reach_clip(const reach_sections& sections, const centre_line& line, const raster_geometry& grid);
     // 0 within the reach, 1 before the first cross-section, 2 after the last.
     int at(int r, int c) const;
+    // The same with the cell's place s along the centre line known.
+    int at(int r, int c, double s) const;
     bool beyond(int r, int c) const { return at(r, c) != 0; }
     const raster_geometry& grid() const { return grid_; }
 

@@ -73,11 +73,8 @@ const run_result& site()
 void BM_channel_bed_10km(benchmark::State& state)
 {
     const run_result& s = site();
-    const cell_mask scanned = [] {
-        cell_mask m(valley().grid);
-        std::fill(m.cells.begin(), m.cells.end(), std::uint8_t{1});
-        return m;
-    }();
+    cell_mask scanned(valley().grid); // a raster: every cell holds its point
+    std::fill(scanned.cells.begin(), scanned.cells.end(), std::uint8_t{1});
     std::size_t cells = 0;
     for (auto _ : state) {
         state.PauseTiming();

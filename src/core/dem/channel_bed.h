@@ -23,7 +23,7 @@ struct channel_bed_inputs
     discharge_formula formula = discharge_formula::root_radius;
     int points_between = 20; // fill lines in the report between two cross-sections
     int points_across = 20;  // points across each of them
-    const cell_mask& scanned;          // cells holding a terrain point
+    const cell_mask& scanned;          // cells holding a terrain point (a raster's: with data)
     const cell_mask* water = nullptr;  // cells holding a water point (class 9), if the terrain has them
     double water_tolerance = 0.05;
     arma::mat centreline; // given (rows x, y, upstream first), or empty

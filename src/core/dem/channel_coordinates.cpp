@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
 
 #include "core/quendal_error.h"
 
@@ -41,9 +40,11 @@ centre_line::centre_line(const arma::mat& vertices, double extension)
     for (arma::uword i = 2; i < n + 2; ++i)
         s_(i) = s_(i - 1) + std::hypot(v_(i, 0) - v_(i - 1, 0), v_(i, 1) - v_(i - 1, 1));
 
-    // Buckets: a few hundred thousand at most over the line's extent.
+    // Buckets about a segment long (so that a point near the line finds its segment in the
+    // buckets around its own), a few hundred thousand at most over the line's extent.
     const double min_x = v_.col(0).min(), max_x = v_.col(0).max(), min_y = v_.col(1).min(), max_y = v_.col(1).max();
-    bucket_ = std::max({5.0, std::sqrt((max_x - min_x) * (max_y - min_y) / 250000.0), s_(n + 1) / 100000.0});
+    const double segment = (s_(n) - s_(1)) / double(n - 1);
+    bucket_ = std::max({5.0, segment, std::sqrt((max_x - min_x) * (max_y - min_y) / 250000.0), s_(n + 1) / 100000.0});
     left_ = min_x;
     bottom_ = min_y;
     columns_ = static_cast<int>((max_x - min_x) / bucket_) + 1;
@@ -196,42 +197,53 @@ arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::siz
     const auto local = [&](std::size_t i) {
         return static_cast<std::size_t>(static_cast<int>(i / g.columns) - r0) * bw + (static_cast<int>(i % g.columns) - c0);
     };
-    std::vector<float> distance(static_cast<std::size_t>(r1 - r0 + 1) * bw, INFINITY);
-    using entry = std::pair<double, std::size_t>;
-    std::priority_queue<entry, std::vector<entry>, std::greater<>> queue;
+    // Steps in sixteenths of a metre, so that the nearest distances come out of buckets in
+    // turn (the buckets reused round a ring as long as the longest step).
+    constexpr double unit = 16;
+    const std::uint32_t along = static_cast<std::uint32_t>(std::lround(cw * unit)),
+                        across = static_cast<std::uint32_t>(std::lround(ch * unit)),
+                        slant = static_cast<std::uint32_t>(std::lround(diagonal * unit));
+    std::vector<std::uint32_t> distance(static_cast<std::size_t>(r1 - r0 + 1) * bw, UINT32_MAX);
+    std::vector<std::vector<std::size_t>> ring(slant + 1);
     for (const std::size_t i : sources) {
         distance[local(i)] = 0;
-        queue.push({0.0, i});
+        ring[0].push_back(i);
     }
-    double farthest = 0;
-    while (!queue.empty()) {
-        const auto [d, i] = queue.top();
-        queue.pop();
-        if (static_cast<float>(d) > distance[local(i)])
-            continue;
-        farthest = std::max(farthest, d);
-        const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const int rr = r + dr, cc = c + dc;
-                if ((dr == 0 && dc == 0) || rr < 0 || rr >= g.rows || cc < 0 || cc >= g.columns || !channel.at(rr, cc))
-                    continue;
-                const double step = dr == 0 ? cw : dc == 0 ? ch : diagonal;
-                const std::size_t j = channel.index(rr, cc);
-                if (static_cast<float>(d + step) < distance[local(j)]) {
-                    distance[local(j)] = static_cast<float>(d + step);
-                    queue.push({d + step, j});
+    std::size_t pending = sources.size();
+    std::uint32_t farthest = 0;
+    for (std::uint32_t d = 0; pending > 0; ++d) {
+        std::vector<std::size_t>& bucket = ring[d % ring.size()];
+        while (!bucket.empty()) {
+            const std::size_t i = bucket.back();
+            bucket.pop_back();
+            --pending;
+            if (distance[local(i)] != d)
+                continue;
+            farthest = d;
+            const int r = static_cast<int>(i / g.columns), c = static_cast<int>(i % g.columns);
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int rr = r + dr, cc = c + dc;
+                    if ((dr == 0 && dc == 0) || rr < 0 || rr >= g.rows || cc < 0 || cc >= g.columns || !channel.at(rr, cc))
+                        continue;
+                    const std::uint32_t next = d + (dr == 0 ? along : dc == 0 ? across : slant);
+                    const std::size_t j = channel.index(rr, cc);
+                    if (next < distance[local(j)]) {
+                        distance[local(j)] = next;
+                        ring[next % ring.size()].push_back(j);
+                        ++pending;
+                    }
                 }
-            }
+        }
     }
     // Strips a quarter of the width deep (at least two cells): their centroids.
     const double strip = std::max(2 * std::max(cw, ch), width / 4);
-    const std::size_t strips = static_cast<std::size_t>(farthest / strip) + 1;
+    const std::size_t strips = static_cast<std::size_t>(farthest / unit / strip) + 1;
     std::vector<double> sx(strips, 0), sy(strips, 0), count(strips, 0);
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c)
-            if (const double d = distance[local(channel.index(r, c))]; std::isfinite(d)) {
-                const std::size_t k = static_cast<std::size_t>(d / strip);
+            if (const std::uint32_t d = distance[local(channel.index(r, c))]; d != UINT32_MAX) {
+                const std::size_t k = static_cast<std::size_t>(d / unit / strip);
                 sx[k] += g.left + (c + 0.5) * cw;
                 sy[k] += g.top - (r + 0.5) * ch;
                 count[k] += 1;

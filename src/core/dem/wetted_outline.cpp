@@ -344,8 +344,9 @@ wetted_area wetted_outline(const outline_inputs& in)
         const std::size_t i = in.scanned.index(r, c);
         if ((!voids.cells.empty() && voids.cells[i]) || (in.water && in.water->cells[i]))
             return true;
+        // A cell without a point of its own may hold a value filled from its neighbours.
         const float z = in.terrain.at(r, c);
-        if (z == in.terrain.no_data || !in.scanned.cells[i])
+        if (z == in.terrain.no_data)
             return false;
         return z <= in.sections.level_at(s) + in.tolerance;
     };

@@ -73,7 +73,8 @@ struct wetted_area
 
 // The wetted cells: from the cells under the centre line, every cell connected to them (by
 // its sides) whose terrain lies at or below the water level plus `tolerance`, holds a water
-// point, or holds no terrain point at all and is enclosed by the terrain (voids over water);
+// point, or holds no terrain point at all and is enclosed by the terrain (voids over water,
+// where filling the DEM's small gaps from their neighbours does not know the water);
 // then smoothed (a cell follows the most of its eight neighbours), islands of a few cells
 // filled. Refuses (input_refused) water that leaks out of the valley (more than
 // `leak_multiple` times the sections' area), no water under the centre line, and water that

@@ -387,3 +387,24 @@ TEST(ChannelResults, TheGeoPackageHoldsTheOutlineUsedTheCentreLineAndTheFillLine
     EXPECT_NEAR(first->GetFieldAsDouble("q_run_formula_m3_s"), 10, 0.01);
     EXPECT_GT(first->GetFieldAsDouble("dem_q_ratio"), 0.95);
 }
+
+TEST(ChannelOutline, VoidsTheWaterEnclosesAreWater)
+{
+    // The scan returned nothing from the water between x = 100 and 160: a void larger than
+    // the gaps a DEM fills from its neighbours.
+    arma::mat terrain = straight.terrain();
+    const arma::uvec kept = arma::find(terrain.col(0) < 100 || terrain.col(0) > 160 || arma::abs(terrain.col(1) - 60) > 6);
+    terrain = terrain.rows(kept).eval();
+    const project::dem_made made = channel_dem(terrain, straight.sections());
+    std::size_t void_cells = 0, burned = 0;
+    for (int r = 0; r < made.dem.grid.rows; ++r)
+        for (int c = 0; c < made.dem.grid.columns; ++c) {
+            const double x = made.dem.centre_x(c), y = made.dem.centre_y(r);
+            if (x > 103 && x < 157 && std::fabs(y - 60) < 5) {
+                ++void_cells;
+                burned += made.channel_cells.at(r, c) && made.dem.at(r, c) < synthetic_reach::level(x) - 0.1;
+            }
+        }
+    EXPECT_GT(void_cells, 400u);
+    EXPECT_EQ(burned, void_cells);
+}

@@ -253,6 +253,10 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
     const centre_line line(middle, 3 * widest);
     result.centreline = line.vertices();
     const reach_sections sections = sections_on(in.xs_table, line);
+    // The outline's ends follow the lines square across this centre line.
+    const reach_clip clip(sections, line, g);
+    fit_to_ends(result.outline, {dem, in.scanned, in.water, line, sections, clip, in.water_tolerance, 3},
+                in.banks.n_rows < 3);
     const arma::uword last = sections.s.n_elem - 1;
     const double spacing = std::min(g.cell_width, g.cell_height) / 2;
 

@@ -82,6 +82,22 @@ cell_mask enclosed_voids(const cell_mask& scanned)
             out.cells[out.index(r, c)] = void_at(r, c) && !open.at(r, c);
     return out;
 }
+
+// Whether the cell within the reach is water: a void the terrain encloses, a water point, or
+// its terrain (a value filled from its neighbours too) at or below the level plus the tolerance.
+bool is_water(const outline_inputs& in, const cell_mask& voids, int r, int c)
+{
+    const double s = in.line.locate(in.terrain.centre_x(c), in.terrain.centre_y(r)).s;
+    if (in.clip.at(r, c, s) != 0)
+        return false;
+    const std::size_t i = in.scanned.index(r, c);
+    if ((!voids.cells.empty() && voids.cells[i]) || (in.water && in.water->cells[i]))
+        return true;
+    const float z = in.terrain.at(r, c);
+    if (z == in.terrain.no_data)
+        return false;
+    return z <= in.sections.level_at(s) + in.tolerance;
+}
 } // namespace
 
 cell_mask cells_holding(const arma::mat& points, const raster_geometry& grid)
@@ -333,23 +349,10 @@ tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vec
 wetted_area wetted_outline(const outline_inputs& in)
 {
     const raster_geometry& g = in.terrain.grid;
-    const reach_clip& clip = in.clip;
     const cell_mask voids = enclosed_voids(in.scanned);
     const double cell_area = g.cell_width * g.cell_height;
     const std::size_t limit = static_cast<std::size_t>(in.leak_multiple * in.sections.area() / cell_area) + 1;
-    const auto wet = [&](int r, int c) {
-        const double s = in.line.locate(in.terrain.centre_x(c), in.terrain.centre_y(r)).s;
-        if (clip.at(r, c, s) != 0)
-            return false;
-        const std::size_t i = in.scanned.index(r, c);
-        if ((!voids.cells.empty() && voids.cells[i]) || (in.water && in.water->cells[i]))
-            return true;
-        // A cell without a point of its own may hold a value filled from its neighbours.
-        const float z = in.terrain.at(r, c);
-        if (z == in.terrain.no_data)
-            return false;
-        return z <= in.sections.level_at(s) + in.tolerance;
-    };
+    const auto wet = [&](int r, int c) { return is_water(in, voids, r, c); };
 
     // Seeds: the wet cells under the centre line within the reach.
     std::vector<std::size_t> seeds;
@@ -412,7 +415,7 @@ wetted_area wetted_outline(const outline_inputs& in)
     for (arma::uword k = 0; k <= last; ++k)
         widest = std::max(widest, in.sections.width(k));
     const double hole = std::max(4.0, widest * widest / 4 / cell_area);
-    const tidy_result tidy = tidy_channel(area.cells, clip, seeds, static_cast<std::size_t>(hole));
+    const tidy_result tidy = tidy_channel(area.cells, in.clip, seeds, static_cast<std::size_t>(hole));
     if (area.cells.count() < 3 * static_cast<std::size_t>(std::ceil(widest / std::min(g.cell_width, g.cell_height))))
         throw input_refused("The terrain shows no channel of water along the centre line between the first and the "
                             "last cross-section, only scattered cells at or below the water level: check the "
@@ -480,4 +483,49 @@ arma::mat outline_ring(const cell_mask& mask)
     if (raster)
         GDALClose(raster);
     return ring;
+}
+
+void fit_to_ends(cell_mask& mask, const outline_inputs& in, bool grow)
+{
+    const raster_geometry& g = mask.grid;
+    const arma::uword last = in.sections.s.n_elem - 1;
+    double reach = 0;
+    for (arma::uword k = 0; k <= last; ++k)
+        reach = std::max(reach, 3 * in.sections.width(k));
+    const cell_mask voids = grow ? enclosed_voids(in.scanned) : cell_mask();
+    for (const arma::uword k : {arma::uword{0}, last}) {
+        // The cells within a few widths of the end section's middle.
+        const arma::rowvec2 m = in.sections.middle(k);
+        const int c0 = std::max(0, static_cast<int>(std::floor((m(0) - reach - g.left) / g.cell_width)));
+        const int c1 = std::min(g.columns - 1, static_cast<int>(std::floor((m(0) + reach - g.left) / g.cell_width)));
+        const int r0 = std::max(0, static_cast<int>(std::floor((g.top - m(1) - reach) / g.cell_height)));
+        const int r1 = std::min(g.rows - 1, static_cast<int>(std::floor((g.top - m(1) + reach) / g.cell_height)));
+        std::vector<std::pair<int, int>> queue;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                if (mask.at(r, c) && in.clip.beyond(r, c))
+                    mask.cells[mask.index(r, c)] = 0;
+                else if (mask.at(r, c))
+                    queue.push_back({r, c});
+        if (!grow)
+            continue;
+        std::vector<std::uint8_t> tried(static_cast<std::size_t>(std::max(0, r1 - r0 + 1)) * std::max(0, c1 - c0 + 1), 0);
+        while (!queue.empty()) {
+            const auto [r, c] = queue.back();
+            queue.pop_back();
+            for (const auto& [dr, dc] : sides) {
+                const int rr = r + dr, cc = c + dc;
+                if (rr < r0 || rr > r1 || cc < c0 || cc > c1 || mask.at(rr, cc))
+                    continue;
+                std::uint8_t& t = tried[static_cast<std::size_t>(rr - r0) * (c1 - c0 + 1) + (cc - c0)];
+                if (t)
+                    continue;
+                t = 1;
+                if (is_water(in, voids, rr, cc)) {
+                    mask.cells[mask.index(rr, cc)] = 1;
+                    queue.push_back({rr, cc});
+                }
+            }
+        }
+    }
 }

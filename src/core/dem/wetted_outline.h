@@ -81,6 +81,11 @@ struct wetted_area
 // splits around dry ground into two channels.
 wetted_area wetted_outline(const outline_inputs& in);
 
+// The channel's cells near the end sections fitted to `in.clip` (a clip along another centre
+// line than the one the outline was found along): cells beyond it leave the channel and,
+// with `grow`, the water joined to the channel within it joins.
+void fit_to_ends(cell_mask& mask, const outline_inputs& in, bool grow);
+
 // The outline of the mask's largest part, along its cells' edges: a ring (rows x, y, not
 // closed); empty for an empty mask.
 arma::mat outline_ring(const cell_mask& mask);

@@ -81,14 +81,14 @@ double carried(const arma::vec& stations, const arma::vec& depths, double n, dou
 
 // The factor that makes `shape` (depths at `stations`) carry Q. The discharge grows about as
 // the depth to the power 3/2 (5/3 by Manning's equation), so a few steps by that power find
-// it; should they not settle, it is bracketed (halved until it carries less, doubled until
-// more) and halved between.
+// it from `start` (the neighbouring profile's); should they not settle, it is bracketed
+// (halved until it carries less, doubled until more) and halved between.
 double scale_to_q(const arma::vec& stations, const arma::vec& shape, double Q, double n, double slope,
-                  discharge_formula formula)
+                  discharge_formula formula, double start = 1)
 {
     if (!(slope > 0) || shape.max() <= 0)
         return 1;
-    double f = 1;
+    double f = std::isfinite(start) && start > 0 ? start : 1;
     for (int i = 0; i < 12; ++i) {
         const double q = carried(stations, f * shape, n, slope, formula);
         if (!(q > 0))
@@ -278,7 +278,7 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
     for (arma::uword j = 0; j < bed.scale.n_elem; ++j) {
         const double s = std::min(sections.s(last), sections.s(0) + j * spacing);
         bed.profile_at(s, stations, shape);
-        bed.scale(j) = scale_to_q(stations, shape, in.Q, in.n, bed.slope_at(s), in.formula);
+        bed.scale(j) = scale_to_q(stations, shape, in.Q, in.n, bed.slope_at(s), in.formula, j > 0 ? bed.scale(j - 1) : 1);
     }
 
     // The cells: each sampled on k x k points about 0.25 m apart, placed by their offsets

@@ -32,14 +32,20 @@ struct box
 box bounds_of(const cell_mask& m, int margin)
 {
     box b{m.grid.rows, -1, m.grid.columns, -1};
-    for (int r = 0; r < m.grid.rows; ++r)
-        for (int c = 0; c < m.grid.columns; ++c)
-            if (m.at(r, c)) {
-                b.r0 = std::min(b.r0, r);
-                b.r1 = std::max(b.r1, r);
-                b.c0 = std::min(b.c0, c);
-                b.c1 = std::max(b.c1, c);
-            }
+    const auto zero = std::uint8_t{0};
+    for (int r = 0; r < m.grid.rows; ++r) {
+        const auto row = m.cells.begin() + static_cast<std::ptrdiff_t>(m.index(r, 0));
+        const auto end = row + m.grid.columns;
+        const auto first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
+        if (first == end)
+            continue;
+        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                       [&](std::uint8_t v) { return v != zero; });
+        b.r0 = std::min(b.r0, r);
+        b.r1 = std::max(b.r1, r);
+        b.c0 = std::min(b.c0, static_cast<int>(first - row));
+        b.c1 = std::max(b.c1, static_cast<int>(last.base() - row) - 1);
+    }
     b.r0 = std::max(0, b.r0 - margin);
     b.c0 = std::max(0, b.c0 - margin);
     b.r1 = std::min(m.grid.rows - 1, b.r1 + margin);
@@ -232,27 +238,42 @@ tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vec
     const auto in_box = [&](int r, int c) { return r >= b.r0 && r <= b.r1 && c >= b.c0 && c <= b.c1; };
 
     // Twice, each cell follows the most of the nine around it: no notch or spur of one cell.
-    std::vector<std::uint8_t> next(box_cells);
+    // Only a channel cell, or a dry one beside it, may change.
+    std::vector<std::uint8_t> marked(box_cells, 0);
+    std::vector<std::pair<int, int>> candidates;
+    std::vector<std::uint8_t> next;
     for (int pass = 0; pass < 2; ++pass) {
-        for (int r = b.r0; r <= b.r1; ++r)
-            for (int c = b.c0; c <= b.c1; ++c) {
-                const bool was = mask.at(r, c);
-                next[local(r, c)] = was;
-                // A dry cell joins only with five of its nine in the channel, one of them beside it.
-                if (!was && !(r > 0 && mask.at(r - 1, c)) && !(r + 1 < g.rows && mask.at(r + 1, c)) &&
-                    !(c > 0 && mask.at(r, c - 1)) && !(c + 1 < g.columns && mask.at(r, c + 1)))
-                    continue;
-                int in = 0;
-                for (int dr = -1; dr <= 1; ++dr)
-                    for (int dc = -1; dc <= 1; ++dc) {
-                        const int rr = r + dr, cc = c + dc;
-                        in += rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && mask.at(rr, cc);
+        candidates.clear();
+        for (int r = b.r0; r <= b.r1; ++r) {
+            const auto row = mask.cells.begin() + static_cast<std::ptrdiff_t>(mask.index(r, 0));
+            for (auto at = std::find(row + b.c0, row + b.c1 + 1, std::uint8_t{1}); at != row + b.c1 + 1;
+                 at = std::find(at + 1, row + b.c1 + 1, std::uint8_t{1})) {
+                const int c = static_cast<int>(at - row);
+                for (const auto& [dr, dc] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                    const int rr = r + dr, cc = c + dc;
+                    if (in_box(rr, cc) && !marked[local(rr, cc)]) {
+                        marked[local(rr, cc)] = 1;
+                        candidates.push_back({rr, cc});
                     }
-                next[local(r, c)] = in >= 5 && (was || !clip.beyond(r, c));
+                }
             }
-        for (int r = b.r0; r <= b.r1; ++r)
-            for (int c = b.c0; c <= b.c1; ++c)
-                mask.cells[mask.index(r, c)] = next[local(r, c)];
+        }
+        next.resize(candidates.size());
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const auto [r, c] = candidates[k];
+            int in = 0;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int rr = r + dr, cc = c + dc;
+                    in += rr >= 0 && rr < g.rows && cc >= 0 && cc < g.columns && mask.at(rr, cc);
+                }
+            next[k] = in >= 5 && (mask.at(r, c) || !clip.beyond(r, c));
+        }
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const auto [r, c] = candidates[k];
+            mask.cells[mask.index(r, c)] = next[k];
+            marked[local(r, c)] = 0;
+        }
     }
     // The parts the seeds fall into: the one holding the most of them stays.
     std::vector<int> part(box_cells, 0);

@@ -1,7 +1,8 @@
 // The bed between cross-sections along the channel against the sections' own fill, on a
 // 10 km reach at 1 m (20 million cells): the burn from the terrain's cells to the finished
 // bed (outline, channel coordinates, profiles carrying Q; the transitions at the ends), the
-// baseline the same DEM burned with the sections' fill.
+// baseline the same cells burned with the sections' fill; and the whole DEM from the
+// terrain's 20 million points (cells, bed, transitions) both ways.
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +109,55 @@ void BM_baseline_sections_bed_10km(benchmark::State& state)
     state.counters["channel_cells"] = static_cast<double>(cells);
 }
 BENCHMARK(BM_baseline_sections_bed_10km)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The valley's cells as points, one at each cell's centre: a delivered 1 m terrain.
+const arma::mat& valley_points()
+{
+    static const arma::mat points = [] {
+        const dem_raster& d = valley();
+        arma::mat p(d.cells.size(), 3);
+        arma::uword k = 0;
+        for (int r = 0; r < d.grid.rows; ++r)
+            for (int c = 0; c < d.grid.columns; ++c, ++k)
+                p.row(k) = arma::rowvec{d.centre_x(c), d.centre_y(r), d.at(r, c)};
+        return p;
+    }();
+    return points;
+}
+
+void BM_dem_channel_10km(benchmark::State& state)
+{
+    const run_result& s = site();
+    const raster_geometry grid = grid_over(valley_points(), 1.0, "cell");
+    for (auto _ : state) {
+        dem_raster dem = terrain_cells(valley_points(), grid);
+        const cell_mask scanned = cells_holding(valley_points(), grid);
+        const channel_bed_inputs in{s.xs_resampled, s.xs_table, 40, 0.035, discharge_formula::root_radius,
+                                    defaults::n_points_between_xs, s.n_points_in_xs, scanned, nullptr, 0.05, {}, {}};
+        const channel_bed bed = burn_channel_bed(dem, in);
+        taper_beyond_channel(dem, bed.outline, s.xs_resampled, std::nullopt);
+        benchmark::DoNotOptimize(dem.cells.data());
+    }
+}
+BENCHMARK(BM_dem_channel_10km)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_baseline_dem_sections_10km(benchmark::State& state)
+{
+    const run_result& s = site();
+    const raster_geometry grid = grid_over(valley_points(), 1.0, "cell");
+    const arma::mat outline =
+        channel_outline(s.xs_resampled, s.site_points, site_kind::resampled_curved_fill, defaults::n_points_between_xs);
+    for (auto _ : state) {
+        dem_raster dem = terrain_cells(valley_points(), grid);
+        burn_bed(dem, s.site_points, outline);
+        taper_channel_ends(dem, s.xs_resampled, std::nullopt);
+        benchmark::DoNotOptimize(dem.cells.data());
+    }
+}
+BENCHMARK(BM_baseline_dem_sections_10km)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+const bool paired_dem = register_pair("BM_dem_channel_10km/iterations:3/real_time",
+                                      "BM_baseline_dem_sections_10km/iterations:3/real_time");
 
 const bool paired_channel =
     register_pair("BM_channel_bed_10km/iterations:3/real_time", "BM_baseline_sections_bed_10km/iterations:3/real_time");

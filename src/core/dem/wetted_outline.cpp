@@ -275,42 +275,51 @@ tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vec
             marked[local(r, c)] = 0;
         }
     }
-    // The parts the seeds fall into: the one holding the most of them stays.
-    std::vector<int> part(box_cells, 0);
-    std::vector<std::size_t> seeds_in{0};
+    // The parts the seeds fall into: the one holding the most of them stays. A part's cells
+    // are marked 2 as it is walked (its seeds counted), then the kept part's 3.
+    for (const std::size_t seed : seeds)
+        if (const int r = static_cast<int>(seed / g.columns), c = static_cast<int>(seed % g.columns);
+            in_box(r, c) && mask.cells[seed])
+            marked[local(r, c)] = 1;
     std::vector<std::pair<int, int>> queue;
-    for (const std::size_t seed : seeds) {
-        const int sr = static_cast<int>(seed / g.columns), sc = static_cast<int>(seed % g.columns);
-        if (!mask.cells[seed] || !in_box(sr, sc))
-            continue;
-        if (part[local(sr, sc)] == 0) {
-            const int label = static_cast<int>(seeds_in.size());
-            seeds_in.push_back(0);
-            part[local(sr, sc)] = label;
-            queue.assign(1, {sr, sc});
-            while (!queue.empty()) {
-                const auto [r, c] = queue.back();
-                queue.pop_back();
-                for (const auto& [dr, dc] : sides) {
-                    const int rr = r + dr, cc = c + dc;
-                    if (in_box(rr, cc) && mask.at(rr, cc) && part[local(rr, cc)] == 0) {
-                        part[local(rr, cc)] = label;
-                        queue.push_back({rr, cc});
-                    }
+    const auto walk = [&](int r0, int c0, std::uint8_t from, std::uint8_t to) {
+        std::size_t seeds_met = 0;
+        mask.cells[mask.index(r0, c0)] = to;
+        queue.assign(1, {r0, c0});
+        while (!queue.empty()) {
+            const auto [r, c] = queue.back();
+            queue.pop_back();
+            seeds_met += marked[local(r, c)];
+            marked[local(r, c)] = 0;
+            for (const auto& [dr, dc] : sides) {
+                const int rr = r + dr, cc = c + dc;
+                if (in_box(rr, cc) && mask.cells[mask.index(rr, cc)] == from) {
+                    mask.cells[mask.index(rr, cc)] = to;
+                    queue.push_back({rr, cc});
                 }
             }
         }
-        ++seeds_in[static_cast<std::size_t>(part[local(sr, sc)])];
+        return seeds_met;
+    };
+    std::size_t most = 0, kept = seeds.size();
+    for (std::size_t k = 0; k < seeds.size(); ++k) {
+        const int r = static_cast<int>(seeds[k] / g.columns), c = static_cast<int>(seeds[k] % g.columns);
+        if (!in_box(r, c) || mask.cells[seeds[k]] != 1)
+            continue;
+        ++result.parts;
+        if (const std::size_t met = walk(r, c, 1, 2); met > most) {
+            most = met;
+            kept = k;
+        }
     }
-    result.parts = seeds_in.size() - 1;
-    const int kept = static_cast<int>(std::max_element(seeds_in.begin() + (seeds_in.size() > 1), seeds_in.end()) -
-                                      seeds_in.begin());
+    if (kept < seeds.size())
+        walk(static_cast<int>(seeds[kept] / g.columns), static_cast<int>(seeds[kept] % g.columns), 2, 3);
     for (int r = b.r0; r <= b.r1; ++r)
-        for (int c = b.c0; c <= b.c1; ++c)
-            if (mask.at(r, c) && part[local(r, c)] != kept) {
-                result.left_out += part[local(r, c)] != 0 ? 1 : 0;
-                mask.cells[mask.index(r, c)] = 0;
-            }
+        for (int c = b.c0; c <= b.c1; ++c) {
+            std::uint8_t& cell = mask.cells[mask.index(r, c)];
+            result.left_out += cell == 2;
+            cell = cell == 3;
+        }
     // Islands: dry cells the channel surrounds, not reached from the box's edge (which runs
     // two cells outside the channel, also beyond its clipped ends).
     // The dry land reached from the edge, filled a run of a row at a time.

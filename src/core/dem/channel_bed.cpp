@@ -148,17 +148,6 @@ struct reach_bed
         const arma::uword i = std::min<arma::uword>(static_cast<arma::uword>(x), scale.n_elem - 1);
         return i + 1 < scale.n_elem ? scale(i) + (x - double(i)) * (scale(i + 1) - scale(i)) : scale(i);
     }
-    // Depth at (s, offset from the centre line); 0 beyond the channel's edges.
-    double depth_at(double s, double offset) const
-    {
-        const double left = edges.left_at(s), right = edges.right_at(s);
-        double n = (left - offset) / (left + right);
-        if (!(n >= 0 && n <= 1))
-            return 0;
-        if (!bank1_left)
-            n = 1 - n;
-        return scale_at(s) * shape_at(s, n);
-    }
     // The profile across at s: positions n (from bank 1), stations in metres, unscaled depths.
     void profile_at(double s, arma::vec& stations, arma::vec& shape) const
     {
@@ -169,6 +158,103 @@ struct reach_bed
             shape(i) = shape_at(s, stations(i) / width);
     }
 };
+
+// Each profile across the channel, at the edges' stations, scaled to carry Q where it lies.
+void scale_profiles(reach_bed& bed, const channel_bed_inputs& in)
+{
+    const arma::vec& at = bed.sections.s;
+    bed.scale.set_size(bed.edges.left.n_elem);
+    arma::vec stations, shape;
+    for (arma::uword j = 0; j < bed.scale.n_elem; ++j) {
+        const double s = std::min(at(at.n_elem - 1), bed.edges.s0 + j * bed.edges.spacing);
+        bed.profile_at(s, stations, shape);
+        bed.scale(j) = scale_to_q(stations, shape, in.Q, in.n, bed.slope_at(s), in.formula, j > 0 ? bed.scale(j - 1) : 1);
+    }
+}
+
+// Lowers each cell of the outline to the bed, sampled on k x k points about 0.25 m apart
+// placed by their offsets from the cell's centre across the line there.
+void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& line, const reach_bed& bed,
+                burn_summary& burned)
+{
+    const raster_geometry& g = dem.grid;
+    const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
+    const double cell_area = g.cell_width * g.cell_height;
+    std::vector<std::array<double, 3>> dry;
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c) {
+            if (!outline.at(r, c))
+                continue;
+            ++burned.channel_cells;
+            float& cell = dem.at(r, c);
+            burned.outside_terrain += cell == dem.no_data;
+            const centre_line::place at = line.locate(dem.centre_x(c), dem.centre_y(r));
+            const double level = bed.sections.level_at(at.s);
+            // Along the river the bed changes little within a cell: its samples differ in n alone.
+            const auto [section, t] = bed.between(at.s);
+            const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
+            const double scale = bed.scale_at(at.s);
+            const section_shape &a = bed.shapes[section], &b = bed.shapes[section + 1];
+            double depth_sum = 0;
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    const double ox = ((j + 0.5) / k - 0.5) * g.cell_width, oy = (0.5 - (i + 0.5) / k) * g.cell_height;
+                    double n = (left - (at.offset - ox * at.ty + oy * at.tx)) / width;
+                    if (!(n >= 0 && n <= 1))
+                        continue;
+                    if (!bed.bank1_left)
+                        n = 1 - n;
+                    depth_sum += scale * ((1 - t) * a.quick(n) + t * b.quick(n));
+                }
+            // Under water the cell holds the level less the bed's mean depth over it (its part
+            // beyond the channel's edges dry), never above the terrain: the burn only lowers.
+            const float lowered = static_cast<float>(level - depth_sum / (k * k));
+            const float before = cell;
+            if (cell == dem.no_data || lowered < cell) {
+                cell = lowered;
+                ++burned.bed_cells;
+            }
+            burned.channel_volume += std::max(0.0, level - cell) * cell_area;
+            if (before != dem.no_data && before > level && cell < before) {
+                const double cut = (before - std::max<double>(cell, level)) * cell_area;
+                burned.dry_cut_volume += cut;
+                dry.push_back({dem.centre_x(c), dem.centre_y(r), cut});
+            }
+        }
+    burned.dry_cuts.set_size(dry.size(), 3);
+    for (std::size_t i = 0; i < dry.size(); ++i)
+        burned.dry_cuts.row(i) = arma::rowvec{dry[i][0], dry[i][1], dry[i][2]};
+}
+
+// The report's fill lines: the profiles across the channel at evenly spaced places between
+// the sections, from bank 1's edge to bank 2's.
+std::vector<hydraulic_line> fill_lines_of(const reach_bed& bed, const centre_line& line, const channel_bed_inputs& in)
+{
+    std::vector<hydraulic_line> lines;
+    const reach_sections& sections = bed.sections;
+    const int b = std::max(in.points_between, 0);
+    arma::vec stations, shape;
+    double distance = 0;
+    for (arma::uword s = 0; s + 1 < sections.s.n_elem; ++s) {
+        for (int i = 1; i <= b; ++i) {
+            const double t = double(i) / (b + 1), at = sections.s(s) + t * (sections.s(s + 1) - sections.s(s));
+            bed.profile_at(at, stations, shape);
+            const arma::rowvec2 centre = line.point_at(at), dir = line.direction_at(at);
+            const arma::rowvec2 normal{-dir(1), dir(0)};
+            const arma::rowvec2 left = centre + bed.edges.left_at(at) * normal, right = centre - bed.edges.right_at(at) * normal;
+            const arma::rowvec2 bank1 = bed.bank1_left ? left : right, bank2 = bed.bank1_left ? right : left;
+            arma::mat plan(stations.n_elem, 2);
+            for (arma::uword j = 0; j < stations.n_elem; ++j)
+                plan.row(j) = bank1 + (bank2 - bank1) * (stations(j) / stations(stations.n_elem - 1));
+            lines.push_back(measured_line("fill " + std::to_string(s + 1) + "-" + std::to_string(s + 2) + " (" +
+                                              std::to_string(i) + " of " + std::to_string(b) + ")",
+                                          distance + t * in.xs_table(s + 1, 7), sections.level_at(at), bed.slope_at(at),
+                                          stations, bed.scale_at(at) * shape, in.Q, in.n, plan, in.formula));
+        }
+        distance += in.xs_table(s + 1, 7);
+    }
+    return lines;
+}
 
 // The centre line the flood starts from: the given one, or a smooth curve through the
 // cross-sections' middles.
@@ -272,87 +358,10 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
         side += line.locate(sections.banks(k, 0), sections.banks(k, 1)).offset > 0 ? 1 : -1;
     bed.bank1_left = side >= 0;
 
-    // Each profile across the channel scaled to carry Q where it lies.
-    bed.scale.set_size(bed.edges.left.n_elem);
-    arma::vec stations, shape;
-    for (arma::uword j = 0; j < bed.scale.n_elem; ++j) {
-        const double s = std::min(sections.s(last), sections.s(0) + j * spacing);
-        bed.profile_at(s, stations, shape);
-        bed.scale(j) = scale_to_q(stations, shape, in.Q, in.n, bed.slope_at(s), in.formula, j > 0 ? bed.scale(j - 1) : 1);
-    }
+    scale_profiles(bed, in);
 
-    // The cells: each sampled on k x k points about 0.25 m apart, placed by their offsets
-    // from the cell's centre along and across the line there.
-    const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
-    const double cell_area = g.cell_width * g.cell_height;
-    std::vector<std::array<double, 3>> dry;
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = 0; c < g.columns; ++c) {
-            if (!result.outline.at(r, c))
-                continue;
-            ++result.burned.channel_cells;
-            float& cell = dem.at(r, c);
-            result.burned.outside_terrain += cell == dem.no_data;
-            const centre_line::place at = line.locate(dem.centre_x(c), dem.centre_y(r));
-            const double level = sections.level_at(at.s);
-            // Along the river the bed changes little within a cell: its samples differ in n alone.
-            const auto [section, t] = bed.between(at.s);
-            const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
-            const double scale = bed.scale_at(at.s);
-            double depth_sum = 0;
-            for (int i = 0; i < k; ++i)
-                for (int j = 0; j < k; ++j) {
-                    const double ox = ((j + 0.5) / k - 0.5) * g.cell_width, oy = (0.5 - (i + 0.5) / k) * g.cell_height;
-                    double n = (left - (at.offset - ox * at.ty + oy * at.tx)) / width;
-                    if (!(n >= 0 && n <= 1))
-                        continue;
-                    if (!bed.bank1_left)
-                        n = 1 - n;
-                    depth_sum += scale * ((1 - t) * shapes[section].quick(n) + t * shapes[section + 1].quick(n));
-                }
-            const float lowered = static_cast<float>(level - depth_sum / (k * k));
-            const float before = cell;
-            if (cell == dem.no_data || lowered < cell) {
-                cell = lowered;
-                ++result.burned.bed_cells;
-            }
-            result.burned.channel_volume += std::max(0.0, level - cell) * cell_area;
-            if (before != dem.no_data && before > level && cell < before) {
-                const double cut = (before - std::max<double>(cell, level)) * cell_area;
-                result.burned.dry_cut_volume += cut;
-                dry.push_back({dem.centre_x(c), dem.centre_y(r), cut});
-            }
-        }
-    result.burned.dry_cuts.set_size(dry.size(), 3);
-    for (std::size_t i = 0; i < dry.size(); ++i)
-        result.burned.dry_cuts.row(i) = arma::rowvec{dry[i][0], dry[i][1], dry[i][2]};
-
-    // The report's fill lines: the profiles across at evenly spaced places between sections.
-    const int b = std::max(in.points_between, 0);
-    double distance = 0;
-    for (arma::uword s = 0; s < last; ++s) {
-        for (int i = 1; i <= b; ++i) {
-            const double t = double(i) / (b + 1), at = sections.s(s) + t * (sections.s(s + 1) - sections.s(s));
-            bed.profile_at(at, stations, shape);
-            const arma::rowvec2 centre = line.point_at(at), dir = line.direction_at(at);
-            const arma::rowvec2 normal{-dir(1), dir(0)};
-            const double left = bed.edges.left_at(at), right = bed.edges.right_at(at);
-            const arma::rowvec2 bank1 = bed.bank1_left ? arma::rowvec2(centre + left * normal)
-                                                       : arma::rowvec2(centre - right * normal);
-            const arma::rowvec2 bank2 = bed.bank1_left ? arma::rowvec2(centre - right * normal)
-                                                       : arma::rowvec2(centre + left * normal);
-            arma::mat plan(stations.n_elem, 2);
-            for (arma::uword j = 0; j < stations.n_elem; ++j)
-                plan.row(j) = bank1 + (bank2 - bank1) * (stations(j) / stations(stations.n_elem - 1));
-            const double level = sections.level_at(at);
-            result.fill_lines.push_back(measured_line(
-                "fill " + std::to_string(s + 1) + "-" + std::to_string(s + 2) + " (" + std::to_string(i) + " of " +
-                    std::to_string(b) + ")",
-                distance + t * in.xs_table(s + 1, 7), level, bed.slope_at(at), stations, bed.scale_at(at) * shape, in.Q,
-                in.n, plan, in.formula));
-        }
-        distance += in.xs_table(s + 1, 7);
-    }
+    burn_cells(dem, result.outline, line, bed, result.burned);
+    result.fill_lines = fill_lines_of(bed, line, in);
     return result;
 }
 

@@ -181,8 +181,9 @@ void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& li
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
     const double cell_area = g.cell_width * g.cell_height;
     std::vector<std::array<double, 3>> dry;
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = 0; c < g.columns; ++c) {
+    const auto [r0, r1, c0, c1] = outline.bounds();
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
             if (!outline.at(r, c))
                 continue;
             ++burned.channel_cells;

@@ -16,34 +16,14 @@ namespace
 constexpr std::pair<int, int> sides[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 // The rows and columns the mask's cells span, widened by `margin` within the grid.
-struct box
+cell_mask::span bounds_of(const cell_mask& m, int margin)
 {
-    int r0, r1, c0, c1;
-};
-box bounds_of(const cell_mask& m, int margin)
-{
-    box b{m.grid.rows, -1, m.grid.columns, -1};
-    const auto zero = std::uint8_t{0};
-    for (int r = 0; r < m.grid.rows; ++r) {
-        const auto row = m.cells.begin() + static_cast<std::ptrdiff_t>(m.index(r, 0));
-        const auto end = row + m.grid.columns;
-        const auto first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
-        if (first == end)
-            continue;
-        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
-                                       [&](std::uint8_t v) { return v != zero; });
-        b.r0 = std::min(b.r0, r);
-        b.r1 = std::max(b.r1, r);
-        b.c0 = std::min(b.c0, static_cast<int>(first - row));
-        b.c1 = std::max(b.c1, static_cast<int>(last.base() - row) - 1);
-    }
-    b.r0 = std::max(0, b.r0 - margin);
-    b.c0 = std::max(0, b.c0 - margin);
-    b.r1 = std::min(m.grid.rows - 1, b.r1 + margin);
-    b.c1 = std::min(m.grid.columns - 1, b.c1 + margin);
-    return b;
+    cell_mask::span b = m.bounds();
+    if (b.r1 < b.r0)
+        return b;
+    return {std::max(0, b.r0 - margin), std::min(m.grid.rows - 1, b.r1 + margin), std::max(0, b.c0 - margin),
+            std::min(m.grid.columns - 1, b.c1 + margin)};
 }
-
 } // namespace
 
 tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vector<std::size_t>& seeds,
@@ -51,7 +31,7 @@ tidy_result tidy_channel(cell_mask& mask, const reach_clip& clip, const std::vec
 {
     tidy_result result;
     const raster_geometry& g = mask.grid;
-    const box b = bounds_of(mask, 2);
+    const cell_mask::span b = bounds_of(mask, 2);
     if (b.r1 < b.r0)
         return result;
     // Work within the box: index k = (r - r0) * width + (c - c0).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/quendal_error.h"
 
@@ -175,6 +176,24 @@ std::size_t cell_mask::count() const
     return static_cast<std::size_t>(std::count(cells.begin(), cells.end(), std::uint8_t{1}));
 }
 
+cell_mask::span cell_mask::bounds() const
+{
+    span b{grid.rows, -1, grid.columns, -1};
+    for (int r = 0; r < grid.rows; ++r) {
+        const auto row = cells.begin() + static_cast<std::ptrdiff_t>(index(r, 0)), end = row + grid.columns;
+        const auto first = std::find_if(row, end, [](std::uint8_t v) { return v != 0; });
+        if (first == end)
+            continue;
+        const auto last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first),
+                                       [](std::uint8_t v) { return v != 0; });
+        b.r0 = std::min(b.r0, r);
+        b.r1 = std::max(b.r1, r);
+        b.c0 = std::min(b.c0, static_cast<int>(first - row));
+        b.c1 = std::max(b.c1, static_cast<int>(last.base() - row) - 1);
+    }
+    return b;
+}
+
 arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::size_t>& sources,
                             const arma::rowvec2& start, const arma::rowvec2& end, double width)
 {
@@ -182,15 +201,7 @@ arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::siz
     const double cw = g.cell_width, ch = g.cell_height, diagonal = std::hypot(cw, ch);
     // Distances through the channel from its upstream edge (Dijkstra, the eight neighbours),
     // kept for the rows and columns the channel spans.
-    int r0 = g.rows, r1 = -1, c0 = g.columns, c1 = -1;
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = 0; c < g.columns; ++c)
-            if (channel.at(r, c)) {
-                r0 = std::min(r0, r);
-                r1 = std::max(r1, r);
-                c0 = std::min(c0, c);
-                c1 = std::max(c1, c);
-            }
+    const auto [r0, r1, c0, c1] = channel.bounds();
     if (r1 < r0 || sources.empty())
         return {};
     const int bw = c1 - c0 + 1;

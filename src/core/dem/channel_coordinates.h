@@ -61,6 +61,12 @@ struct cell_mask
     // Whether the point lies in a cell of the mask (false outside the grid).
     bool holds(double x, double y) const;
     std::size_t count() const;
+    // The rows and columns its cells span (none: r1 < r0).
+    struct span
+    {
+        int r0, r1, c0, c1;
+    };
+    span bounds() const;
 };
 
 // The middle of a channel's cells: the cells' centroids in strips of equal distance through

@@ -174,8 +174,9 @@ std::vector<std::size_t> upstream_edge(const cell_mask& mask, const reach_clip& 
 {
     std::vector<std::size_t> edge;
     const raster_geometry& g = mask.grid;
-    for (int r = 0; r < g.rows; ++r)
-        for (int c = 0; c < g.columns; ++c) {
+    const auto [r0, r1, c0, c1] = mask.bounds();
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
             if (!mask.at(r, c))
                 continue;
             bool beside = false;

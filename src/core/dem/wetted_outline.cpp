@@ -1,11 +1,13 @@
 #include "core/dem/wetted_outline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 
 #include "core/dem/channel.h"
+#include "core/parallel.h"
 #include "core/quendal_error.h"
 
 namespace
@@ -75,12 +77,18 @@ bool is_water(const outline_inputs& in, const cell_mask& voids, int r, int c)
 cell_mask cells_holding(const arma::mat& points, const raster_geometry& grid)
 {
     cell_mask m(grid);
-    for (arma::uword i = 0; i < points.n_rows; ++i) {
-        const double c = std::floor((points(i, 0) - grid.left) / grid.cell_width);
-        const double r = std::floor((grid.top - points(i, 1)) / grid.cell_height);
-        if (c >= 0 && c < grid.columns && r >= 0 && r < grid.rows)
-            m.cells[m.index(static_cast<int>(r), static_cast<int>(c))] = 1;
-    }
+    // Shares of the points on the cores; two marking one cell store the same byte atomically.
+    const unsigned shares = threads_for(points.n_rows > 1'000'000);
+    in_parallel(shares, [&](std::size_t share) {
+        const arma::uword from = points.n_rows * share / shares, to = points.n_rows * (share + 1) / shares;
+        for (arma::uword i = from; i < to; ++i) {
+            const double c = std::floor((points(i, 0) - grid.left) / grid.cell_width);
+            const double r = std::floor((grid.top - points(i, 1)) / grid.cell_height);
+            if (c >= 0 && c < grid.columns && r >= 0 && r < grid.rows)
+                std::atomic_ref<std::uint8_t>(m.cells[m.index(static_cast<int>(r), static_cast<int>(c))])
+                    .store(1, std::memory_order_relaxed);
+        }
+    });
     return m;
 }
 

@@ -408,3 +408,31 @@ TEST(ChannelOutline, VoidsTheWaterEnclosesAreWater)
     EXPECT_GT(void_cells, 400u);
     EXPECT_EQ(burned, void_cells);
 }
+
+TEST(CentreLine, PlacesEveryPointOnItsNearestSegment)
+{
+    // A meandering line of short segments, and points around it out to a few hundred metres.
+    arma::mat vertices(400, 2);
+    for (arma::uword i = 0; i < vertices.n_rows; ++i)
+        vertices.row(i) = arma::rowvec{2.5 * i, 40 * std::sin(i / 25.0)};
+    const centre_line line(vertices, 50);
+    arma::arma_rng::set_seed(35);
+    const arma::mat points = arma::join_rows(arma::randu(2000) * 1100 - 50, arma::randu(2000) * 400 - 200);
+    for (arma::uword k = 0; k < points.n_rows; ++k) {
+        const double x = points(k, 0), y = points(k, 1);
+        double nearest = INFINITY;
+        for (arma::uword i = 0; i + 1 < vertices.n_rows; ++i) {
+            const arma::rowvec a = vertices.row(i), d = vertices.row(i + 1) - a;
+            const double t = std::clamp(((x - a(0)) * d(0) + (y - a(1)) * d(1)) / arma::dot(d, d), 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(x - a(0) - t * d(0), y - a(1) - t * d(1)));
+        }
+        const centre_line::place p = line.locate(x, y);
+        const arma::rowvec2 on = line.point_at(std::clamp(p.s, 0.0, line.length()));
+        // Beyond the ends the line carries on straight: the place is then on the extension. The
+        // offset is square to the segment (off a bend's vertex, a little less than the distance).
+        if (p.s > 0 && p.s < line.length()) {
+            ASSERT_NEAR(std::hypot(x - on(0), y - on(1)), nearest, 1e-9) << x << ", " << y;
+            ASSERT_LE(std::fabs(p.offset), nearest + 1e-9) << x << ", " << y;
+        }
+    }
+}

@@ -15,6 +15,7 @@
 #include "core/io/vector_sections.h"
 #include "core/io/point_files.h"
 #include "core/project/project.h"
+#include "core/project/project_channel.h"
 
 namespace
 {
@@ -110,7 +111,8 @@ public:
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff, steps);
         out << "DEM written to " << out_file_ << "\n";
         if (!points_out_.empty()) {
-            const arma::mat merged = work.merged_points();
+            const arma::mat merged =
+                made.channel_cells.count() > 0 ? channel_merged_points(work, made) : work.merged_points();
             save_site(merged, points_out_, site_format::xyz);
             out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
         }

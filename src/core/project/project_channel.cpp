@@ -1,6 +1,7 @@
 #include "core/project/project_channel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/dem/wetted_outline.h"
 #include "core/io/las_reader.h"
@@ -42,4 +43,26 @@ channel_bed project_channel_bed(const project& p, dem_raster& dem)
                                 p.dem_centreline,
                                 p.dem_banks};
     return burn_channel_bed(dem, in);
+}
+
+arma::mat channel_merged_points(const project& p, const project::dem_made& made)
+{
+    const cell_mask& channel = made.channel_cells;
+    const raster_geometry& g = made.dem.grid;
+    std::vector<arma::uword> outside;
+    for (arma::uword i = 0; i < p.dmt_points.n_rows; ++i) {
+        const double x = p.dmt_points(i, 0), y = p.dmt_points(i, 1), z = p.dmt_points(i, 2);
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && !channel.holds(x, y))
+            outside.push_back(i);
+    }
+    const std::size_t beds = channel.count();
+    arma::mat merged(outside.size() + beds, 3);
+    for (std::size_t k = 0; k < outside.size(); ++k)
+        merged.row(k) = p.dmt_points.row(outside[k]).cols(0, 2);
+    arma::uword k = outside.size();
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c)
+            if (channel.at(r, c) && made.dem.at(r, c) != made.dem.no_data)
+                merged.row(k++) = arma::rowvec{made.dem.centre_x(c), made.dem.centre_y(r), made.dem.at(r, c)};
+    return merged.rows(0, k - 1);
 }

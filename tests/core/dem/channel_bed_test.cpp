@@ -16,6 +16,7 @@
 #include "core/io/las_reader.h"
 #include "core/model/diagnostics.h"
 #include "core/project/project.h"
+#include "core/project/project_channel.h"
 #include "core/project/results_gpkg.h"
 #include "support/settings_cases.h"
 #include "support/temp_folder.h"
@@ -435,4 +436,23 @@ TEST(CentreLine, PlacesEveryPointOnItsNearestSegment)
             ASSERT_LE(std::fabs(p.offset), nearest + 1e-9) << x << ", " << y;
         }
     }
+}
+
+TEST(ChannelResults, MergedPointsAreTheTerrainOutsideTheChannelAndItsBed)
+{
+    project p;
+    const arma::mat terrain = meander.terrain();
+    const project::dem_made made = channel_dem(terrain, meander.sections(), &p);
+    const arma::mat merged = channel_merged_points(p, made);
+    // A 1 m lattice in 1 m cells: each cell's point, or its bed instead within the channel.
+    ASSERT_EQ(merged.n_rows, terrain.n_rows);
+    std::size_t beds = 0;
+    for (arma::uword i = 0; i < merged.n_rows; ++i) {
+        const double x = merged(i, 0), y = merged(i, 1);
+        if (!made.channel_cells.holds(x, y))
+            continue;
+        ++beds;
+        EXPECT_LE(merged(i, 2), synthetic_reach::level(x) + 1e-4) << x << ", " << y;
+    }
+    EXPECT_EQ(beds, made.channel_cells.count());
 }

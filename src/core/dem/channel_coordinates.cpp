@@ -280,11 +280,13 @@ arma::mat middle_of_channel(const cell_mask& channel, const std::vector<std::siz
         line.row(k + 1) = sum / weight;
     }
     line.row(line.n_rows - 1) = end;
-    // Points that lie back towards the start than the previous (the strips at the ends) go.
+    // Points within half the width of the ends go (the strips there lean to where the clip cuts
+    // an oblique section), and so do those that come back to the previous one.
     std::vector<arma::uword> keep{0};
     for (arma::uword i = 1; i + 1 < line.n_rows; ++i) {
         const arma::rowvec2 prev = line.row(keep.back());
-        if (arma::norm(line.row(i) - prev) > strip / 2 && arma::norm(end - line.row(i)) > strip / 2)
+        if (arma::norm(line.row(i) - prev) > strip / 2 && arma::norm(line.row(i) - start) > width / 2 &&
+            arma::norm(end - line.row(i)) > width / 2)
             keep.push_back(i);
     }
     keep.push_back(line.n_rows - 1);

@@ -9,11 +9,14 @@
 #include "cli/options.h"
 #include "cli/run_options.h"
 #include "core/dem/dem_raster.h"
+#include "core/dem/wetted_outline.h"
+#include "core/io/bank_lines.h"
 #include "core/io/las_reader.h"
 #include "core/io/las_stream.h"
 #include "core/io/vector_sections.h"
 #include "core/io/point_files.h"
 #include "core/project/project.h"
+#include "core/project/project_channel.h"
 
 namespace
 {
@@ -35,6 +38,9 @@ public:
         app_->add_option("--format", format_, "GTiff (tiled, compressed; default) or COG (Cloud Optimized)")
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
+        app_->add_option("--banks", banks_file_,
+                         "With --bed-between channel: the channel's banks as two lines or one polygon in a GIS file, "
+                         "instead of the water the terrain shows");
     }
 
     void check_usage() const override
@@ -62,6 +68,12 @@ public:
         std::vector<named_file> inputs = terrain_inputs(dmt_option_, dmt_files_);
         for (const named_file& read : options_.input_files())
             inputs.push_back(read);
+        if (!banks_file_.empty()) {
+            if (work.settings().dem.between != bed_between::channel)
+                throw input_refused("--banks gives the outline the bed between sections follows along the channel: "
+                                    "give --bed-between channel too.");
+            inputs.push_back({"--banks", banks_file_});
+        }
         require_separate_files({{"--out", out_file_},
                                 {"--points-out", points_out_},
                                 {"--report", options_.report_file()},
@@ -106,6 +118,7 @@ public:
             options_.banks_from_terrain(work, out);
         if (!work.dmt_note.empty())
             out << work.dmt_note << "\n";
+        channel_guides(work);
         const run_result ran = options_.run(work);
         write_log(out, ran.log, ran.warnings);
         const project::dem_made made = work.make_dem(cell, crs, steps);
@@ -113,7 +126,8 @@ public:
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff, steps);
         out << "DEM written to " << out_file_ << "\n";
         if (!points_out_.empty()) {
-            const arma::mat merged = work.merged_points();
+            const arma::mat merged =
+                made.channel_cells.count() > 0 ? channel_merged_points(work, made) : work.merged_points();
             save_site(merged, points_out_, site_format::xyz);
             out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
         }
@@ -122,11 +136,28 @@ public:
             write_text_file(hydraulic_report_csv(made.report), options_.report_file());
             out << "Hydraulic report written to " << options_.report_file() << "\n";
         }
-        options_.write_results(work, out, &made.report, out_file_);
+        if (made.channel_cells.count() > 0) {
+            const channel_followed channel{outline_ring(made.channel_cells), made.centreline};
+            options_.write_results(work, out, &made.report, out_file_, &channel);
+        } else
+            options_.write_results(work, out, &made.report, out_file_);
     }
 
 private:
+    // The lines the bed between sections follows along the channel, when given.
+    void channel_guides(project& work) const
+    {
+        if (work.settings().dem.between != bed_between::channel)
+            return;
+        const vector_section_options& lines = options_.vector_options();
+        if (!lines.centreline.empty())
+            work.dem_centreline = read_guide_line(lines.centreline, work.dmt_crs, lines.reproject);
+        if (!banks_file_.empty())
+            work.dem_banks = read_bank_outline(banks_file_, work.dmt_crs, lines.reproject);
+    }
+
     std::vector<std::string> dmt_files_;
+    std::string banks_file_;
     std::string dmt_option_ = "--dmt";
     run_options options_;
     std::string out_file_;

@@ -96,12 +96,12 @@ void run_options::require_output_files() const
 }
 
 void run_options::write_results(const project& work, std::ostream& out, const std::vector<hydraulic_line>* report,
-                                const std::string& dem) const
+                                const std::string& dem, const channel_followed* channel) const
 {
     if (gpkg_file_.empty())
         return;
     if (report)
-        write_results_gpkg(work, gpkg_file_, *report);
+        write_results_gpkg(work, gpkg_file_, *report, channel);
     else
         write_results_gpkg(work, gpkg_file_);
     out << "Results written to " << gpkg_file_ << "\n";

@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "cli/settings_options.h"
 #include "core/project/project.h"
+#include "core/project/results_gpkg.h"
 
 // Writes a log to `out`, its warning lines (those in `warnings`, or holding "Warning:")
 // to standard error instead, then the warnings the log does not hold, one line each:
@@ -53,6 +54,8 @@ public:
     std::string q_text() const;
     std::string n_text() const;
     const std::string& xs_file() const { return xs_file_; }
+    // How GIS lines are read: their layer, order, centre line and whether to reproject them.
+    const vector_section_options& vector_options() const { return vector_; }
     // The files these options read: --project, --xs and --centreline (not the project's terrain).
     std::vector<named_file> input_files() const;
     // --report FILE.csv: the hydraulic report of the RUN, or empty.
@@ -69,9 +72,10 @@ public:
     // --qgis-project FILE.qgz: a QGIS project of the results, or empty.
     const std::string& qgis_project_file() const { return qgis_project_file_; }
     // The GeoPackage (with `report`, the RUN's report with what a written DEM carries, when
-    // given) and the QGIS project beside it (showing `dem` when one was written).
+    // given) and the QGIS project beside it (showing `dem` when one was written); `channel`:
+    // the outline and centre line a DEM's bed between sections followed.
     void write_results(const project& work, std::ostream& out, const std::vector<hydraulic_line>* report = nullptr,
-                       const std::string& dem = {}) const;
+                       const std::string& dem = {}, const channel_followed* channel = nullptr) const;
 
 private:
     const project_file* project_read() const;

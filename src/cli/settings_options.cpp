@@ -94,6 +94,19 @@ void settings_options::add_dem_options(CLI::App* app, bool cell)
                           "The most ground above the water level the bed may cut away, in m3 (default: 10 % of the "
                           "water the channel holds); more is refused"),
                [&dry_cut](project_settings& s) { s.dem.max_dry_cut = dry_cut.value(); });
+    std::string& between = text();
+    when_typed(app->add_option("--bed-between", between,
+                               "sections (default: the site the RUN built) or channel (the bed follows the channel the "
+                               "terrain shows, or --banks, in channel coordinates, each profile carrying Q)")
+                   ->check(CLI::IsMember({"channel", "sections"})),
+               [&between](project_settings& s) {
+                   s.dem.between = between == "sections" ? bed_between::sections : bed_between::channel;
+               });
+    number_option& tolerance = number("--water-tolerance", rules::non_negative);
+    when_typed(add_number(app, tolerance,
+                          "How far above the water surface the terrain still counts as the channel's water, in metres "
+                          "(default 0.05)"),
+               [&tolerance](project_settings& s) { s.dem.water_tolerance = tolerance.value(); });
     if (cell) {
         number_option& size = number("--cell", rules::positive);
         when_typed(add_number(app, size, "Cell size in metres (default: the project's, else a raster terrain's own cells)"),

@@ -50,7 +50,26 @@ RUN = ["--q", "40", "--n", "0.035"]
 with open(os.path.join(examples, "valley_dmt.xyz")) as f, open(path("west.xyz"), "w") as west:
     west.write("".join(line for line in f if line.strip() and float(line.split()[0]) < 512300))
 DEM = ["dem", "--dmt", dmt] + RUN + ["--cell", "1", "--out", path("dem.tif")]
+# The example's banks drawn along its channel's water edges (its centre y = 100 + 35 sin(2 pi x / 260)).
+bank_lines = [[[512000 + x, 1043000 + 100 + 35 * math.sin(2 * math.pi * x / 260) + side * 9.5] for x in range(30, 451, 5)]
+              for side in (1, -1)]
+with open(path("banks.geojson"), "w") as f:
+    json.dump({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": b}} for b in bank_lines]}, f)
+with open(path("point.geojson"), "w") as f:
+    json.dump({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [512100, 1043100]}}]}, f)
 cases = [
+    ("the bed between sections along the channel", DEM + ["--xs", xs_text, "--bed-between", "channel"], 0, "stdout",
+     "DEM: the bed between cross-sections follows the channel"),
+    ("the channel within banks drawn in a GIS", DEM + ["--xs", xs_text, "--bed-between", "channel", "--banks",
+                                                       path("banks.geojson")], 0, "stdout", "the banks given"),
+    ("banks without the bed along the channel", DEM + ["--xs", xs_text, "--banks", path("banks.geojson")], 1, "stderr",
+     "give --bed-between channel too"),
+    ("banks that are a point", DEM + ["--xs", xs_text, "--bed-between", "channel", "--banks", path("point.geojson")],
+     1, "stderr", "the banks are two lines or one polygon"),
+    ("water that leaks out of the valley", DEM + ["--xs", xs_text, "--bed-between", "channel", "--water-tolerance", "5"],
+     1, "stderr", "leaks out of the valley"),
     ("sections out of river order", ["run", "--xs", write_points("swapped.txt", [p for s in swapped for p in s])] + RUN +
      ["--out", path("o.txt")], 1, "stderr", "are not in river order"),
     ("a water level replaced by the level rule", ["run", "--xs", write_points("risen.txt", [p for s in risen for p in s])] +

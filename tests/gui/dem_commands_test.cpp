@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gdal.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 
 #include "gui/app/load_progress_dialog.h"
@@ -232,4 +233,26 @@ TEST_F(DemCommands, LoadDmtReadsLaz)
     EXPECT_NE(log().find("simple.laz\nDMT has been imported\nLAZ: 276 of 1065 points, of classes 2, 9\n"),
               std::string::npos)
         << log();
+}
+
+TEST_F(DemCommands, SaveDemShapesTheBedBetweenSectionsAsTheSettingsSay)
+{
+    load_and_run();
+    const wxString dem = files.write("dem.tif", "old\n");
+    const auto save = [&] {
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "1"),
+                      ExpectText("coordinate system", ""), ExpectMessage("The DEM was saved."));
+    };
+    save();
+    EXPECT_EQ(log().find("the bed between cross-sections follows the channel"), std::string::npos) << log();
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      d.bed_between_choice->SetSelection(0);
+                      type_into(d.water_tolerance_field, "0.1");
+                      click(d.ok_button);
+                  }));
+    EXPECT_EQ(frame->state.settings().dem.between, bed_between::channel);
+    EXPECT_EQ(frame->state.settings().dem.water_tolerance, 0.1);
+    save();
+    EXPECT_NE(log().find("DEM: the bed between cross-sections follows the channel"), std::string::npos) << log();
+    EXPECT_NE(log().find("the water level plus 0.1 m"), std::string::npos) << log();
 }

@@ -42,6 +42,8 @@ void type_settings(sett_dlg& d, const project_settings& value)
     d.cells_choice->SetSelection(value.dem.alignment == cell_alignment::edge ? 1 : 0);
     d.fill_choice->SetSelection(value.dem.fill == gap_filler::own ? 1 : 0);
     type_into(d.taper_field, value.dem.taper ? text_of(*value.dem.taper) : wxString());
+    d.bed_between_choice->SetSelection(value.dem.between == bed_between::sections ? 1 : 0);
+    type_into(d.water_tolerance_field, text_of(value.dem.water_tolerance));
     click(d.ok_button);
 }
 

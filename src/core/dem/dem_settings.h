@@ -20,6 +20,15 @@ enum class gap_filler
     own
 };
 
+// How a DEM's bed is shaped between cross-sections: `channel` follows the channel the terrain
+// shows (or the banks given), in channel coordinates, each profile carrying Q; `sections`
+// burns the site the RUN built, the sections joined by its fill.
+enum class bed_between
+{
+    channel,
+    sections
+};
+
 struct dem_settings
 {
     // Cell size in metres; 0: not chosen (a raster terrain keeps its own cells).
@@ -32,6 +41,9 @@ struct dem_settings
     // tenth of the water the channel holds): more is a bed wider than its channel.
     std::optional<double> max_dry_cut;
     gap_filler fill = gap_filler::gdal;
+    bed_between between = bed_between::sections;
+    // How far above the water surface the terrain still counts as the channel's water, metres.
+    double water_tolerance = 0.05;
 
     bool operator==(const dem_settings&) const = default;
 };

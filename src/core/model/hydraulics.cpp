@@ -70,6 +70,13 @@ arma::vec stations_of(const arma::mat& points)
 }
 } // namespace
 
+hydraulic_line measured_line(const std::string& name, double distance, double level, double slope,
+                             const arma::vec& stations, const arma::vec& depths, double Q, double n,
+                             const arma::mat& plan, discharge_formula formula)
+{
+    return measure(name, distance, level, slope, stations, depths, Q, n, plan, formula);
+}
+
 std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in)
 {
     std::vector<hydraulic_line> lines;

@@ -57,6 +57,12 @@ constexpr double line_q_low = 0.8, line_q_high = 1.25;
 // The cross-sections' lines first, each followed by the fill lines after it.
 std::vector<hydraulic_line> hydraulic_report(const hydraulic_inputs& in);
 
+// One line across the channel measured as the report measures it: `depths` below `level` at
+// `stations` along it (points above the level count as depth 0), `plan` its points (x, y).
+hydraulic_line measured_line(const std::string& name, double distance, double level, double slope,
+                             const arma::vec& stations, const arma::vec& depths, double Q, double n,
+                             const arma::mat& plan, discharge_formula formula);
+
 // The report as CSV, a header line of names and units, then one line per hydraulic_line.
 std::string hydraulic_report_csv(const std::vector<hydraulic_line>& lines);
 

@@ -15,6 +15,7 @@
 
 #include <armadillo>
 
+#include "core/dem/channel_coordinates.h"
 #include "core/dem/dem_raster.h"
 #include "core/dem/las_cells.h"
 #include "core/io/point_files.h"
@@ -86,6 +87,11 @@ public:
     double run_n = 0;
     int run_points_between = 0; // the fill points between cross-sections of that RUN
     std::vector<deep_bank_of_section> run_deep_banks; // each cross-section's deep half in that RUN
+
+    // What a DEM's bed between cross-sections follows when given (rows x, y): a centre line
+    // drawn from upstream to downstream, and the channel's outline from bank lines. Empty:
+    // the sections' middles and the water the terrain shows.
+    arma::mat dem_centreline, dem_banks;
 
     // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
     void load_terrain(const std::string& path, const load_progress& progress = {});
@@ -185,6 +191,9 @@ public:
         std::string log; // lines for the log: the grid, the channel, the coordinate system
         std::vector<hydraulic_line> report; // the RUN's report with what the DEM carries per line
         std::vector<std::string> warnings;  // lines where the DEM does not carry Q, one each
+        // With the bed between sections along the channel: its outline's cells and centre line.
+        cell_mask channel_cells;
+        arma::mat centreline;
     };
     dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
 

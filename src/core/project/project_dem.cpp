@@ -12,6 +12,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
 #include "core/project/project.h"
+#include "core/project/project_channel.h"
 
 namespace
 {
@@ -184,12 +185,27 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     steps.begin("bed");
     made.report = hydraulic_report();
     const arma::mat outline = outline_of(*this);
-    const burn_summary burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
+    burn_summary burned;
+    std::string channel_log;
+    if (settings_.dem.between == bed_between::channel) {
+        channel_bed bed = project_channel_bed(*this, made.dem);
+        burned = bed.burned;
+        made.report = with_fill_lines(made.report, bed.fill_lines);
+        channel_log = "DEM: the bed between cross-sections follows the channel\n";
+        for (const std::string& note : bed.notes)
+            channel_log += "DEM: " + note + "\n";
+        made.channel_cells = std::move(bed.outline);
+        made.centreline = std::move(bed.centreline);
+    } else
+        burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
                             "Check that the cross-sections and the terrain are in the same coordinates.");
     refuse_dry_cut(burned, made.report, settings_.dem.max_dry_cut);
-    const std::size_t tapered = taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
+    const std::size_t tapered =
+        settings_.dem.between == bed_between::channel
+            ? taper_beyond_channel(made.dem, made.channel_cells, finished_sections(), settings_.dem.taper)
+            : taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
     steps.finish();
     add_dem_conveyance(made.report, made.dem, run_q, run_n, settings_.run.formula);
     made.warnings = dem_conveyance_warnings(made.report, grid.cell_width);
@@ -216,7 +232,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
                                  " partly or wholly outside the terrain: the DEM holds no bed there.");
     made.log = "DEM: " + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) + " cells of " +
                checks::num(grid.cell_width) + " m; the channel covers " + std::to_string(burned.channel_cells) +
-               " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n";
+               " cells, " + std::to_string(burned.bed_cells) + " of them set to the bed\n" + channel_log;
     const bool on_lattice = dmt_cells ? dmt_cells->on_lattice
                                       : settings_.dem.alignment == cell_alignment::centre && !dmt_grid &&
                                             lattice_under(dmt_points, grid.cell_width).has_value();

@@ -276,6 +276,12 @@ void take_key(project_file& p, const std::string& section, const std::string& ke
         p.settings.dem.fill = value == "own" ? gap_filler::own : gap_filler::gdal;
     } else if (where == "dem.taper") {
         p.settings.dem.taper = r.number(key, value, rules::non_negative);
+    } else if (where == "dem.bed_between") {
+        if (value != "channel" && value != "sections")
+            r.fail("bed_between must be channel or sections");
+        p.settings.dem.between = value == "sections" ? bed_between::sections : bed_between::channel;
+    } else if (where == "dem.water_tolerance") {
+        p.settings.dem.water_tolerance = r.number(key, value, rules::non_negative);
     } else {
         p.notes.push_back("The project's key \"" + where + "\" is not one this version knows; it was left out.");
     }
@@ -346,6 +352,8 @@ std::string project_file_text(const project_file& p, const std::string& path)
     if (p.settings.dem.taper)
         text += "taper = " + number_text(*p.settings.dem.taper) + "\n";
     text += std::string("fill = ") + (p.settings.dem.fill == gap_filler::own ? "own" : "gdal") + "\n";
+    text += std::string("bed_between = ") + (p.settings.dem.between == bed_between::sections ? "sections" : "channel") + "\n";
+    text += "water_tolerance = " + number_text(p.settings.dem.water_tolerance) + "\n";
     return text;
 }
 

@@ -32,6 +32,8 @@
 //   cell = 1                     (absent: not chosen)
 //   cells = centre | edge
 //   taper = 20                   (absent: the end's width)
+//   bed_between = channel | sections   (absent: sections)
+//   water_tolerance = 0.05
 //
 // Numbers are written in the shortest form that reads back to the same double, so a project
 // saved and opened again gives the same site bit for bit. Keys this version does not know

@@ -124,12 +124,15 @@ void write_cross_sections(GDALDataset& d, const project& p, const std::vector<hy
     }
 }
 
-void write_channel(GDALDataset& d, const project& p, const OGRSpatialReference* srs)
+void write_channel(GDALDataset& d, const project& p, const OGRSpatialReference* srs, const channel_followed* channel)
 {
     OGRLayer& layer = new_layer(d, "channel", srs, wkbPolygon, {{"cross_sections", OFTInteger}},
-                                "The channel's outline: the area whose bed the DEM carries");
+                                channel ? "The channel's outline the bed between the cross-sections followed: the "
+                                          "water the terrain shows, or the banks given"
+                                        : "The channel's outline: the area whose bed the DEM carries");
     const arma::mat outline =
-        channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
+        channel ? channel->outline
+                : channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
     if (outline.n_rows < 3)
         return;
     const OGRPolygon polygon = polygon_of(outline);
@@ -137,6 +140,45 @@ void write_channel(GDALDataset& d, const project& p, const OGRSpatialReference* 
     f.SetField("cross_sections", static_cast<int>(p.xs_points.n_rows / 2));
     f.SetGeometry(&polygon);
     add(layer, f);
+}
+
+void write_centre_line(GDALDataset& d, const channel_followed& channel, const OGRSpatialReference* srs)
+{
+    OGRLayer& layer = new_layer(d, "centre_line", srs, wkbLineString, {},
+                                "The centre line the bed between the cross-sections followed, upstream first");
+    if (channel.centreline.n_rows < 2)
+        return;
+    OGRLineString line;
+    for (arma::uword i = 0; i < channel.centreline.n_rows; ++i)
+        line.addPoint(channel.centreline(i, 0), channel.centreline(i, 1));
+    OGRFeature f(layer.GetLayerDefn());
+    f.SetGeometry(&line);
+    add(layer, f);
+}
+
+// The report's fill lines as lines across the channel with their hydraulics.
+void write_fill_lines(GDALDataset& d, const std::vector<hydraulic_line>& report, const OGRSpatialReference* srs)
+{
+    std::vector<std::pair<const char*, OGRFieldType>> fields{{"line", OFTString}};
+    for (const auto& [name, member] : report_fields)
+        fields.emplace_back(name, OFTReal);
+    fields.emplace_back("verdict", OFTString);
+    OGRLayer& layer = new_layer(d, "fill_lines", srs, wkbLineString, fields,
+                                "The hydraulic report's lines between the cross-sections, from bank 1 to bank 2");
+    for (const hydraulic_line& h : report) {
+        if (h.cross_section || h.plan.n_rows < 2)
+            continue;
+        OGRFeature f(layer.GetLayerDefn());
+        f.SetField("line", h.name.c_str());
+        for (const auto& [name, member] : report_fields)
+            set_number(f, name, h.*member);
+        f.SetField("verdict", h.verdict.c_str());
+        OGRLineString line;
+        for (arma::uword i = 0; i < h.plan.n_rows; ++i)
+            line.addPoint(h.plan(i, 0), h.plan(i, 1));
+        f.SetGeometry(&line);
+        add(layer, f);
+    }
 }
 
 // The water level over each site point and the thalweg, as the report has them: a fill
@@ -230,7 +272,7 @@ void write_thalweg(GDALDataset& d, const along_reach& reach, const OGRSpatialRef
 
 // QGIS keeps a layer's styles in a GeoPackage's table "layer_styles": each layer's row here
 // is its default, so the layers open readable.
-void write_styles(GDALDataset& d)
+void write_styles(GDALDataset& d, bool channel_followed)
 {
     OGRLayer& styles = new_layer(d, "layer_styles", nullptr, wkbNone,
                                  {{"f_table_catalog", OFTString}, {"f_table_schema", OFTString},
@@ -249,8 +291,12 @@ void write_styles(GDALDataset& d)
         {"cross_sections", "cross-sections", cross_section_style(), "The cross-sections in red, labelled by number"},
         {"channel", "outline", channel_style(), "The channel's outline, without fill"},
         {"thalweg", "thalweg", thalweg_style(), "The thalweg as a yellow line"},
+        {"fill_lines", "fill lines", fill_line_style(), "The report's fill lines as thin grey lines"},
+        {"centre_line", "centre line", centre_line_style(), "The centre line as a thin blue line"},
     };
     for (const auto& r : rows) {
+        if (!channel_followed && (std::string(r.layer) == "centre_line" || std::string(r.layer) == "fill_lines"))
+            continue;
         OGRFeature f(styles.GetLayerDefn());
         f.SetField("f_table_catalog", "");
         f.SetField("f_table_schema", "");
@@ -294,6 +340,12 @@ qgis_project_inputs qgis_project_of(const project& p, const std::string& gpkg, c
 
 void write_results_gpkg(const project& p, const std::string& path, const std::vector<hydraulic_line>& report)
 {
+    write_results_gpkg(p, path, report, nullptr);
+}
+
+void write_results_gpkg(const project& p, const std::string& path, const std::vector<hydraulic_line>& report,
+                        const channel_followed* channel)
+{
     if (!p.run_site_type || p.site_points.n_rows == 0)
         throw input_refused("There are no results to save yet: press RUN first.");
     // Without a known system the coordinates are still metres on a plane: the GeoPackage's
@@ -302,10 +354,15 @@ void write_results_gpkg(const project& p, const std::string& path, const std::ve
     const auto srs = spatial_reference(crs.empty() ? std::string("LOCAL_CS[\"Undefined Cartesian SRS\"]") : crs);
     write_vector_file(path, "Save results", [&](GDALDataset& d) {
         write_cross_sections(d, p, report, srs.get());
-        write_channel(d, p, srs.get());
-        const along_reach reach = levels_along_reach(p, report);
+        write_channel(d, p, srs.get(), channel);
+        // The site's points lie on the RUN's own lines, also when the DEM's fill lines followed the channel.
+        const along_reach reach = levels_along_reach(p, channel ? p.hydraulic_report() : report);
         write_bed_points(d, p, reach, srs.get());
         write_thalweg(d, reach, srs.get());
-        write_styles(d);
+        if (channel) {
+            write_fill_lines(d, report, srs.get());
+            write_centre_line(d, *channel, srs.get());
+        }
+        write_styles(d, channel != nullptr);
     });
 }

@@ -15,6 +15,16 @@
 void write_results_gpkg(const project& p, const std::string& path);
 void write_results_gpkg(const project& p, const std::string& path, const std::vector<hydraulic_line>& report);
 
+// With a DEM whose bed between sections followed the channel: its outline (a ring, rows x,
+// y) is the layer "channel", its centre line the layer "centre_line", and the report's lines
+// between the cross-sections, with their hydraulics, the layer "fill_lines".
+struct channel_followed
+{
+    arma::mat outline, centreline;
+};
+void write_results_gpkg(const project& p, const std::string& path, const std::vector<hydraulic_line>& report,
+                        const channel_followed* channel);
+
 // What a QGIS project of these results shows: the GeoPackage, the DEM when one was written,
 // the results' coordinate system and the reach's elevations (the bed's lowest to the
 // highest bank) for the DEM's colours.

@@ -85,3 +85,13 @@ std::string thalweg_style()
     return qml(single(line_symbol("255,200,0,255", "0.8")));
 }
 
+std::string centre_line_style()
+{
+    return qml(single(line_symbol("30,90,220,255", "0.5")));
+}
+
+std::string fill_line_style()
+{
+    return qml(single(line_symbol("120,120,120,255", "0.26")));
+}
+

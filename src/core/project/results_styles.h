@@ -13,3 +13,7 @@ std::string cross_section_style();
 std::string channel_style();
 // The thalweg as a yellow line.
 std::string thalweg_style();
+// The centre line the bed between sections followed, a thin blue line.
+std::string centre_line_style();
+// The report's fill lines across the channel, thin grey lines.
+std::string fill_line_style();

@@ -60,6 +60,10 @@ const long sett_dlg::ID_STATICTEXT23 = wxNewId();
 const long sett_dlg::ID_CHOICE4 = wxNewId();
 const long sett_dlg::ID_STATICTEXT24 = wxNewId();
 const long sett_dlg::ID_CHOICE5 = wxNewId();
+const long sett_dlg::ID_CHOICE6 = wxNewId();
+const long sett_dlg::ID_STATICTEXT25 = wxNewId();
+const long sett_dlg::ID_STATICTEXT26 = wxNewId();
+const long sett_dlg::ID_TEXTCTRL12 = wxNewId();
 const long sett_dlg::ID_BUTTON1 = wxNewId();
 const long sett_dlg::ID_BUTTON2 = wxNewId();
 const long sett_dlg::ID_BUTTON3 = wxNewId();
@@ -282,6 +286,14 @@ void sett_dlg::create_controls()
     taper_field->SetToolTip("How far beyond the first and last cross-section the burned bed rises back to the "
                             "terrain. Empty: the end cross-section's width; 0: the channel ends cut.");
     row(ID_STATICTEXT21, "DEM transition (m) :", "ID_STATICTEXT21", taper_field);
+    bed_between_choice = choice(ID_CHOICE6, "the channel the terrain shows", "the sections' fill", "ID_CHOICE6");
+    bed_between_choice->SetToolTip("How a DEM's bed is shaped between cross-sections: along the channel the scan "
+                                   "shows as water, each profile carrying Q; or the site RUN built.");
+    row(ID_STATICTEXT25, "Bed between sections :", "ID_STATICTEXT25", bed_between_choice);
+    water_tolerance_field = field(ID_TEXTCTRL12, "", wxSize(200, -1), "ID_TEXTCTRL12");
+    water_tolerance_field->SetToolTip("How far above the water surface the terrain still counts as the channel's "
+                                      "water, in metres.");
+    row(ID_STATICTEXT26, "Water tolerance (m) :", "ID_STATICTEXT26", water_tolerance_field);
     corridor_field = field(ID_TEXTCTRL11, "", wxSize(200, -1), "ID_TEXTCTRL11");
     corridor_field->SetToolTip("Metres around the cross-sections' outline: a terrain loaded while cross-sections "
                                "are there keeps only its points within this distance. Empty or 0: every point.");
@@ -351,6 +363,8 @@ void sett_dlg::show(const project_settings& value)
     cells_choice->SetSelection(value.dem.alignment == cell_alignment::edge ? 1 : 0);
     fill_choice->SetSelection(value.dem.fill == gap_filler::own ? 1 : 0);
     taper_field->ChangeValue(value.dem.taper ? field_text(*value.dem.taper) : wxString());
+    bed_between_choice->SetSelection(value.dem.between == bed_between::sections ? 1 : 0);
+    water_tolerance_field->ChangeValue(field_text(value.dem.water_tolerance));
 }
 
 arma::mat sett_dlg::parameters_typed() const
@@ -378,7 +392,7 @@ bool sett_dlg::read_fields(project_settings& value) const
         wxTextCtrl* field;
         const char* name;
         const number_rule& rule;
-    } readings[7] = {
+    } readings[8] = {
         {intercept_field, "Intercept", rules::any_finite},
         {a_field, "a", rules::any_finite},
         {b_field, "b", rules::any_finite},
@@ -386,9 +400,10 @@ bool sett_dlg::read_fields(project_settings& value) const
         {points_between_field, "Number of points between XS", rules::points_between_xs},
         {points_in_field, "Number of points in XS", rules::points_in_xs},
         {depth_step_field, "Depth iteration step", rules::depth_step},
+        {water_tolerance_field, "Water tolerance", rules::non_negative},
     };
-    double numbers[7];
-    for (int i = 0; i < 7; ++i)
+    double numbers[8];
+    for (int i = 0; i < 8; ++i)
         if (!read_field(readings[i].field, readings[i].name, readings[i].rule, numbers[i]))
             return false;
     const std::string crs_text = crs_field->GetValue().utf8_string();
@@ -415,6 +430,8 @@ bool sett_dlg::read_fields(project_settings& value) const
     value.terrain.keep_flagged = keep_flagged_box->GetValue();
     value.dem.alignment = cells_choice->GetSelection() == 1 ? cell_alignment::edge : cell_alignment::centre;
     value.dem.fill = fill_choice->GetSelection() == 1 ? gap_filler::own : gap_filler::gdal;
+    value.dem.between = bed_between_choice->GetSelection() == 1 ? bed_between::sections : bed_between::channel;
+    value.dem.water_tolerance = numbers[7];
     run_settings& run = value.run;
     run.params.set_size(1, 4);
     for (int k = 0; k < 4; ++k)

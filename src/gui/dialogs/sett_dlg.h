@@ -34,10 +34,11 @@ public:
         ID_STATICTEXT5, ID_STATICTEXT6, ID_STATICTEXT7, ID_STATICTEXT8, ID_STATICTEXT9,
         ID_STATICTEXT10, ID_STATICTEXT11, ID_STATICTEXT12, ID_STATICTEXT13, ID_STATICTEXT14,
         ID_STATICTEXT15, ID_STATICTEXT16, ID_STATICTEXT17, ID_STATICTEXT18, ID_STATICTEXT19,
-        ID_STATICTEXT20, ID_STATICTEXT21, ID_STATICTEXT22, ID_STATICTEXT23, ID_STATICTEXT24;
+        ID_STATICTEXT20, ID_STATICTEXT21, ID_STATICTEXT22, ID_STATICTEXT23, ID_STATICTEXT24,
+        ID_STATICTEXT25, ID_STATICTEXT26;
     static const long ID_TEXTCTRL1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4, ID_TEXTCTRL5,
-        ID_TEXTCTRL6, ID_TEXTCTRL7, ID_TEXTCTRL8, ID_TEXTCTRL9, ID_TEXTCTRL10, ID_TEXTCTRL11;
-    static const long ID_CHOICE1, ID_CHOICE2, ID_CHOICE3, ID_CHOICE4, ID_CHOICE5, ID_CHECKBOX1;
+        ID_TEXTCTRL6, ID_TEXTCTRL7, ID_TEXTCTRL8, ID_TEXTCTRL9, ID_TEXTCTRL10, ID_TEXTCTRL11, ID_TEXTCTRL12;
+    static const long ID_CHOICE1, ID_CHOICE2, ID_CHOICE3, ID_CHOICE4, ID_CHOICE5, ID_CHOICE6, ID_CHECKBOX1;
     static const long ID_BUTTON1, ID_BUTTON2, ID_BUTTON3, ID_BUTTON4, ID_BUTTON5;
 
     wxTextCtrl* intercept_field;
@@ -56,6 +57,8 @@ public:
     wxChoice* bend_term_choice;
     wxTextCtrl* taper_field;    // the DEM's transition length (empty: the end's width)
     wxTextCtrl* corridor_field; // empty or 0: none
+    wxChoice* bed_between_choice;      // the channel the terrain shows, or the sections' fill
+    wxTextCtrl* water_tolerance_field; // metres above the water surface that count as water
     wxCheckBox* keep_flagged_box;
     wxButton* ok_button;
     wxButton* cancel_button;

@@ -1,0 +1,400 @@
+#include "core/dem/channel_bed.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/dem/wetted_outline.h"
+#include "core/model/checks.h"
+#include "core/model/site_tarvel.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+// A section's modelled depths against the relative position across it, 0 at bank 1, 1 at bank 2.
+struct section_shape
+{
+    arma::vec p, depth;
+    std::vector<double> table; // at(n) at n = i / (size - 1), for the cells' many look-ups
+    // Linear in the table: n within 0 to 1.
+    double quick(double n) const
+    {
+        const double x = n * double(table.size() - 1);
+        const std::size_t i = std::min(static_cast<std::size_t>(x), table.size() - 2);
+        return table[i] + (x - double(i)) * (table[i + 1] - table[i]);
+    }
+    double at(double n) const
+    {
+        if (n <= p(0))
+            return depth(0);
+        if (n >= p(p.n_elem - 1))
+            return depth(depth.n_elem - 1);
+        const arma::uword i = static_cast<arma::uword>(std::upper_bound(p.begin(), p.end(), n) - p.begin()) - 1;
+        const double t = (n - p(i)) / (p(i + 1) - p(i));
+        return (1 - t) * depth(i) + t * depth(i + 1);
+    }
+};
+
+std::vector<section_shape> shapes_of(const channel_bed_inputs& in)
+{
+    std::vector<section_shape> shapes;
+    for (arma::uword k = 0; k < in.sections.n_slices; ++k) {
+        const arma::mat& profile = in.sections.slice(k);
+        const arma::vec station = profile.col(3);
+        const double width = station(station.n_elem - 1) - station(0);
+        section_shape shape;
+        shape.p = width > 0 ? arma::vec((station - station(0)) / width) : arma::linspace(0, 1, station.n_elem);
+        shape.depth = in.xs_table(k, 8) - profile.col(2);
+        shape.depth.transform([](double d) { return std::isfinite(d) && d > 0 ? d : 0.0; });
+        shape.table.resize(1025);
+        for (std::size_t i = 0; i < shape.table.size(); ++i)
+            shape.table[i] = shape.at(double(i) / double(shape.table.size() - 1));
+        shapes.push_back(std::move(shape));
+    }
+    return shapes;
+}
+
+// The sections placed along the centre line: their places must rise from the first on.
+reach_sections sections_on(const arma::mat& table, const centre_line& line)
+{
+    reach_sections r;
+    r.banks = arma::join_rows(table.cols(0, 1), table.cols(3, 4));
+    r.level = table.col(8);
+    r.s.set_size(table.n_rows);
+    for (arma::uword k = 0; k < table.n_rows; ++k) {
+        const arma::rowvec2 m = r.middle(k);
+        r.s(k) = line.locate(m(0), m(1)).s;
+        if (k > 0 && !(r.s(k) > r.s(k - 1)))
+            throw input_refused("Cross-sections " + std::to_string(k) + " and " + std::to_string(k + 1) +
+                                " do not follow each other downstream along the channel's centre line: check the "
+                                "centre line's direction (upstream first) or use --bed-between sections.");
+    }
+    return r;
+}
+
+double carried(const arma::vec& stations, const arma::vec& depths, double n, double slope, discharge_formula formula)
+{
+    const site_tarvel site;
+    return formula == discharge_formula::manning ? site.manning_discharge(stations, depths, n, slope)
+                                                 : site.discharge(stations, depths, n, slope);
+}
+
+// The factor that makes `shape` (depths at `stations`) carry Q. The discharge grows about as
+// the depth to the power 3/2 (5/3 by Manning's equation), so a few steps by that power find
+// it from `start` (the neighbouring profile's); should they not settle, it is bracketed
+// (halved until it carries less, doubled until more) and halved between.
+double scale_to_q(const arma::vec& stations, const arma::vec& shape, double Q, double n, double slope,
+                  discharge_formula formula, double start = 1)
+{
+    if (!(slope > 0) || shape.max() <= 0)
+        return 1;
+    double f = std::isfinite(start) && start > 0 ? start : 1;
+    for (int i = 0; i < 12; ++i) {
+        const double q = carried(stations, f * shape, n, slope, formula);
+        if (!(q > 0))
+            break;
+        if (std::fabs(q / Q - 1) < 1e-7)
+            return f;
+        f *= std::pow(Q / q, 2.0 / 3.0);
+    }
+    double low = 1, high = 1;
+    for (int i = 0; i < 60 && carried(stations, low * shape, n, slope, formula) > Q; ++i)
+        low /= 2;
+    for (int i = 0; i < 60 && carried(stations, high * shape, n, slope, formula) < Q; ++i)
+        high *= 2;
+    for (int i = 0; i < 50 && high - low > 1e-9 * high; ++i) {
+        const double mid = (low + high) / 2;
+        (carried(stations, mid * shape, n, slope, formula) < Q ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+// Everything a cell's bed needs along the reach.
+struct reach_bed
+{
+    const reach_sections& sections;
+    arma::vec slopes;
+    const std::vector<section_shape>& shapes;
+    channel_edges edges;
+    bool bank1_left = true;
+    arma::vec scale; // at the edges' stations
+    int across = 41;
+
+    std::pair<arma::uword, double> between(double s) const
+    {
+        const arma::vec& at = sections.s;
+        const arma::uword last = at.n_elem - 1;
+        if (s <= at(0))
+            return {0, 0.0};
+        if (s >= at(last))
+            return {last - 1, 1.0};
+        const arma::uword k = static_cast<arma::uword>(std::upper_bound(at.begin(), at.end(), s) - at.begin()) - 1;
+        return {k, (s - at(k)) / (at(k + 1) - at(k))};
+    }
+    double slope_at(double s) const
+    {
+        const auto [k, t] = between(s);
+        return (1 - t) * slopes(k) + t * slopes(k + 1);
+    }
+    // The joined shape's depth at relative position n (0 at bank 1), unscaled.
+    double shape_at(double s, double n) const
+    {
+        const auto [k, t] = between(s);
+        return (1 - t) * shapes[k].at(n) + t * shapes[k + 1].at(n);
+    }
+    double scale_at(double s) const
+    {
+        const double x = std::clamp((s - edges.s0) / edges.spacing, 0.0, double(scale.n_elem - 1));
+        const arma::uword i = std::min<arma::uword>(static_cast<arma::uword>(x), scale.n_elem - 1);
+        return i + 1 < scale.n_elem ? scale(i) + (x - double(i)) * (scale(i + 1) - scale(i)) : scale(i);
+    }
+    // The profile across at s: positions n (from bank 1), stations in metres, unscaled depths.
+    void profile_at(double s, arma::vec& stations, arma::vec& shape) const
+    {
+        const double width = edges.left_at(s) + edges.right_at(s);
+        stations = arma::linspace(0, width, static_cast<arma::uword>(across));
+        shape.set_size(stations.n_elem);
+        for (arma::uword i = 0; i < stations.n_elem; ++i)
+            shape(i) = shape_at(s, stations(i) / width);
+    }
+};
+
+// Each profile across the channel, at the edges' stations, scaled to carry Q where it lies.
+void scale_profiles(reach_bed& bed, const channel_bed_inputs& in)
+{
+    const arma::vec& at = bed.sections.s;
+    bed.scale.set_size(bed.edges.left.n_elem);
+    arma::vec stations, shape;
+    for (arma::uword j = 0; j < bed.scale.n_elem; ++j) {
+        const double s = std::min(at(at.n_elem - 1), bed.edges.s0 + j * bed.edges.spacing);
+        bed.profile_at(s, stations, shape);
+        bed.scale(j) = scale_to_q(stations, shape, in.Q, in.n, bed.slope_at(s), in.formula, j > 0 ? bed.scale(j - 1) : 1);
+    }
+}
+
+// Lowers each cell of the outline to the bed, sampled on k x k points about 0.25 m apart
+// placed by their offsets from the cell's centre across the line there.
+void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& line, const reach_bed& bed,
+                burn_summary& burned)
+{
+    const raster_geometry& g = dem.grid;
+    const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
+    const double cell_area = g.cell_width * g.cell_height;
+    std::vector<std::array<double, 3>> dry;
+    const auto [r0, r1, c0, c1] = outline.bounds();
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            if (!outline.at(r, c))
+                continue;
+            ++burned.channel_cells;
+            float& cell = dem.at(r, c);
+            burned.outside_terrain += cell == dem.no_data;
+            const centre_line::place at = line.locate(dem.centre_x(c), dem.centre_y(r));
+            const double level = bed.sections.level_at(at.s);
+            // Along the river the bed changes little within a cell: its samples differ in n alone.
+            const auto [section, t] = bed.between(at.s);
+            const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
+            const double scale = bed.scale_at(at.s);
+            const section_shape &a = bed.shapes[section], &b = bed.shapes[section + 1];
+            double depth_sum = 0;
+            for (int i = 0; i < k; ++i)
+                for (int j = 0; j < k; ++j) {
+                    const double ox = ((j + 0.5) / k - 0.5) * g.cell_width, oy = (0.5 - (i + 0.5) / k) * g.cell_height;
+                    double n = (left - (at.offset - ox * at.ty + oy * at.tx)) / width;
+                    if (!(n >= 0 && n <= 1))
+                        continue;
+                    if (!bed.bank1_left)
+                        n = 1 - n;
+                    depth_sum += scale * ((1 - t) * a.quick(n) + t * b.quick(n));
+                }
+            // Under water the cell holds the level less the bed's mean depth over it (its part
+            // beyond the channel's edges dry), never above the terrain: the burn only lowers.
+            const float lowered = static_cast<float>(level - depth_sum / (k * k));
+            const float before = cell;
+            if (cell == dem.no_data || lowered < cell) {
+                cell = lowered;
+                ++burned.bed_cells;
+            }
+            burned.channel_volume += std::max(0.0, level - cell) * cell_area;
+            if (before != dem.no_data && before > level && cell < before) {
+                const double cut = (before - std::max<double>(cell, level)) * cell_area;
+                burned.dry_cut_volume += cut;
+                dry.push_back({dem.centre_x(c), dem.centre_y(r), cut});
+            }
+        }
+    burned.dry_cuts.set_size(dry.size(), 3);
+    for (std::size_t i = 0; i < dry.size(); ++i)
+        burned.dry_cuts.row(i) = arma::rowvec{dry[i][0], dry[i][1], dry[i][2]};
+}
+
+// The report's fill lines: the profiles across the channel at evenly spaced places between
+// the sections, from bank 1's edge to bank 2's.
+std::vector<hydraulic_line> fill_lines_of(const reach_bed& bed, const centre_line& line, const channel_bed_inputs& in)
+{
+    std::vector<hydraulic_line> lines;
+    const reach_sections& sections = bed.sections;
+    const int b = std::max(in.points_between, 0);
+    arma::vec stations, shape;
+    double distance = 0;
+    for (arma::uword s = 0; s + 1 < sections.s.n_elem; ++s) {
+        for (int i = 1; i <= b; ++i) {
+            const double t = double(i) / (b + 1), at = sections.s(s) + t * (sections.s(s + 1) - sections.s(s));
+            bed.profile_at(at, stations, shape);
+            const arma::rowvec2 centre = line.point_at(at), dir = line.direction_at(at);
+            const arma::rowvec2 normal{-dir(1), dir(0)};
+            const arma::rowvec2 left = centre + bed.edges.left_at(at) * normal, right = centre - bed.edges.right_at(at) * normal;
+            const arma::rowvec2 bank1 = bed.bank1_left ? left : right, bank2 = bed.bank1_left ? right : left;
+            arma::mat plan(stations.n_elem, 2);
+            for (arma::uword j = 0; j < stations.n_elem; ++j)
+                plan.row(j) = bank1 + (bank2 - bank1) * (stations(j) / stations(stations.n_elem - 1));
+            lines.push_back(measured_line("fill " + std::to_string(s + 1) + "-" + std::to_string(s + 2) + " (" +
+                                              std::to_string(i) + " of " + std::to_string(b) + ")",
+                                          distance + t * in.xs_table(s + 1, 7), sections.level_at(at), bed.slope_at(at),
+                                          stations, bed.scale_at(at) * shape, in.Q, in.n, plan, in.formula));
+        }
+        distance += in.xs_table(s + 1, 7);
+    }
+    return lines;
+}
+
+// The centre line the flood starts from: the given one, or a smooth curve through the
+// cross-sections' middles.
+arma::mat first_centreline(const channel_bed_inputs& in)
+{
+    if (in.centreline.n_rows >= 2)
+        return in.centreline.cols(0, 1);
+    arma::mat middles(in.xs_table.n_rows, 2);
+    for (arma::uword k = 0; k < in.xs_table.n_rows; ++k)
+        middles.row(k) = arma::rowvec2{(in.xs_table(k, 0) + in.xs_table(k, 3)) / 2, (in.xs_table(k, 1) + in.xs_table(k, 4)) / 2};
+    return smooth_curve_through(middles);
+}
+
+double mean_width_of(const reach_sections& r)
+{
+    double w = 0;
+    for (arma::uword k = 0; k < r.banks.n_rows; ++k)
+        w += r.width(k);
+    return w / double(r.banks.n_rows);
+}
+
+// The outline's cells: the given banks' ring tidied, or the water the terrain shows.
+cell_mask outline_cells(const dem_raster& dem, const channel_bed_inputs& in, const centre_line& line,
+                        const reach_sections& sections, const reach_clip& clip, std::vector<std::string>& notes)
+{
+    if (in.banks.n_rows >= 3) {
+        cell_mask mask = cells_in_ring(in.banks, dem.grid);
+        std::vector<std::size_t> seeds;
+        for (std::size_t i = 0; i < mask.cells.size(); ++i)
+            if (mask.cells[i]) {
+                const int r = static_cast<int>(i / dem.grid.columns), c = static_cast<int>(i % dem.grid.columns);
+                if (clip.beyond(r, c))
+                    mask.cells[i] = 0;
+                else
+                    seeds.push_back(i);
+            }
+        if (seeds.empty())
+            throw input_refused("The banks given cover no cell of the terrain between the first and the last "
+                                "cross-section: check that they are in the terrain's coordinates.");
+        tidy_channel(mask, clip, seeds, seeds.size());
+        notes.push_back("the channel's outline is the banks given (" + std::to_string(mask.count()) + " cells)");
+        return mask;
+    }
+    const outline_inputs outline{dem, in.scanned, in.water, line, sections, clip, in.water_tolerance, 3};
+    wetted_area wet = wetted_outline(outline);
+    notes.push_back("the channel's outline is the water the terrain shows (" + std::to_string(wet.cells.count()) +
+                    " cells, the water level plus " + checks::num(in.water_tolerance) + " m" +
+                    (in.water ? ", the water points" : "") + ")");
+    for (std::string& n : wet.notes)
+        notes.push_back(std::move(n));
+    return std::move(wet.cells);
+}
+} // namespace
+
+channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
+{
+    channel_bed result;
+    if (in.xs_table.n_rows < 2 || in.sections.n_slices < in.xs_table.n_rows)
+        throw input_refused("The bed between sections needs two or more modelled cross-sections.");
+    const raster_geometry& g = dem.grid;
+    const std::vector<section_shape> shapes = shapes_of(in);
+
+    // First the water, found along the given centre line or the sections' middles.
+    double widest = 0;
+    for (arma::uword k = 0; k < in.xs_table.n_rows; ++k)
+        widest = std::max(widest, std::hypot(in.xs_table(k, 3) - in.xs_table(k, 0), in.xs_table(k, 4) - in.xs_table(k, 1)));
+    const centre_line search(first_centreline(in), 3 * widest);
+    const reach_sections first_sections = sections_on(in.xs_table, search);
+    const double width = mean_width_of(first_sections);
+    const reach_clip first_clip(first_sections, search, g);
+    result.outline = outline_cells(dem, in, search, first_sections, first_clip, result.notes);
+
+    // Then the channel's coordinates: along the given centre line, else along the middle of
+    // the outline, which follows the river where the sections' middles cut across its bends.
+    arma::mat middle = in.centreline.n_rows >= 2
+                           ? in.centreline.cols(0, 1)
+                           : middle_of_channel(result.outline, upstream_edge(result.outline, first_clip),
+                                               first_sections.middle(0), first_sections.middle(first_sections.s.n_elem - 1),
+                                               width);
+    if (middle.n_rows < 2)
+        middle = search.vertices();
+    const centre_line line(middle, 3 * widest);
+    result.centreline = line.vertices();
+    const reach_sections sections = sections_on(in.xs_table, line);
+    // The outline's ends follow the lines square across this centre line.
+    const reach_clip clip(sections, line, g);
+    fit_to_ends(result.outline, {dem, in.scanned, in.water, line, sections, clip, in.water_tolerance, 3},
+                in.banks.n_rows < 3);
+    const arma::uword last = sections.s.n_elem - 1;
+    const double spacing = std::min(g.cell_width, g.cell_height) / 2;
+
+    reach_bed bed{sections, in.xs_table.col(9), shapes,
+                  edges_of(result.outline, line, sections.s(0), sections.s(last), spacing, 3 * widest), true, {}, 41};
+    if (!bed.edges.left.is_finite() || !bed.edges.right.is_finite())
+        throw input_refused("The channel's centre line runs outside its outline everywhere: give the centre line "
+                            "(--centreline FILE) or use --bed-between sections.");
+    bed.across = std::max(2 * in.points_across + 1, 21);
+    // Bank 1 lies on the side where most sections' first bank points lie.
+    double side = 0;
+    for (arma::uword k = 0; k <= last; ++k)
+        side += line.locate(sections.banks(k, 0), sections.banks(k, 1)).offset > 0 ? 1 : -1;
+    bed.bank1_left = side >= 0;
+
+    scale_profiles(bed, in);
+
+    burn_cells(dem, result.outline, line, bed, result.burned);
+    result.fill_lines = fill_lines_of(bed, line, in);
+    return result;
+}
+
+std::vector<hydraulic_line> with_fill_lines(const std::vector<hydraulic_line>& report,
+                                            const std::vector<hydraulic_line>& fill_lines)
+{
+    std::vector<hydraulic_line> lines;
+    std::size_t next = 0;
+    int section = 0;
+    for (const hydraulic_line& l : report) {
+        if (!l.cross_section)
+            continue;
+        ++section;
+        lines.push_back(l);
+        const std::string pair = "fill " + std::to_string(section) + "-" + std::to_string(section + 1) + " ";
+        while (next < fill_lines.size() && fill_lines[next].name.rfind(pair, 0) == 0)
+            lines.push_back(fill_lines[next++]);
+    }
+    return lines;
+}
+
+std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& sections,
+                                 std::optional<double> length)
+{
+    std::vector<float> bed;
+    for (std::size_t i = 0; i < channel.cells.size(); ++i)
+        if (channel.cells[i])
+            bed.push_back(dem.cells[i]);
+    const std::size_t tapered = taper_channel_ends(dem, sections, length);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < channel.cells.size(); ++i)
+        if (channel.cells[i])
+            dem.cells[i] = bed[k++];
+    return tapered;
+}

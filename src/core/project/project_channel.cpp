@@ -1,0 +1,68 @@
+#include "core/project/project_channel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/dem/wetted_outline.h"
+#include "core/io/las_reader.h"
+
+cell_mask water_cells_of(const project& p, const raster_geometry& grid)
+{
+    const std::vector<int>& classes = p.settings().terrain.las_classes;
+    if (!classes.empty() && std::find(classes.begin(), classes.end(), 9) == classes.end())
+        return cell_mask();
+    cell_mask water(grid);
+    bool any = false;
+    for (const std::string& path : p.terrain_paths()) {
+        if (!is_las_file(path))
+            continue;
+        // Read again for its water alone: the terrain keeps no classes.
+        const las_points read = load_las_points(path, {9}, {}, p.settings().terrain.keep_flagged);
+        const cell_mask here = cells_holding(read.points, grid);
+        for (std::size_t i = 0; i < water.cells.size(); ++i)
+            water.cells[i] |= here.cells[i];
+        any = any || read.points.n_rows > 0;
+    }
+    return any ? water : cell_mask();
+}
+
+channel_bed project_channel_bed(const project& p, dem_raster& dem)
+{
+    const cell_mask scanned = cells_holding(p.dmt_points, dem.grid);
+    const cell_mask water = water_cells_of(p, dem.grid);
+    const channel_bed_inputs in{p.finished_sections(),
+                                p.xs_table,
+                                p.run_q,
+                                p.run_n,
+                                p.settings().run.formula,
+                                p.run_points_between,
+                                p.settings().run.n_points_in_xs,
+                                scanned,
+                                water.cells.empty() ? nullptr : &water,
+                                p.settings().dem.water_tolerance,
+                                p.dem_centreline,
+                                p.dem_banks};
+    return burn_channel_bed(dem, in);
+}
+
+arma::mat channel_merged_points(const project& p, const project::dem_made& made)
+{
+    const cell_mask& channel = made.channel_cells;
+    const raster_geometry& g = made.dem.grid;
+    std::vector<arma::uword> outside;
+    for (arma::uword i = 0; i < p.dmt_points.n_rows; ++i) {
+        const double x = p.dmt_points(i, 0), y = p.dmt_points(i, 1), z = p.dmt_points(i, 2);
+        if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && !channel.holds(x, y))
+            outside.push_back(i);
+    }
+    const std::size_t beds = channel.count();
+    arma::mat merged(outside.size() + beds, 3);
+    for (std::size_t k = 0; k < outside.size(); ++k)
+        merged.row(k) = p.dmt_points.row(outside[k]).cols(0, 2);
+    arma::uword k = outside.size();
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.columns; ++c)
+            if (channel.at(r, c) && made.dem.at(r, c) != made.dem.no_data)
+                merged.row(k++) = arma::rowvec{made.dem.centre_x(c), made.dem.centre_y(r), made.dem.at(r, c)};
+    return merged.rows(0, k - 1);
+}

@@ -99,9 +99,10 @@ public:
             throw input_refused("--corridor needs two or more cross-sections (--xs, or the project's).");
         step_progress steps = standard_error_steps();
         // Without merged points and bank elevations from the terrain, the DEM needs only its
-        // cells: a LAS terrain goes straight into them, its points never held as a matrix.
+        // cells: a LAS terrain goes straight into them, its points never held as a matrix. A
+        // bed along the channel needs to know which cells the scan left empty, everywhere.
         if (points_out_.empty() && !lines && cell > 0 && corridor <= 0 && dmt_files_.size() == 1 &&
-            is_uncompressed_las(dmt_files_.front())) {
+            work.settings().dem.between == bed_between::sections && is_uncompressed_las(dmt_files_.front())) {
             steps.begin("load");
             work.load_terrain_into_cells(dmt_files_.front(), cell, channel_margin,
                                          [&steps](double fraction) { return steps.may_go_on(fraction); });

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -33,6 +38,44 @@ protected:
         else
             std::fprintf(stderr, "%s\n", text.utf8_str().data());
     }
+};
+
+// A modal dialog no test answers waits for a click that never comes: past three minutes in
+// one test, its name is said and the run ends failed, rather than hanging until CI's limit.
+class hang_watch : public testing::EmptyTestEventListener
+{
+public:
+    hang_watch()
+    {
+        std::thread([this] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!running_.empty() && std::chrono::steady_clock::now() - started_ > std::chrono::minutes(3)) {
+                    std::fprintf(stderr, "\n%s has run for three minutes: a dialog nobody answers? Stopped.\n",
+                                 running_.c_str());
+                    std::fflush(stderr);
+                    std::_Exit(1);
+                }
+            }
+        }).detach();
+    }
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running_ = std::string(test.test_suite_name()) + "." + test.name();
+        started_ = std::chrono::steady_clock::now();
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        running_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::string running_;
+    std::chrono::steady_clock::time_point started_;
 };
 
 class GuiTestApp : public wxApp
@@ -68,5 +111,6 @@ wxIMPLEMENT_APP_NO_MAIN(GuiTestApp);
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new hang_watch);
     return wxEntry(argc, argv);
 }

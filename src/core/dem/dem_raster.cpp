@@ -102,10 +102,20 @@ inline cell_span span_of(double f)
     return {std::floor(f), false};
 }
 
+// Who watches the cores adding points: the step's watcher, told by the calling thread's
+// core alone (a dialog is told from its own thread), and a flag that stops every core.
+struct adding_watch
+{
+    const step_progress* steps; // null on the other cores
+    std::atomic<bool>* stop;
+};
+// Points between two looks at the watch: a few milliseconds' work.
+constexpr arma::uword points_between_looks = arma::uword{1} << 18;
+
 // Adds the elevation of every terrain point whose cell lies in rows first_row .. last_row - 1
-// to that cell's sum and count.
+// to that cell's sum and count; stops early once the watch says so.
 void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, int first_row, int last_row,
-                        cell_sum* sums)
+                        cell_sum* sums, const adding_watch& watch)
 {
     if (terrain.n_rows == 0 || terrain.n_cols < 3)
         return; // no column to point into
@@ -118,6 +128,15 @@ void add_points_in_rows(const arma::mat& terrain, const raster_geometry& grid, i
     constexpr std::size_t none = ~std::size_t{0};
     std::size_t cell_of[block];
     for (arma::uword first = 0; first < terrain.n_rows; first += block) {
+        if (first % points_between_looks == 0 && first > 0) {
+            if (watch.stop->load(std::memory_order_relaxed))
+                return;
+            // The sums are 0.9 of the step; the cells' means the rest.
+            if (watch.steps && !watch.steps->may_go_on(0.9 * static_cast<double>(first) / terrain.n_rows)) {
+                watch.stop->store(true);
+                return;
+            }
+        }
         const arma::uword n = std::min(block, terrain.n_rows - first);
         for (arma::uword j = 0; j < n; ++j) {
             const double x = xs[first + j], y = ys[first + j], z = zs[first + j];
@@ -181,10 +200,14 @@ bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& 
     // Each core takes a band of rows and every point that falls in it: the sums it touches
     // at random are a share of the grid's, and no two cores touch the same cell.
     const int bands = static_cast<int>(threads_for(terrain.n_rows >= 100'000));
+    std::atomic<bool> stop{false};
     in_parallel(static_cast<std::size_t>(bands), [&](std::size_t k) {
         const int b = static_cast<int>(k);
-        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sums.get());
+        add_points_in_rows(terrain, grid, grid.rows * b / bands, grid.rows * (b + 1) / bands, sums.get(),
+                           {k == 0 ? &steps : nullptr, &stop});
     });
+    if (stop)
+        throw job_cancelled();
     steps.report(0.9);
     dem.cells.resize(n);
     bool any_gap = false;
@@ -538,6 +561,11 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
             throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL cannot make the GeoTIFF") + ".");
         }
     }
+    // GDAL may finish the copy although its last call was cancelled.
+    if (steps.cancelled()) {
+        VSIUnlink(memory_file.c_str());
+        throw job_cancelled();
+    }
     vsi_l_offset size = 0;
     GByte* bytes = VSIGetMemFileBuffer(memory_file.c_str(), &size, FALSE);
     errno = 0;
@@ -547,6 +575,8 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
     if (!written)
         throw QuendalError("Cannot write \"" + path + "\": " +
                            (error ? std::strerror(error) : "the disk refused the data (is it full?)") + ".");
+    // A Cancel up to the moment the file would replace the old one is still honoured.
+    steps.report(1);
     out.commit();
     steps.finish();
 }

@@ -122,6 +122,9 @@ void project::require_terrain_and_site(const char* what) const
 project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps) const
 {
     require_terrain_and_site("a DEM");
+    // Laying out the grid and checking the elevations is the cells' step too: a watcher
+    // hears of the job from its first moment.
+    steps.begin("cells");
     dem_made made;
     raster_geometry grid;
     if (cell == 0 && dmt_grid)

@@ -7,6 +7,7 @@
 #include <wx/filedlg.h>
 #include <wx/progdlg.h>
 
+#include "core/dem/dem_raster.h"
 #include "gui/app/load_progress_dialog.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/dialogs/sett_dlg.h"
@@ -63,30 +64,66 @@ TEST_F(DemCommands, RefusedBeforeAnyDialogWithoutTerrainOrSite)
                   ExpectMessage("There is no site to put into merged points yet: press RUN first."));
 }
 
-TEST_F(DemCommands, SaveDemAsksTheCellAndTheCoordinateSystem)
+TEST_F(DemCommands, SaveDemAsksTheCellAndTheCoordinateSystemOnce)
 {
     load_and_run();
     const wxString dem = files.write("dem.tif", "old\n");
+    // A wrong coordinate system: the old file stays, and nothing is kept.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
                   ExpectText("Cell size of the DEM in metres:", "abc", wxID_OK, "1"),
                   ExpectMessage("Cell size: \"abc\" is not a number."),
+                  ExpectText("Cell size of the DEM in metres:", "4"),
+                  ExpectText("The terrain carries no coordinate system", "EPSG:nonsense", wxID_OK, ""),
+                  ExpectMessage("The DEM could not be saved.", "is not a coordinate system"));
+    EXPECT_EQ(files.read("dem.tif"), "old\n");
+    EXPECT_EQ(frame->state.settings().terrain.crs, "");
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
                   ExpectText("Cell size of the DEM in metres:", "2"),
-                  ExpectText("The terrain carries no coordinate system", "EPSG:5514"),
+                  ExpectText("left empty, the DEM is written without one", "EPSG:5514", wxID_OK, ""),
                   ExpectMessage("The DEM was saved."));
     EXPECT_EQ(columns_of("dem.tif"), 61);
     EXPECT_NE(log().find("DEM: 61 x 21 cells of 2 m; the channel covers"), std::string::npos) << log();
-    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\""), std::string::npos);
-
-    // A wrong coordinate system: the old file stays.
-    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
-                  ExpectText("Cell size", "4"), ExpectText("coordinate system", "EPSG:nonsense"),
-                  ExpectMessage("The DEM could not be saved.", "is not a coordinate system"));
-    EXPECT_EQ(columns_of("dem.tif"), 61);
+    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\" as given"), std::string::npos);
+    // Kept as the terrain's, in the settings (and so in the project): not asked again.
+    EXPECT_EQ(frame->state.settings().terrain.crs, "EPSG:5514");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "4"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(columns_of("dem.tif"), 31);
+    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\" from the settings"), std::string::npos) << log();
 
     // Cancelling any question writes nothing.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
-                  ExpectText("Cell size", "4", wxID_CANCEL));
-    EXPECT_EQ(columns_of("dem.tif"), 61);
+                  ExpectText("Cell size", "2", wxID_CANCEL));
+    EXPECT_EQ(columns_of("dem.tif"), 31);
+}
+
+// Cross-sections read from a GIS file propose their system; emptied, the DEM has none, as the
+// question says, and the question comes again.
+TEST_F(DemCommands, TheCrossSectionsSystemIsProposedAndEmptyMeansNone)
+{
+    load_and_run();
+    frame->state.xs_crs = crs_wkt_of("5514", "test");
+    const auto projection = [this] {
+        GDALDatasetH d = GDALOpen(files.path("dem.tif").utf8_string().c_str(), GA_ReadOnly);
+        const std::string wkt = d && GDALGetProjectionRef(d) ? GDALGetProjectionRef(d) : "no file";
+        if (d)
+            GDALClose(d);
+        return wkt;
+    };
+    const wxString dem = files.path("dem.tif");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "2"),
+                  ExpectText("The cross-sections' file is in EPSG:5514.", "", wxID_OK, "EPSG:5514"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(projection(), "");
+    EXPECT_NE(log().find("DEM: no coordinate system is known; the file is written without one"), std::string::npos);
+    EXPECT_EQ(frame->state.settings().terrain.crs, "");
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "2"),
+                  ExpectText("The cross-sections' file is in EPSG:5514.", "EPSG:5514", wxID_OK, "EPSG:5514"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_NE(projection().find("S-JTSK"), std::string::npos) << projection();
+    EXPECT_EQ(frame->state.settings().terrain.crs, "EPSG:5514");
 }
 
 TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)

@@ -533,6 +533,23 @@ std::string crs_wkt_of(const std::string& text, const std::string& field)
     return result;
 }
 
+std::string crs_as_typed(const std::string& text)
+{
+    const quiet_gdal quiet;
+    OGRSpatialReference srs;
+    if (text.empty() || srs.SetFromUserInput(text.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+                            OGRERR_NONE)
+        return text;
+    // A WKT written without its authority may still be EPSG's; GDAL tells which.
+    if (!srs.GetAuthorityCode(nullptr))
+        srs.AutoIdentifyEPSG();
+    const char* authority = srs.GetAuthorityName(nullptr);
+    const char* code = srs.GetAuthorityCode(nullptr);
+    if (authority && code && std::string(authority) == "EPSG")
+        return std::string("EPSG:") + code;
+    return text;
+}
+
 void write_dem(const dem_raster& dem, const std::string& path, dem_format format, step_progress steps)
 {
     steps.begin("GeoTIFF");

@@ -70,6 +70,9 @@ public:
     // The DEM's cell size last used (0: a raster's own cells), kept as a choice made in
     // passing: no step of the undo history.
     void keep_dem_cell(double cell) { settings_.dem.cell = cell; }
+    // The coordinate system given for a DEM of a terrain that carries none, kept as the
+    // settings' "Coordinate system" (the terrain's from now on) in the same way.
+    void keep_terrain_crs(const std::string& text) { settings_.terrain.crs = text; }
     // Whether the settings differ from those last saved in, or opened from, a project file.
     bool settings_unsaved() const { return settings_ != saved_settings_; }
     void settings_saved() { saved_settings_ = settings_; }
@@ -168,7 +171,8 @@ public:
 
     // The terrain as a DEM with the site's bed burned in. `cell` in metres; 0 keeps a raster
     // terrain's own cells (and is refused for points). The coordinate system is the
-    // terrain's own, else `crs_text` (EPSG code or WKT), else the settings'. Refuses without a
+    // terrain's own, else `crs_text` (EPSG code or WKT), else the settings', else (when
+    // `sections_crs_too`) that of cross-sections read from a GIS file. Refuses without a
     // terrain or a site, with input_refused.
     struct dem_made
     {
@@ -177,7 +181,8 @@ public:
         std::vector<hydraulic_line> report; // the RUN's report with what the DEM carries per line
         std::vector<std::string> warnings;  // lines where the DEM does not carry Q, one each
     };
-    dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
+    dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {},
+                      bool sections_crs_too = true) const;
 
     // Undo and redo of the changes to the cross-sections and the settings: call
     // remember_for_undo(name) before such a change, naming it as the log will ("Load XSs",

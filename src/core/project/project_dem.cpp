@@ -119,7 +119,8 @@ void project::require_terrain_and_site(const char* what) const
         throw input_refused(std::string("There is no site to put into ") + what + " yet: press RUN first.");
 }
 
-project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps) const
+project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps,
+                                    bool sections_crs_too) const
 {
     require_terrain_and_site("a DEM");
     // Laying out the grid and checking the elevations is the cells' step too: a watcher
@@ -152,7 +153,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     } else if (wkt.empty() && !settings_.terrain.crs.empty()) {
         wkt = crs_wkt_of(settings_.terrain.crs, "Coordinate system");
         crs_source = "\"" + settings_.terrain.crs + "\" from the settings";
-    } else if (wkt.empty() && !xs_crs.empty()) {
+    } else if (wkt.empty() && !xs_crs.empty() && sections_crs_too) {
         wkt = crs_wkt_of(xs_crs, "The cross-sections' coordinate system");
         crs_source = "from the cross-sections' file";
     }

@@ -440,11 +440,15 @@ TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
 
 TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
 {
+    // Load XSs offers cross-section files first, points and GIS lines alike, and every file last.
     EXPECT_EQ(frame->load_xs_dialog->GetWildcard(),
-              "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
-              "LiDAR point clouds (*.las)|*.las;*.LAS|"
+              "Cross-section files (*.txt;*.xyz;*.csv;*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
+              "*.txt;*.xyz;*.csv;*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml|"
+              "Cross-section points (*.txt;*.xyz;*.csv)|*.txt;*.xyz;*.csv|"
               "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
-              "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml");
+              "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml|"
+              "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
+              "LiDAR point clouds (*.las)|*.las;*.LAS|All files|*");
     EXPECT_EQ(frame->load_dmt_dialog->GetWildcard(),
               "Terrain files (*.txt;*.xyz;*.csv;*.las;*.laz;*.tif;*.tiff;*.asc)|"
               "*.txt;*.xyz;*.csv;*.las;*.LAS;*.laz;*.LAZ;*.tif;*.tiff;*.asc|"

@@ -97,8 +97,9 @@ protected:
     {
         if (id_ == wxID_OK) {
             // A file made since the chooser last read its folder is selectable only once
-            // the chooser has noticed it: keep asking until it has.
-            for (int i = 0; i < 500 && chosen(dialog) != path_; ++i) {
+            // the chooser has noticed it: keep asking until it has (the first chooser of a
+            // process, on a busy machine, takes seconds).
+            for (int i = 0; i < 2000 && chosen(dialog) != path_; ++i) {
                 dialog->SetPath(path_);
                 wxYield();
                 if (chosen(dialog) != path_)

@@ -48,9 +48,8 @@ void QuendalFrame::OnSaveDem(wxCommandEvent&)
 {
     if (!may_make(state, "a DEM"))
         return;
-    if (show_file_dialog(*save_dem_dialog) != wxID_OK)
-        return;
-    const std::string path = save_path_with_extension(this, save_dem_dialog->GetPath(), ".tif");
+    const std::string path = places.save_path(this, *save_dem_dialog, file_kind::dem, places.proposed(".tif"),
+                                              [](int) { return ".tif"; });
     if (path.empty())
         return;
     const dem_format format = save_dem_dialog->GetFilterIndex() == 1 ? dem_format::cog : dem_format::gtiff;
@@ -114,14 +113,13 @@ void QuendalFrame::OnSaveMergedPoints(wxCommandEvent&)
 {
     if (!may_make(state, "merged points"))
         return;
-    if (show_file_dialog(*save_merged_dialog) != wxID_OK)
+    const std::string path = places.save_path(this, *save_merged_dialog, file_kind::site,
+                                              places.proposed("_merged.xyz"), [](int) { return ".xyz"; });
+    if (path.empty())
         return;
     try {
         wxBusyCursor busy;
         const arma::mat merged = state.merged_points();
-        const std::string path = save_path_with_extension(this, save_merged_dialog->GetPath(), ".xyz");
-        if (path.empty())
-            return;
         save_site(merged, path, site_format::xyz);
         log(wxString::Format("%llu merged points: the terrain outside the channel and the site\n",
                              static_cast<unsigned long long>(merged.n_rows)));

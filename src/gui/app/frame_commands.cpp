@@ -124,7 +124,7 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
             return;
     }
-    if (show_file_dialog(*load_dmt_dialog) != wxID_OK)
+    if (places.show(*load_dmt_dialog, file_kind::terrain) != wxID_OK)
         return; // cancelled: nothing changes
     wxArrayString chosen;
     load_dmt_dialog->GetPaths(chosen);
@@ -145,7 +145,7 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
             return;
     }
-    if (show_file_dialog(*load_xs_dialog) != wxID_OK)
+    if (places.show(*load_xs_dialog, file_kind::cross_sections) != wxID_OK)
         return;
     load_cross_sections(load_xs_dialog->GetPath());
 }
@@ -162,17 +162,19 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
 
 bool QuendalFrame::save_site_asking_where()
 {
-    if (show_file_dialog(*save_site_dialog) != wxID_OK)
-        return false;
     // The file's extension decides the form; without a known one, the chosen filter does,
     // and a name without any extension gets the filter's.
     const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
-    const char* extensions[] = {".txt", ".xyz", ".csv"};
-    const int index = save_site_dialog->GetFilterIndex();
+    const auto extension = [](int filter) {
+        const char* extensions[] = {".txt", ".xyz", ".csv"};
+        return extensions[std::clamp(filter, 0, 2)];
+    };
     const std::string path =
-        save_path_with_extension(this, save_site_dialog->GetPath(), extensions[index >= 0 && index < 3 ? index : 0]);
+        places.save_path(this, *save_site_dialog, file_kind::site,
+                         places.proposed(wxString("_site") + extension(save_site_dialog->GetFilterIndex())), extension);
     if (path.empty())
         return false;
+    const int index = save_site_dialog->GetFilterIndex();
     const site_format format =
         site_format_of(path).value_or(index >= 0 && index < 3 ? by_filter[index] : site_format::arma);
     try {
@@ -196,14 +198,16 @@ void QuendalFrame::OnSaveXs(wxCommandEvent&)
 
 bool QuendalFrame::save_cross_sections_asking_where()
 {
-    if (show_file_dialog(*save_xs_dialog) != wxID_OK)
+    const auto extension = [](int filter) {
+        const char* by_filter[] = {".txt", ".gpkg", ".shp", ".geojson"};
+        return by_filter[std::clamp(filter, 0, 3)];
+    };
+    const std::string path =
+        places.save_path(this, *save_xs_dialog, file_kind::cross_sections,
+                         places.proposed(wxString("_xs") + extension(save_xs_dialog->GetFilterIndex())), extension);
+    if (path.empty())
         return false;
     try {
-        const char* by_filter[] = {".txt", ".gpkg", ".shp", ".geojson"};
-        const std::string path =
-            save_path_with_extension(this, save_xs_dialog->GetPath(), by_filter[std::clamp(save_xs_dialog->GetFilterIndex(), 0, 3)]);
-        if (path.empty())
-            return false;
         state.save_cross_sections(path);
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section points could not be saved.", e.what());
@@ -425,7 +429,7 @@ void QuendalFrame::OnResults(wxCommandEvent&)
         show_message("Press RUN first!!");
         return;
     }
-    results_dlg results(this, state.hydraulic_report());
+    results_dlg results(this, state.hydraulic_report(), &places, [this](const wxString& text) { log(text); });
     results.ShowModal();
 }
 

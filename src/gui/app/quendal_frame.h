@@ -11,6 +11,7 @@
 
 #include "core/io/whitespace_loader.h"
 #include "core/project/project.h"
+#include "gui/app/file_places.h"
 
 class wxButton;
 class wxCheckBox;
@@ -81,6 +82,7 @@ public:
     wxFileDialog* save_dem_dialog;
     wxFileDialog* save_merged_dialog;
     wxFileDialog* save_results_dialog; // GeoPackage
+    file_places places;                // where each kind of file was chosen last
 
     // Appends to the log; with echo_log_to_stdout (QUENDAL_ECHO_LOG in the environment at
     // start-up) the same text goes to standard output, for scripts that check a start-up.

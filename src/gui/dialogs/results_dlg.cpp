@@ -14,6 +14,7 @@
 #include "core/dem/dem_conveyance.h"
 #include "core/io/point_files.h"
 #include "core/quendal_error.h"
+#include "gui/app/file_places.h"
 #include "gui/app/messages.h"
 
 const long results_dlg::ID_LISTCTRL1 = wxNewId();
@@ -67,10 +68,11 @@ wxString cell_text(const hydraulic_line& l, std::size_t k)
 }
 } // namespace
 
-results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines)
+results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines, file_places* places,
+                         std::function<void(const wxString&)> log)
     : wxDialog(parent, wxID_ANY, "Results: the hydraulic report of the last RUN", wxDefaultPosition, wxSize(1100, 560),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "results_dlg"),
-      lines_(std::move(lines))
+      lines_(std::move(lines)), places_(places), log_(std::move(log))
 {
     report_list = new wxListCtrl(this, ID_LISTCTRL1, wxPoint(10, 10), wxSize(1080, 470), wxLC_REPORT, wxDefaultValidator,
                                "ID_LISTCTRL1");
@@ -154,13 +156,21 @@ void results_dlg::OnCopy(wxCommandEvent&)
 
 void results_dlg::OnExport(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Export the hydraulic report", wxGetCwd(), "report.csv", "CSV (*.csv)|*.csv",
+    wxFileDialog dialog(this, "Export the hydraulic report", wxGetCwd(), wxEmptyString, "CSV (*.csv)|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (show_file_dialog(dialog) != wxID_OK)
+    file_places here;
+    file_places& where = places_ ? *places_ : here;
+    const wxString name = where.proposed("_report.csv");
+    const std::string path = where.save_path(this, dialog, file_kind::csv, name.empty() ? wxString("report.csv") : name,
+                                             [](int) { return ".csv"; });
+    if (path.empty())
         return;
     try {
-        write_text_file(hydraulic_report_csv(lines_), narrow_path(dialog.GetPath()));
+        write_text_file(hydraulic_report_csv(lines_), path);
     } catch (const QuendalError& e) {
         show_error(this, "The report could not be exported.", e.what());
+        return;
     }
+    if (log_)
+        log_(wxString::Format("Hydraulic report written to %s: %zu lines\n", wxString::FromUTF8(path), lines_.size()));
 }

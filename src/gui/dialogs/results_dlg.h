@@ -4,19 +4,24 @@
 // other way); Copy puts the selected rows (or all) on the clipboard as tab-separated text,
 // Export CSV writes the whole report.
 
+#include <functional>
 #include <vector>
 
 #include <wx/dialog.h>
 
 #include "core/model/hydraulics.h"
 
+class file_places;
 class wxListCtrl;
 class wxListEvent;
 
 class results_dlg : public wxDialog
 {
 public:
-    results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines);
+    // Export CSV opens where `places` says (none: the working folder) and tells `log` what
+    // it wrote.
+    results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines, file_places* places = nullptr,
+                std::function<void(const wxString&)> log = {});
 
     static const long ID_LISTCTRL1, ID_BUTTON1, ID_BUTTON2, ID_BUTTON3;
     wxListCtrl* report_list;
@@ -38,6 +43,8 @@ private:
     void OnExport(wxCommandEvent& event);
 
     std::vector<hydraulic_line> lines_;
+    file_places* places_;
+    std::function<void(const wxString&)> log_;
     int sorted_column_ = 0;
     bool ascending_ = true;
 };

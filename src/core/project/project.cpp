@@ -310,6 +310,8 @@ run_result project::run(double Q, double n, bool allow_implausible)
     run_q = Q;
     run_n = n;
     run_points_between = settings_.run.n_points_between_xs;
+    run_settings = settings_;
+    run_crs = results_crs();
     site_unsaved_ = true;
     return result;
 }

@@ -88,6 +88,10 @@ public:
     double run_n = 0;
     int run_points_between = 0; // the fill points between cross-sections of that RUN
     std::vector<deep_bank_of_section> run_deep_banks; // each cross-section's deep half in that RUN
+    // The settings that RUN used (its point count made even) and the coordinate system its
+    // results had then, for Show used parameters: the settings may have changed since.
+    std::optional<project_settings> run_settings;
+    std::string run_crs;
 
     // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
     void load_terrain(const std::string& path, const load_progress& progress = {});

@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "core/dem/dem_raster.h"
 #include "core/io/field_numbers.h"
 #include "core/io/las_reader.h"
 #include "core/io/point_table.h"
@@ -291,19 +292,30 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
 
 void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
 {
-    const std::pair<const char*, wxString> lines[] = {
-        {"intercept:...", format_double(state.settings().run.params(0, 0))},
-        {"a:...", format_double(state.settings().run.params(0, 1))},
-        {"b:...", format_double(state.settings().run.params(0, 2))},
-        {"ST:...", format_double(state.settings().run.params(0, 3))},
+    // After a RUN, what that RUN used; before, the settings and fields as they are.
+    const bool ran = state.run_settings.has_value() && state.run_site_type.has_value();
+    const project_settings& used = ran ? *state.run_settings : state.settings();
+    std::vector<std::pair<const char*, wxString>> lines = {
+        {"intercept:...", format_double(used.run.params(0, 0))},
+        {"a:...", format_double(used.run.params(0, 1))},
+        {"b:...", format_double(used.run.params(0, 2))},
+        {"ST:...", format_double(used.run.params(0, 3))},
         // The site type as users number it (1, 2, 3), as RUN's "SITE: type k" line does.
-        {"Site type:...", format_int(site_type_number(state.settings().run.site_type))},
-        {"Depth iteration step:...", format_double(state.settings().run.depth_step)},
-        {"Number of points in XS:...", format_int(state.settings().run.n_points_in_xs)},
-        {"Number of points between XS:...", format_int(state.settings().run.n_points_between_xs)},
-        {"Q:...", q_field->GetValue()},
-        {"n:...", n_field->GetValue()},
+        {"Site type:...", format_int(site_type_number(used.run.site_type))},
+        {"Depth iteration step:...", format_double(used.run.depth_step)},
+        {"Number of points in XS:...", format_int(used.run.n_points_in_xs)},
+        {"Number of points between XS:...", format_int(used.run.n_points_between_xs)},
+        {"Q:...", ran ? format_double(state.run_q) : q_field->GetValue()},
+        {"n:...", ran ? format_double(state.run_n) : n_field->GetValue()},
     };
+    if (ran) {
+        const bool manning = used.run.formula == discharge_formula::manning;
+        lines.push_back({"Discharge formula:...", manning ? "Manning: A R^2/3 S^1/2 / n" : "A (R S)^1/2 / n"});
+        lines.push_back({"Coordinate system:...",
+                         state.run_crs.empty() ? wxString("none") : wxString::FromUTF8(crs_as_typed(state.run_crs))});
+        lines.push_back({"Corridor:...", used.terrain.corridor > 0 ? format_double(used.terrain.corridor) + " m"
+                                                                   : wxString("none (every terrain point)")});
+    }
     for (const auto& [label, value] : lines) {
         log(label);
         log(value);

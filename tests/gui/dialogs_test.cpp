@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
@@ -200,7 +203,17 @@ TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
                           EXPECT_EQ(p.a_field->GetValue(), "-0.08152"); // a and b as typed
                           EXPECT_NE(p.intercept_field->GetValue(), "1.06540");
                           EXPECT_LT(std::stod(p.error_field->GetValue().utf8_string()), 0.01);
-                          EXPECT_EQ(p.params(0, 0), std::stod(p.intercept_field->GetValue().utf8_string()));
+                          // Shown to 6 significant digits, used and kept whole (the settings
+                          // below get it to a millionth).
+                          for (wxTextCtrl* field : {p.intercept_field, p.st_field}) {
+                              const std::string shown = field->GetValue().utf8_string();
+                              EXPECT_LE(std::count_if(shown.begin(), shown.end(), ::isdigit), 6) << shown;
+                          }
+                          EXPECT_NEAR(p.params(0, 0), std::stod(p.intercept_field->GetValue().utf8_string()), 1e-5);
+                          // Compare again with the fields as the fit left them: the same error.
+                          const wxString fitted_error = p.error_field->GetValue();
+                          click(p.compare_button);
+                          EXPECT_EQ(p.error_field->GetValue(), fitted_error);
                           click(p.close_button);
                       }));
         click(d.use_comparison_button);
@@ -230,7 +243,9 @@ TEST_F(Dialogs, AFitFromCompareXsIsKeptForTheSettings)
     // The comparison opens again with them.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
                   ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
-                      EXPECT_NEAR(std::stod(p.intercept_field->GetValue().utf8_string()), 1.296355, 1e-6);
+                      // Shown to 6 significant digits, standing for the whole value kept.
+                      EXPECT_NEAR(p.params(0, 0), 1.296355, 1e-6);
+                      EXPECT_EQ(p.intercept_field->GetValue(), wxString::Format("%.6g", p.params(0, 0)));
                       click(p.close_button);
                   }));
 }

@@ -29,6 +29,10 @@ public:
     wxButton* export_button; // Export CSV...
     wxButton* close_button;
 
+    // Sizes the dialog for `work_area` (none: the display's): every column whole where it
+    // fits, never larger than the area.
+    void fit_to(wxRect work_area);
+
     // The rows as the table shows them now (sorted), for Copy and the tests.
     const std::vector<hydraulic_line>& shown() const { return lines_; }
     // Sorts by column `column` (0: the line's name in reach order), ascending or not.
@@ -38,6 +42,7 @@ public:
 
 private:
     void fill();
+    void size_columns();
     void OnColumnClick(wxListEvent& event);
     void OnCopy(wxCommandEvent& event);
     void OnExport(wxCommandEvent& event);

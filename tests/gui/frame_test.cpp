@@ -554,6 +554,23 @@ private:
     wxString part_;
 };
 
+// A question whose message holds `part`, answered `answer`.
+class ExpectAsked : public wxExpectModal<wxMessageDialog>
+{
+public:
+    ExpectAsked(const wxString& part, int answer) : wxExpectModal<wxMessageDialog>(answer), part_(part) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_NE(dialog->GetMessage().find(part_), wxString::npos) << dialog->GetMessage().utf8_string();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
+    wxString part_;
+};
+
 class Quitting : public WithMainWindow
 {
 protected:
@@ -717,4 +734,46 @@ TEST_F(Frame, FileDialogsSayWhatTheyOpenOrSave)
         EXPECT_EQ(dialog->GetMessage(), title);
     comparison_dialog comparison(frame, wxID_ANY);
     EXPECT_EQ(comparison.load_xs_dialog->GetMessage(), "Load the measured cross-section");
+}
+
+// With an open project whose changes are unsaved, Quit asks about the site too when the site
+// was built with other values than the project's (a RUN of the project would not give it).
+TEST_F(Quitting, AnOpenProjectAndASiteBuiltWithOtherValuesAreAskedTogether)
+{
+    build_site();
+    ASSERT_TRUE(frame->save_project_to(files.path("reach1.quendal")));
+    type_into(frame->q_field, "30"); // the project's Q now; the site is of 25
+    const wxString site = files.write("site.xyz", "old\n");
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "The site of the last RUN, built with other values than the "
+                                                       "project's, has not been saved either."),
+                  ExpectFile(site));
+    EXPECT_TRUE(closed());
+    const std::string saved = files.read("site.xyz");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 462);
+    EXPECT_NE(files.read("reach1.quendal").find("q = 30"), std::string::npos) << files.read("reach1.quendal");
+}
+
+// A change that leaves the site as a RUN of the project would build it: the project alone.
+TEST_F(Quitting, AnOpenProjectThatWouldBuildTheSameSiteIsAskedAlone)
+{
+    build_site();
+    ASSERT_TRUE(frame->save_project_to(files.path("reach1.quendal")));
+    frame->state.keep_dem_cell(3); // a change of the project that no RUN sees
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "has changes that have not been saved.\nSave before closing?"));
+    EXPECT_TRUE(closed());
+}
+
+// Load DMT asks to save the site while its terrain is there to lose; once that terrain was
+// replaced, it does not ask again.
+TEST_F(Quitting, LoadDmtAsksAboutTheSiteOnlyWhileItsTerrainIsThere)
+{
+    const wxString dmt = files.write("dmt.xyz", "0 0 100\n1 0 100\n0 1 100\n110 20 100\n");
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(dmt));
+    build_site();
+    const wxString other = files.write("other.xyz", "0 0 101\n1 0 101\n0 1 101\n110 20 101\n");
+    wxTEST_DIALOG(click(frame->load_dmt_button),
+                  ExpectAsked("Loading a terrain replaces the one the unsaved site was built on.", wxID_NO),
+                  ExpectFile(other));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(dmt));
+    EXPECT_EQ(frame->state.dmt_points(0, 2), 100);
 }

@@ -47,6 +47,7 @@ public:
     arma::mat xs_points;
     std::string xs_path;
     std::string xs_crs; // the coordinate system of cross-sections read from a GIS file, or empty
+    std::string xs_lines_path; // the GIS file the cross-sections were read from as lines, until they change
     // The deep banks the user gave: one mark per cross-section point (see deep_bank.h); empty:
     // the bank lengths decide everywhere. Edits carry them with their points.
     arma::vec xs_deep_marks;
@@ -92,6 +93,13 @@ public:
     // results had then, for Show used parameters: the settings may have changed since.
     std::optional<project_settings> run_settings;
     std::string run_crs;
+    arma::mat run_xs_points;  // the cross-sections that RUN took
+    std::string run_terrain;  // the terrain there was then (its file and stamp), "" for none
+    // Whether a RUN now, of the project as it stands with `q` and `n`, would build the same
+    // site: then the project keeps it, and only a site built otherwise is work of its own.
+    bool site_from_current_inputs(double q, double n) const;
+    // The terrain (file and stamp) as run_terrain names it.
+    std::string terrain_identity() const;
 
     // Reads a terrain (points or a raster). Throws load_cancelled when `progress` cancels.
     void load_terrain(const std::string& path, const load_progress& progress = {});
@@ -128,7 +136,7 @@ public:
     // Lines read as the cross-sections: ordered, turned and maybe given elevations, they
     // are not the file's lines, so they count as unsaved (a project keeps them in its own
     // form).
-    void take_cross_section_lines(vector_sections lines);
+    void take_cross_section_lines(vector_sections lines, std::string from_path = {});
 
     // Both: reads, takes, and returns the reading's lines for the log.
     std::vector<std::string> load_vector_cross_sections(const std::string& path, vector_section_options options);

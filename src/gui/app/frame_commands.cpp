@@ -119,7 +119,9 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
 {
     // A DEM and merged points are made of the terrain and the site: an unsaved site gets a
     // question before its terrain is replaced.
-    if (state.site_unsaved() && !state.site_points.is_empty() && !state.dmt_points.is_empty()) {
+    // Once that terrain was replaced (the question answered before), there is none to lose.
+    if (state.site_unsaved() && !state.site_points.is_empty() && !state.dmt_points.is_empty() &&
+        state.run_terrain == state.terrain_identity()) {
         const int answer = ask_save_discard_cancel(
             this, "Loading a terrain replaces the one the unsaved site was built on. Save the site first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
@@ -140,9 +142,13 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
 {
     // Clicked cross-sections that were never saved are not replaced without a question.
     if (state.cross_sections_unsaved() && !state.xs_points.is_empty()) {
-        const int answer = ask_save_discard_cancel(
-            this, "Loading cross-sections replaces the ones defined by clicking, which have not been saved. Save them "
-                  "first?");
+        const wxString which =
+            state.xs_lines_path.empty()
+                ? wxString("the ones defined by clicking")
+                : "the ones read from " + wxFileName(wxString::FromUTF8(state.xs_lines_path)).GetFullName() +
+                      " (in the order and with the banks chosen then)";
+        const int answer =
+            ask_save_discard_cancel(this, "Loading cross-sections replaces " + which + ", which have not been saved. Save them first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
             return;
     }
@@ -484,17 +490,34 @@ void QuendalFrame::OnClose(wxCloseEvent& event)
     Destroy();
 }
 
+bool QuendalFrame::project_keeps_site() const
+{
+    try {
+        return state.site_from_current_inputs(flow_input(q_field, "Flow rate (m3/s)"),
+                                              flow_input(n_field, "Manning's roughness coefficient"));
+    } catch (const QuendalError&) {
+        return false; // fields a RUN would refuse: the site came from other values
+    }
+}
+
 // Unsaved work gets a question: save it (each unsaved piece through its save dialog),
 // discard it, or cancel and keep Quendal open. A save that is cancelled or fails keeps it open.
 bool QuendalFrame::may_close()
 {
     const bool site = state.site_unsaved() && !state.site_points.is_empty();
     const bool sections = state.cross_sections_unsaved() && !state.xs_points.is_empty();
-    // An open project with changes is saved as the project: that keeps all of it.
+    // An open project with changes is saved as the project: that keeps all of it, but for a
+    // site built with other values than the project's, which a RUN of it would not give again.
     if (!project_path.empty() && project_changed()) {
-        const int answer = ask_save_discard_cancel(this, "The project " + wxFileName(project_path).GetFullName() +
-                                                             " has changes that have not been saved.\nSave before closing?");
-        return answer == wxID_NO || (answer == wxID_YES && save_project_to(project_path));
+        const bool own_site = site && !project_keeps_site();
+        const int answer = ask_save_discard_cancel(
+            this, "The project " + wxFileName(project_path).GetFullName() + " has changes that have not been saved.\n" +
+                      (own_site ? "The site of the last RUN, built with other values than the project's, has not been "
+                                  "saved either.\n"
+                                : "") +
+                      "Save before closing?");
+        return answer == wxID_NO ||
+               (answer == wxID_YES && save_project_to(project_path) && (!own_site || save_site_asking_where()));
     }
     if (!site && !sections)
         return true;

@@ -58,7 +58,7 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
         state.banks_from_terrain(lines.points, radius, true);
         read.push_back("The banks take the lowest terrain elevation within the search radius");
     }
-    state.take_cross_section_lines(std::move(lines));
+    state.take_cross_section_lines(std::move(lines), path);
     return true;
 }
 

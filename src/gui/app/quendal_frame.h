@@ -162,6 +162,8 @@ private:
     bool save_site_asking_where();
     bool save_cross_sections_asking_where();
     bool may_close();
+    // Whether saving the project keeps the site too: a RUN of it would build the same.
+    bool project_keeps_site() const;
     // Asks before work would be replaced (New, Open, Load XSs over clicked cross-sections);
     // true when the command may go on.
     bool may_replace(const wxString& what_replaces);

@@ -1,13 +1,13 @@
 // The project's DEM and merged points: the terrain with the bed of the last RUN in it.
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "core/dem/channel.h"
 #include "core/io/gdal_support.h"
+#include "core/io/terrain_formats.h"
 #include "core/dem/dem_conveyance.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
@@ -115,10 +115,7 @@ double point_spacing(const arma::mat& terrain)
 
 bool is_las_terrain(const std::string& path)
 {
-    std::string ext = path.size() > 4 ? path.substr(path.size() - 4) : std::string();
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".las" || ext == ".laz";
+    return terrain_reader_of_extension(lower_extension(path)) == terrain_reader::las;
 }
 
 // Why channel cells have no terrain data: the channel reaching beyond the terrain, the

@@ -213,10 +213,11 @@ TEST_F(Frame, SavesAddTheDefaultExtensionAndAskBeforeReplacingThatFile)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
                   ExpectMessage("The site was saved."));
     EXPECT_EQ(files.read("bed.txt").substr(0, 18), "ARMA_MAT_TXT_FN008");
-    // The dialog asked about "bed"; "bed.txt" now exists, and "no" keeps it.
+    // The dialog asked about "bed"; "bed.txt" now exists, and "no" keeps it (back in the
+    // dialog, which is cancelled then).
     files.write("bed.txt", "kept\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
-                  wxExpectModal<wxMessageDialog>(wxID_NO));
+                  wxExpectModal<wxMessageDialog>(wxID_NO), CancelFile());
     EXPECT_EQ(files.read("bed.txt"), "kept\n");
 }
 

@@ -37,11 +37,16 @@ public:
     {
     }
 
-    // Starts `step`'s clock and tells the watcher it is at its beginning.
+    // Starts `step`'s clock and tells the watcher it is at its beginning. The step already
+    // under way goes on with its clock: a caller may begin it early, so that the work that
+    // prepares it (laying out a grid) is watched too.
     void begin(const std::string& step)
     {
+        if (running_ && step == step_)
+            return;
         step_ = step;
         started_ = clock::now();
+        running_ = true;
         report(0);
     }
 
@@ -67,6 +72,7 @@ public:
     // The step is done (its work cannot be taken back by a late cancel).
     void finish()
     {
+        running_ = false;
         if (progress_ && !cancelled_)
             progress_(step_, 1);
         if (finished_)
@@ -79,5 +85,6 @@ private:
     on_finished finished_;
     std::string step_;
     clock::time_point started_;
+    bool running_ = false; // begun and not finished
     mutable bool cancelled_ = false;
 };

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <gdal.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/progdlg.h>
 
+#include "core/dem/dem_raster.h"
 #include "gui/app/load_progress_dialog.h"
 #include "gui/app/quendal_frame.h"
 #include "gui/dialogs/sett_dlg.h"
@@ -62,30 +65,66 @@ TEST_F(DemCommands, RefusedBeforeAnyDialogWithoutTerrainOrSite)
                   ExpectMessage("There is no site to put into merged points yet: press RUN first."));
 }
 
-TEST_F(DemCommands, SaveDemAsksTheCellAndTheCoordinateSystem)
+TEST_F(DemCommands, SaveDemAsksTheCellAndTheCoordinateSystemOnce)
 {
     load_and_run();
     const wxString dem = files.write("dem.tif", "old\n");
+    // A wrong coordinate system: the old file stays, and nothing is kept.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
                   ExpectText("Cell size of the DEM in metres:", "abc", wxID_OK, "1"),
                   ExpectMessage("Cell size: \"abc\" is not a number."),
+                  ExpectText("Cell size of the DEM in metres:", "4"),
+                  ExpectText("The terrain carries no coordinate system", "EPSG:nonsense", wxID_OK, ""),
+                  ExpectMessage("The DEM could not be saved.", "is not a coordinate system"));
+    EXPECT_EQ(files.read("dem.tif"), "old\n");
+    EXPECT_EQ(frame->state.settings().terrain.crs, "");
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
                   ExpectText("Cell size of the DEM in metres:", "2"),
-                  ExpectText("The terrain carries no coordinate system", "EPSG:5514"),
+                  ExpectText("left empty, the DEM is written without one", "EPSG:5514", wxID_OK, ""),
                   ExpectMessage("The DEM was saved."));
     EXPECT_EQ(columns_of("dem.tif"), 61);
     EXPECT_NE(log().find("DEM: 61 x 21 cells of 2 m; the channel covers"), std::string::npos) << log();
-    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\""), std::string::npos);
-
-    // A wrong coordinate system: the old file stays.
-    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
-                  ExpectText("Cell size", "4"), ExpectText("coordinate system", "EPSG:nonsense"),
-                  ExpectMessage("The DEM could not be saved.", "is not a coordinate system"));
-    EXPECT_EQ(columns_of("dem.tif"), 61);
+    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\" as given"), std::string::npos);
+    // Kept as the terrain's, in the settings (and so in the project): not asked again.
+    EXPECT_EQ(frame->state.settings().terrain.crs, "EPSG:5514");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "4"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(columns_of("dem.tif"), 31);
+    EXPECT_NE(log().find("DEM: coordinate system \"EPSG:5514\" from the settings"), std::string::npos) << log();
 
     // Cancelling any question writes nothing.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
-                  ExpectText("Cell size", "4", wxID_CANCEL));
-    EXPECT_EQ(columns_of("dem.tif"), 61);
+                  ExpectText("Cell size", "2", wxID_CANCEL));
+    EXPECT_EQ(columns_of("dem.tif"), 31);
+}
+
+// Cross-sections read from a GIS file propose their system; emptied, the DEM has none, as the
+// question says, and the question comes again.
+TEST_F(DemCommands, TheCrossSectionsSystemIsProposedAndEmptyMeansNone)
+{
+    load_and_run();
+    frame->state.xs_crs = crs_wkt_of("5514", "test");
+    const auto projection = [this] {
+        GDALDatasetH d = GDALOpen(files.path("dem.tif").utf8_string().c_str(), GA_ReadOnly);
+        const std::string wkt = d && GDALGetProjectionRef(d) ? GDALGetProjectionRef(d) : "no file";
+        if (d)
+            GDALClose(d);
+        return wkt;
+    };
+    const wxString dem = files.path("dem.tif");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "2"),
+                  ExpectText("The cross-sections' file is in EPSG:5514.", "", wxID_OK, "EPSG:5514"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(projection(), "");
+    EXPECT_NE(log().find("DEM: no coordinate system is known; the file is written without one"), std::string::npos);
+    EXPECT_EQ(frame->state.settings().terrain.crs, "");
+
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "2"),
+                  ExpectText("The cross-sections' file is in EPSG:5514.", "EPSG:5514", wxID_OK, "EPSG:5514"),
+                  ExpectMessage("The DEM was saved."));
+    EXPECT_NE(projection().find("S-JTSK"), std::string::npos) << projection();
+    EXPECT_EQ(frame->state.settings().terrain.crs, "EPSG:5514");
 }
 
 TEST_F(DemCommands, TheSettingsCoordinateSystemIsNotAskedAgain)
@@ -152,15 +191,25 @@ TEST_F(DemCommands, ACancelledDemLeavesNoFileAndTheProjectAsItWas)
     load_and_run();
     const arma::mat site = frame->state.site_points;
     const wxString dem = files.write("dem.tif", "old\n");
-    for (const std::string stop_at : {"cells", "gaps", "bed", "GeoTIFF"}) {
-        SCOPED_TRACE(stop_at);
+    // Each step at its beginning; the GeoTIFF's at its end, as GDAL says it is done, and
+    // after that, while the file made in memory is written out (Cancel pressed then).
+    const struct
+    {
+        std::string step;
+        double from;       // the first fraction of the step that is cancelled
+        int let_through;   // calls at that fraction or beyond that still go on
+    } stops[] = {{"cells", 0, 0}, {"gaps", 0, 0}, {"bed", 0, 0}, {"GeoTIFF", 0, 0}, {"GeoTIFF", 1, 0}, {"GeoTIFF", 1, 1}};
+    for (const auto& stop : stops) {
+        const std::string stop_at = stop.step;
+        SCOPED_TRACE(stop_at + " at " + std::to_string(stop.from) + " after " + std::to_string(stop.let_through));
         std::vector<std::string> seen;
+        int passed = 0;
         frame->make_steps = [&](const wxString& message) {
             EXPECT_EQ(message, "Making the DEM");
-            return step_progress([&seen, stop_at](const std::string& step, double) {
+            return step_progress([&seen, &passed, stop](const std::string& step, double fraction) {
                 if (seen.empty() || seen.back() != step)
                     seen.push_back(step);
-                return step != stop_at;
+                return step != stop.step || fraction < stop.from || passed++ < stop.let_through;
             }, {});
         };
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem),
@@ -178,6 +227,71 @@ TEST_F(DemCommands, ACancelledDemLeavesNoFileAndTheProjectAsItWas)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "2"),
                   ExpectText("coordinate system", ""), ExpectMessage("The DEM was saved."));
     EXPECT_EQ(columns_of("dem.tif"), 61);
+}
+
+namespace
+{
+bool progress_dialog_shown()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (wxDynamicCast(w, wxProgressDialog) && w->IsShown())
+            return true;
+    return false;
+}
+} // namespace
+
+// The job is watched from its first moment, and the long sum of a big terrain's points into
+// cells tells how far it is as it goes: the window's progress dialog is up within a second
+// and its Cancel is heard. Each call here waits 0.1 s, as a terrain of a hundred million
+// points would make it wait between them.
+TEST_F(DemCommands, SaveDemShowsItsProgressWithinASecond)
+{
+    load_and_run();
+    arma::mat dense(3000 * 1000, 3);
+    for (arma::uword i = 0; i < 3000; ++i)
+        for (arma::uword j = 0; j < 1000; ++j) {
+            const double x = -10 + 0.04 * i, y = -20 + 0.04 * j;
+            dense.row(i * 1000 + j) = arma::rowvec{x, y, 98.5 + 0.2 * std::abs(y)};
+        }
+    frame->state.dmt_points = std::move(dense);
+
+    using clock = std::chrono::steady_clock;
+    clock::time_point start;
+    struct heard
+    {
+        std::string step;
+        double fraction, seconds;
+        bool shown;
+    };
+    std::vector<heard> calls;
+    frame->make_steps = [&](const wxString& message) {
+        start = clock::now();
+        return step_progress(
+            [&, real = steps_dialog_for(frame, message)](const std::string& step, double fraction) mutable {
+                real.begin(step); // the step under way goes on
+                const bool go_on = real.may_go_on(fraction);
+                calls.push_back({step, fraction, std::chrono::duration<double>(clock::now() - start).count(),
+                                 progress_dialog_shown()});
+                if (step == "cells")
+                    wxMilliSleep(100);
+                return go_on;
+            },
+            {});
+    };
+    const wxString dem = files.path("dem.tif");
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "0.5"),
+                  ExpectText("coordinate system", ""), ExpectMessage("The DEM was saved."));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().step, "cells");
+    EXPECT_EQ(calls.front().fraction, 0);
+    EXPECT_LT(calls.front().seconds, 0.5) << "heard before the grid is laid out";
+    const auto inside_sums = std::count_if(calls.begin(), calls.end(), [](const heard& h) {
+        return h.step == "cells" && h.fraction > 0 && h.fraction < 0.9;
+    });
+    EXPECT_GE(inside_sums, 10) << "3 million points are summed in stretches of a quarter of a million";
+    const auto shown = std::find_if(calls.begin(), calls.end(), [](const heard& h) { return h.shown; });
+    ASSERT_NE(shown, calls.end());
+    EXPECT_LE(shown->seconds, 1.0);
 }
 
 TEST(StepsDialog, NamesTheStepAndCancels)

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/panel.h>
 #include <wx/rawbmp.h>
+#include <wx/textdlg.h>
 
 #include "gui/app/quendal_frame.h"
+#include "core/dem/dem_raster.h"
 #include "gui/dialogs/profil.h"
+#include "gui/dialogs/results_dlg.h"
 #include "gui/dialogs/sett_dlg.h"
 #include "gui_support.h"
 
@@ -200,7 +206,17 @@ TEST_F(Dialogs, FitFillsInterceptAndStAndTheSettingsTakeThemOver)
                           EXPECT_EQ(p.a_field->GetValue(), "-0.08152"); // a and b as typed
                           EXPECT_NE(p.intercept_field->GetValue(), "1.06540");
                           EXPECT_LT(std::stod(p.error_field->GetValue().utf8_string()), 0.01);
-                          EXPECT_EQ(p.params(0, 0), std::stod(p.intercept_field->GetValue().utf8_string()));
+                          // Shown to 6 significant digits, used and kept whole (the settings
+                          // below get it to a millionth).
+                          for (wxTextCtrl* field : {p.intercept_field, p.st_field}) {
+                              const std::string shown = field->GetValue().utf8_string();
+                              EXPECT_LE(std::count_if(shown.begin(), shown.end(), ::isdigit), 6) << shown;
+                          }
+                          EXPECT_NEAR(p.params(0, 0), std::stod(p.intercept_field->GetValue().utf8_string()), 1e-5);
+                          // Compare again with the fields as the fit left them: the same error.
+                          const wxString fitted_error = p.error_field->GetValue();
+                          click(p.compare_button);
+                          EXPECT_EQ(p.error_field->GetValue(), fitted_error);
                           click(p.close_button);
                       }));
         click(d.use_comparison_button);
@@ -230,7 +246,9 @@ TEST_F(Dialogs, AFitFromCompareXsIsKeptForTheSettings)
     // The comparison opens again with them.
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_COMPARE_XS),
                   ExpectDialog<comparison_dialog>([](comparison_dialog& p) {
-                      EXPECT_NEAR(std::stod(p.intercept_field->GetValue().utf8_string()), 1.296355, 1e-6);
+                      // Shown to 6 significant digits, standing for the whole value kept.
+                      EXPECT_NEAR(p.params(0, 0), 1.296355, 1e-6);
+                      EXPECT_EQ(p.intercept_field->GetValue(), wxString::Format("%.6g", p.params(0, 0)));
                       click(p.close_button);
                   }));
 }
@@ -260,6 +278,12 @@ bool controls_in_view(wxWindow* dialog)
         if (!client.Contains(child->GetRect()))
             return false;
     return true;
+}
+
+// The main window at its own size fits the smallest laptop's work area with its frame.
+bool main_window_fits(wxWindow* frame)
+{
+    return frame->GetSize().x <= 1280 && frame->GetSize().y <= 720;
 }
 
 struct work_area_case
@@ -293,6 +317,56 @@ TEST_F(Dialogs, BothDialogsFitALaptopScreenWithEveryControlInView)
         // The plot keeps its pixels; it scrolls in what the screen leaves of it.
         EXPECT_EQ(comparison.plot_panel->GetSize(), wxSize(1320, 720));
     }
+}
+
+// The results of the example valley (169 lines) at each laptop's size: the table scrolls in
+// what is left, the buttons stay in view.
+TEST_F(Dialogs, TheResultsFitALaptopScreen)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
+    type_into(frame->q_field, "40");
+    type_into(frame->n_field, "0.035");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    for (const work_area_case& c : laptops) {
+        SCOPED_TRACE(c.screen);
+        results_dlg results(frame, frame->state.hydraulic_report());
+        results.fit_to(c.area);
+        EXPECT_TRUE(c.area.Contains(results.GetRect()));
+        EXPECT_LE(results.GetMinSize().x, c.area.width);
+        EXPECT_LE(results.GetMinSize().y, c.area.height);
+        EXPECT_TRUE(controls_in_view(&results));
+    }
+    EXPECT_TRUE(main_window_fits(frame));
+}
+
+// The questions the window asks in its own dialogs (text entry, choices) fit the smallest
+// of those screens; GTK's message boxes wrap and size themselves.
+TEST_F(Dialogs, TheWindowsQuestionsFitALaptopScreen)
+{
+    class ExpectFittingText : public ExpectText
+    {
+    public:
+        using ExpectText::ExpectText;
+
+    protected:
+        int OnInvoked(wxTextEntryDialog* dialog) const override
+        {
+            EXPECT_LE(dialog->GetSize().x, 1280) << labels_in(dialog).utf8_string();
+            EXPECT_LE(dialog->GetSize().y, 720) << labels_in(dialog).utf8_string();
+            return ExpectText::OnInvoked(dialog);
+        }
+    };
+    std::string dmt;
+    for (int x = -10; x <= 110; x += 2)
+        for (int y = -20; y <= 20; y += 2)
+            dmt += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(98.5 + 0.2 * std::abs(y)) + "\n";
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(files.write("dmt.xyz", dmt)));
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(files.write("xs.txt", two_cross_sections)));
+    type_into(frame->q_field, "25");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    frame->state.xs_crs = crs_wkt_of("5514", "test"); // the longest form of the coordinate system's question
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(files.write("dem.tif", "")),
+                  ExpectFittingText("Cell size", "2"), ExpectFittingText("coordinate system", "", wxID_CANCEL));
 }
 
 TEST_F(Dialogs, AMaximisedComparisonGivesThePlotTheRoom)

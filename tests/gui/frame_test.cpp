@@ -231,10 +231,11 @@ TEST_F(Frame, SavesAddTheDefaultExtensionAndAskBeforeReplacingThatFile)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
                   ExpectMessage("The site was saved."));
     EXPECT_EQ(files.read("bed.txt").substr(0, 18), "ARMA_MAT_TXT_FN008");
-    // The dialog asked about "bed"; "bed.txt" now exists, and "no" keeps it.
+    // The dialog asked about "bed"; "bed.txt" now exists, and "no" keeps it (back in the
+    // dialog, which is cancelled then).
     files.write("bed.txt", "kept\n");
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_SITE), ExpectFile(chosen),
-                  wxExpectModal<wxMessageDialog>(wxID_NO));
+                  wxExpectModal<wxMessageDialog>(wxID_NO), CancelFile());
     EXPECT_EQ(files.read("bed.txt"), "kept\n");
 }
 
@@ -458,11 +459,15 @@ TEST_F(Frame, SaveXsWritesWhatLoadXsReads)
 
 TEST_F(Frame, LoadDmtTakesRastersAndLasToo)
 {
+    // Load XSs offers cross-section files first, points and GIS lines alike, and every file last.
     EXPECT_EQ(frame->load_xs_dialog->GetWildcard(),
-              "Terrain points (*.txt;*.xyz)|*.txt;*.xyz|Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
-              "LiDAR point clouds (*.las)|*.las;*.LAS|"
+              "Cross-section files (*.txt;*.xyz;*.csv;*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
+              "*.txt;*.xyz;*.csv;*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml|"
+              "Cross-section points (*.txt;*.xyz;*.csv)|*.txt;*.xyz;*.csv|"
               "Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
-              "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml");
+              "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml|"
+              "Terrain rasters (*.tif;*.tiff;*.asc)|*.tif;*.tiff;*.asc|"
+              "LiDAR point clouds (*.las)|*.las;*.LAS|All files|*");
     EXPECT_EQ(frame->load_dmt_dialog->GetWildcard(),
               "Terrain files (*.txt;*.xyz;*.csv;*.las;*.laz;*.tif;*.tiff;*.asc)|"
               "*.txt;*.xyz;*.csv;*.las;*.LAS;*.laz;*.LAZ;*.tif;*.tiff;*.asc|"
@@ -565,6 +570,23 @@ protected:
 
 private:
     int answer_;
+    wxString part_;
+};
+
+// A question whose message holds `part`, answered `answer`.
+class ExpectAsked : public wxExpectModal<wxMessageDialog>
+{
+public:
+    ExpectAsked(const wxString& part, int answer) : wxExpectModal<wxMessageDialog>(answer), part_(part) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_NE(dialog->GetMessage().find(part_), wxString::npos) << dialog->GetMessage().utf8_string();
+        return wxExpectModal<wxMessageDialog>::OnInvoked(dialog);
+    }
+
+private:
     wxString part_;
 };
 
@@ -731,4 +753,46 @@ TEST_F(Frame, FileDialogsSayWhatTheyOpenOrSave)
         EXPECT_EQ(dialog->GetMessage(), title);
     comparison_dialog comparison(frame, wxID_ANY);
     EXPECT_EQ(comparison.load_xs_dialog->GetMessage(), "Load the measured cross-section");
+}
+
+// With an open project whose changes are unsaved, Quit asks about the site too when the site
+// was built with other values than the project's (a RUN of the project would not give it).
+TEST_F(Quitting, AnOpenProjectAndASiteBuiltWithOtherValuesAreAskedTogether)
+{
+    build_site();
+    ASSERT_TRUE(frame->save_project_to(files.path("reach1.quendal")));
+    type_into(frame->q_field, "30"); // the project's Q now; the site is of 25
+    const wxString site = files.write("site.xyz", "old\n");
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "The site of the last RUN, built with other values than the "
+                                                       "project's, has not been saved either."),
+                  ExpectFile(site));
+    EXPECT_TRUE(closed());
+    const std::string saved = files.read("site.xyz");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 462);
+    EXPECT_NE(files.read("reach1.quendal").find("q = 30"), std::string::npos) << files.read("reach1.quendal");
+}
+
+// A change that leaves the site as a RUN of the project would build it: the project alone.
+TEST_F(Quitting, AnOpenProjectThatWouldBuildTheSameSiteIsAskedAlone)
+{
+    build_site();
+    ASSERT_TRUE(frame->save_project_to(files.path("reach1.quendal")));
+    frame->state.keep_dem_cell(3); // a change of the project that no RUN sees
+    wxTEST_DIALOG(quit(), ExpectQuitQuestion(wxID_YES, "has changes that have not been saved.\nSave before closing?"));
+    EXPECT_TRUE(closed());
+}
+
+// Load DMT asks to save the site while its terrain is there to lose; once that terrain was
+// replaced, it does not ask again.
+TEST_F(Quitting, LoadDmtAsksAboutTheSiteOnlyWhileItsTerrainIsThere)
+{
+    const wxString dmt = files.write("dmt.xyz", "0 0 100\n1 0 100\n0 1 100\n110 20 100\n");
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(dmt));
+    build_site();
+    const wxString other = files.write("other.xyz", "0 0 101\n1 0 101\n0 1 101\n110 20 101\n");
+    wxTEST_DIALOG(click(frame->load_dmt_button),
+                  ExpectAsked("Loading a terrain replaces the one the unsaved site was built on.", wxID_NO),
+                  ExpectFile(other));
+    wxTEST_DIALOG(click(frame->load_dmt_button), ExpectFile(dmt));
+    EXPECT_EQ(frame->state.dmt_points(0, 2), 100);
 }

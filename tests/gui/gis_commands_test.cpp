@@ -156,3 +156,35 @@ TEST_F(GisCommands, ACentreLineInTheSameGeoPackageOrdersTheCrossSections)
     EXPECT_TRUE(arma::approx_equal(frame->state.xs_points.cols(0, 1), example_sections().cols(0, 1), "absdiff", 0));
     EXPECT_NE(log().find("ordered along the centre line"), std::string::npos) << log();
 }
+
+// Cross-sections read from a GIS file are not "defined by clicking": the question before
+// they are replaced names their file.
+TEST_F(GisCommands, ReplacingLinesReadFromAFileNamesTheFile)
+{
+    const wxString lines = files.path("drawn.gpkg");
+    write_scrambled_example(lines.utf8_string());
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(lines),
+                  ExpectChoice("Order the cross-sections", "km"));
+    ASSERT_EQ(frame->state.xs_points.n_rows, 18u);
+    class ExpectNamed : public wxExpectModal<wxMessageDialog>
+    {
+    public:
+        explicit ExpectNamed(const char* which) : wxExpectModal<wxMessageDialog>(wxID_CANCEL), which_(which) {}
+
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetMessage(), wxString("Loading cross-sections replaces the ones ") + which_ +
+                                                ", which have not been saved. Save them first?");
+            return wxID_CANCEL;
+        }
+
+    private:
+        const char* which_;
+    };
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS),
+                  ExpectNamed("read from drawn.gpkg (in the order and with the banks chosen then)"));
+    // Once changed by hand, they are the user's own.
+    frame->state.set_cross_sections(frame->state.xs_points);
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectNamed("defined by clicking"));
+}

@@ -97,9 +97,10 @@ protected:
     {
         if (id_ == wxID_OK) {
             // A file made since the chooser last read its folder is selectable only once
-            // the chooser has noticed it: keep asking until it has.
-            // Setting it again restarts the chooser's reading of the folder: only now and then.
-            for (int i = 0; i < 500 && chosen(dialog) != path_; ++i) {
+            // the chooser has noticed it: keep asking until it has (the first chooser of a
+            // process, on a busy machine, takes seconds). Setting it again restarts the
+            // chooser's reading of the folder: only now and then.
+            for (int i = 0; i < 2000 && chosen(dialog) != path_; ++i) {
                 if (i % 40 == 0)
                     dialog->SetPath(path_);
                 wxYield();

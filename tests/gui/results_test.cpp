@@ -95,3 +95,30 @@ TEST_F(Results, SettingsChooseTheFormulaTheCellsAndTheTransition)
                   }));
     EXPECT_EQ(*frame->state.settings().dem.taper, 12.5);
 }
+
+// No column is cut (its title and every cell fit), and the table takes the room of a
+// maximised dialog.
+TEST_F(Results, EveryColumnIsWholeAndTheTableGrowsWithTheDialog)
+{
+    run_example();
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_RESULTS), ExpectDialog<results_dlg>([](results_dlg& d) {
+                      wxListCtrl* list = d.report_list;
+                      for (int k = 0; k < list->GetColumnCount(); ++k) {
+                          wxListItem title;
+                          title.SetMask(wxLIST_MASK_TEXT);
+                          list->GetColumn(k, title);
+                          int widest = list->GetTextExtent(title.GetText()).x;
+                          for (long r = 0; r < list->GetItemCount(); ++r)
+                              widest = std::max(widest, list->GetTextExtent(list->GetItemText(r, k)).x);
+                          EXPECT_GT(list->GetColumnWidth(k), widest + 8) << title.GetText();
+                      }
+                      d.fit_to(wxRect(0, 0, 1024, 600));
+                      const wxSize small = list->GetSize();
+                      d.SetSize(wxSize(1900, 1050));
+                      d.Layout();
+                      EXPECT_GT(list->GetSize().x, small.x + 800);
+                      EXPECT_GT(list->GetSize().y, small.y + 400);
+                      EXPECT_GT(d.close_button->GetPosition().x, 1700); // the buttons keep to the bottom row's ends
+                      EXPECT_GT(d.close_button->GetPosition().y, 950);
+                  }));
+}

@@ -49,3 +49,45 @@ TEST_F(RunCommand, AnImplausibleBedIsBuiltOnlyWhenTheUserSaysSo)
     EXPECT_EQ(frame->state.site_points.n_rows, 462u);
     EXPECT_NE(log().find("Warning: " + reason), std::string::npos) << log();
 }
+
+namespace
+{
+class UsedParameters : public WithMainWindow
+{
+};
+} // namespace
+
+// Show used parameters after a RUN says what that RUN used, whatever the fields and settings
+// say since; the next RUN's values replace them.
+TEST_F(UsedParameters, AreTheLastRunsValues)
+{
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_LOAD_XS), ExpectFile(QUENDAL_EXAMPLES "/valley_xs.txt"));
+    type_into(frame->q_field, "40");
+    type_into(frame->n_field, "0.035");
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    type_into(frame->q_field, "45");
+    const auto changed = [](project_settings& s) {
+        s.run.params(0, 0) = 1.1;
+        s.run.formula = discharge_formula::manning;
+        s.terrain.corridor = 5;
+        s.terrain.crs = "EPSG:5514";
+    };
+    change_settings(frame, changed);
+
+    const auto shown = [this] {
+        frame->log_field->Clear();
+        click(frame->show_parameters_button);
+        return log();
+    };
+    const std::string first = shown();
+    for (const char* line : {"intercept:...1.065400\n", "Q:...40.000000\n", "n:...0.035000\n",
+                             "Discharge formula:...A (R S)^1/2 / n\n", "Coordinate system:...none\n",
+                             "Corridor:...none (every terrain point)\n"})
+        EXPECT_NE(first.find(line), std::string::npos) << line << " in\n" << first;
+
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    const std::string second = shown();
+    for (const char* line : {"intercept:...1.100000\n", "Q:...45.000000\n", "Discharge formula:...Manning: A R^2/3 S^1/2 / n\n",
+                             "Coordinate system:...EPSG:5514\n", "Corridor:...5.000000 m\n"})
+        EXPECT_NE(second.find(line), std::string::npos) << line << " in\n" << second;
+}

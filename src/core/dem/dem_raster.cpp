@@ -455,6 +455,23 @@ std::string crs_wkt_of(const std::string& text, const std::string& field)
     return result;
 }
 
+std::string crs_as_typed(const std::string& text)
+{
+    const quiet_gdal quiet;
+    OGRSpatialReference srs;
+    if (text.empty() || srs.SetFromUserInput(text.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+                            OGRERR_NONE)
+        return text;
+    // A WKT written without its authority may still be EPSG's; GDAL tells which.
+    if (!srs.GetAuthorityCode(nullptr))
+        srs.AutoIdentifyEPSG();
+    const char* authority = srs.GetAuthorityName(nullptr);
+    const char* code = srs.GetAuthorityCode(nullptr);
+    if (authority && code && std::string(authority) == "EPSG")
+        return std::string("EPSG:") + code;
+    return text;
+}
+
 void write_dem(const dem_raster& dem, const std::string& path, dem_format format, step_progress steps)
 {
     steps.begin("GeoTIFF");
@@ -483,6 +500,11 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
             throw QuendalError("Cannot write \"" + path + "\": " + gdal_reason("GDAL cannot make the GeoTIFF") + ".");
         }
     }
+    // GDAL may finish the copy although its last call was cancelled.
+    if (steps.cancelled()) {
+        VSIUnlink(memory_file.c_str());
+        throw job_cancelled();
+    }
     vsi_l_offset size = 0;
     GByte* bytes = VSIGetMemFileBuffer(memory_file.c_str(), &size, FALSE);
     errno = 0;
@@ -492,6 +514,8 @@ void write_dem(const dem_raster& dem, const std::string& path, dem_format format
     if (!written)
         throw QuendalError("Cannot write \"" + path + "\": " +
                            (error ? std::strerror(error) : "the disk refused the data (is it full?)") + ".");
+    // A Cancel up to the moment the file would replace the old one is still honoured.
+    steps.report(1);
     out.commit();
     steps.finish();
 }

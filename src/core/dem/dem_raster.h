@@ -100,6 +100,10 @@ void require_float32_elevations(const arma::mat& points, const std::string& what
 // Throws input_refused naming `field` when it is none of those.
 std::string crs_wkt_of(const std::string& text, const std::string& field);
 
+// A coordinate system (WKT, or anything crs_wkt_of takes) as a user would type it:
+// "EPSG:5514" when it is one of EPSG's, else the text as given.
+std::string crs_as_typed(const std::string& text);
+
 enum class dem_format
 {
     gtiff, // tiled, compressed GeoTIFF

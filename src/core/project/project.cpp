@@ -147,13 +147,14 @@ vector_sections project::read_cross_section_lines(const std::string& path, vecto
     return read_vector_sections(path, options);
 }
 
-void project::take_cross_section_lines(vector_sections lines)
+void project::take_cross_section_lines(vector_sections lines, std::string from_path)
 {
     arma::vec marks;
     for (arma::uword k = 0; k < lines.deep_banks.size(); ++k)
         marks = with_deep_bank(marks, lines.points.n_rows, k, lines.deep_banks[k], deep_source::field);
     set_cross_sections(std::move(lines.points), std::move(marks));
     xs_crs = std::move(lines.crs_wkt);
+    xs_lines_path = std::move(from_path);
     xs_fields = std::move(lines.fields);
     xs_field_values = std::move(lines.field_values);
 }
@@ -162,7 +163,7 @@ std::vector<std::string> project::load_vector_cross_sections(const std::string& 
 {
     vector_sections read = read_cross_section_lines(path, std::move(options));
     std::vector<std::string> log = std::move(read.log);
-    take_cross_section_lines(std::move(read));
+    take_cross_section_lines(std::move(read), path);
     return log;
 }
 
@@ -266,6 +267,7 @@ void project::set_cross_sections(arma::mat points, arma::vec marks)
     xs_points = std::move(points);
     xs_fields.clear();
     xs_field_values.clear();
+    xs_lines_path.clear();
     cross_sections_unsaved_ = true;
 }
 
@@ -311,8 +313,23 @@ run_result project::run(double Q, double n, bool allow_implausible)
     run_q = Q;
     run_n = n;
     run_points_between = settings_.run.n_points_between_xs;
+    run_settings = settings_;
+    run_crs = results_crs();
+    run_xs_points = xs_points;
+    run_terrain = terrain_identity();
     site_unsaved_ = true;
     return result;
+}
+
+std::string project::terrain_identity() const
+{
+    return dmt_points.is_empty() ? std::string() : dmt_path + "\n" + dmt_stamp;
+}
+
+bool project::site_from_current_inputs(double q, double n) const
+{
+    return run_settings && run_settings->run == settings_.run && q == run_q && n == run_n &&
+           arma::approx_equal(run_xs_points, xs_points, "absdiff", 0);
 }
 
 void project::save_site(const std::string& path, site_format format)

@@ -49,6 +49,7 @@ public:
     arma::mat xs_points;
     std::string xs_path;
     std::string xs_crs; // the coordinate system of cross-sections read from a GIS file, or empty
+    std::string xs_lines_path; // the GIS file the cross-sections were read from as lines, until they change
     // The deep banks the user gave: one mark per cross-section point (see deep_bank.h); empty:
     // the bank lengths decide everywhere. Edits carry them with their points.
     arma::vec xs_deep_marks;
@@ -72,6 +73,9 @@ public:
     // The DEM's cell size last used (0: a raster's own cells), kept as a choice made in
     // passing: no step of the undo history.
     void keep_dem_cell(double cell) { settings_.dem.cell = cell; }
+    // The coordinate system given for a DEM of a terrain that carries none, kept as the
+    // settings' "Coordinate system" (the terrain's from now on) in the same way.
+    void keep_terrain_crs(const std::string& text) { settings_.terrain.crs = text; }
     // Whether the settings differ from those last saved in, or opened from, a project file.
     bool settings_unsaved() const { return settings_ != saved_settings_; }
     void settings_saved() { saved_settings_ = settings_; }
@@ -87,6 +91,17 @@ public:
     double run_n = 0;
     int run_points_between = 0; // the fill points between cross-sections of that RUN
     std::vector<deep_bank_of_section> run_deep_banks; // each cross-section's deep half in that RUN
+    // The settings that RUN used (its point count made even) and the coordinate system its
+    // results had then, for Show used parameters: the settings may have changed since.
+    std::optional<project_settings> run_settings;
+    std::string run_crs;
+    arma::mat run_xs_points;  // the cross-sections that RUN took
+    std::string run_terrain;  // the terrain there was then (its file and stamp), "" for none
+    // Whether a RUN now, of the project as it stands with `q` and `n`, would build the same
+    // site: then the project keeps it, and only a site built otherwise is work of its own.
+    bool site_from_current_inputs(double q, double n) const;
+    // The terrain (file and stamp) as run_terrain names it.
+    std::string terrain_identity() const;
 
     // What a DEM's bed between cross-sections follows when given (rows x, y): a centre line
     // drawn from upstream to downstream, and the channel's outline from bank lines. Empty:
@@ -136,7 +151,7 @@ public:
     // Lines read as the cross-sections: ordered, turned and maybe given elevations, they
     // are not the file's lines, so they count as unsaved (a project keeps them in its own
     // form).
-    void take_cross_section_lines(vector_sections lines);
+    void take_cross_section_lines(vector_sections lines, std::string from_path = {});
 
     // Both: reads, takes, and returns the reading's lines for the log.
     std::vector<std::string> load_vector_cross_sections(const std::string& path, vector_section_options options);
@@ -183,7 +198,8 @@ public:
 
     // The terrain as a DEM with the site's bed burned in. `cell` in metres; 0 keeps a raster
     // terrain's own cells (and is refused for points). The coordinate system is the
-    // terrain's own, else `crs_text` (EPSG code or WKT), else the settings'. Refuses without a
+    // terrain's own, else `crs_text` (EPSG code or WKT), else the settings', else (when
+    // `sections_crs_too`) that of cross-sections read from a GIS file. Refuses without a
     // terrain or a site, with input_refused.
     struct dem_made
     {
@@ -195,7 +211,8 @@ public:
         cell_mask channel_cells;
         arma::mat centreline;
     };
-    dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {}) const;
+    dem_made make_dem(double cell, const std::string& crs_text = {}, step_progress steps = {},
+                      bool sections_crs_too = true) const;
 
     // Undo and redo of the changes to the cross-sections and the settings: call
     // remember_for_undo(name) before such a change, naming it as the log will ("Load XSs",

@@ -8,6 +8,7 @@
 
 #include "core/dem/channel.h"
 #include "core/io/gdal_support.h"
+#include "core/io/terrain_formats.h"
 #include "core/dem/dem_conveyance.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/checks.h"
@@ -102,6 +103,47 @@ bool outline_crosses_itself(const arma::mat& outline)
     const quiet_gdal quiet;
     return !polygon.IsValid();
 }
+// About how far apart the terrain's points are: the side of the square each would have if
+// they covered their extent evenly.
+double point_spacing(const arma::mat& terrain)
+{
+    const arma::uvec finite = arma::find_finite(terrain.col(0) + terrain.col(1));
+    if (finite.n_elem < 2)
+        return 0;
+    const arma::vec x = terrain.col(0), y = terrain.col(1);
+    const double area = (x(finite).max() - x(finite).min()) * (y(finite).max() - y(finite).min());
+    return std::sqrt(area / static_cast<double>(finite.n_elem));
+}
+
+bool is_las_terrain(const std::string& path)
+{
+    return terrain_reader_of_extension(lower_extension(path)) == terrain_reader::las;
+}
+
+// Why channel cells have no terrain data: the channel reaching beyond the terrain, the
+// water's points left out of the reading, or cells finer than the points (gaps wider than
+// the fill reaches); each that applies.
+std::string why_no_data(const project& p, double cell, bool banks_outside)
+{
+    std::vector<std::string> causes;
+    if (banks_outside)
+        causes.push_back("part of the channel is outside the terrain");
+    const std::vector<int>& classes = p.settings().terrain.las_classes;
+    if (is_las_terrain(p.dmt_path) && !classes.empty() && std::find(classes.begin(), classes.end(), 9) == classes.end())
+        causes.push_back("the LAS classes read leave out water (9), so the river's surface has no points");
+    const double spacing = p.dmt_grid ? p.dmt_grid->cell_width : point_spacing(p.dmt_points);
+    // The fill reaches two cells: between points s apart, cells finer than about s / 4 leave
+    // some unfilled (s / 3 allows for points spread unevenly).
+    if (spacing > 0 && cell < spacing / 3)
+        causes.push_back("cells of " + checks::num(cell) + " m are finer than the terrain's points, about " +
+                         checks::num(std::round(spacing * 10) / 10) + " m apart: larger cells leave fewer gaps");
+    if (causes.empty())
+        causes.push_back("the terrain has gaps under the channel wider than two cells");
+    std::string text;
+    for (const std::string& c : causes)
+        text += (text.empty() ? "" : "; ") + c;
+    return text;
+}
 } // namespace
 
 bool project::terrain_crs_readable() const
@@ -121,9 +163,13 @@ void project::require_terrain_and_site(const char* what) const
         throw input_refused(std::string("There is no site to put into ") + what + " yet: press RUN first.");
 }
 
-project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps) const
+project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps,
+                                    bool sections_crs_too) const
 {
     require_terrain_and_site("a DEM");
+    // Laying out the grid and checking the elevations is the cells' step too: a watcher
+    // hears of the job from its first moment.
+    steps.begin("cells");
     dem_made made;
     raster_geometry grid;
     if (dmt_cells && cell != dmt_cells->grid.cell_width)
@@ -156,7 +202,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     } else if (wkt.empty() && !settings_.terrain.crs.empty()) {
         wkt = crs_wkt_of(settings_.terrain.crs, "Coordinate system");
         crs_source = "\"" + settings_.terrain.crs + "\" from the settings";
-    } else if (wkt.empty() && !xs_crs.empty()) {
+    } else if (wkt.empty() && !xs_crs.empty() && sections_crs_too) {
         wkt = crs_wkt_of(xs_crs, "The cross-sections' coordinate system");
         crs_source = "from the cross-sections' file";
     }
@@ -265,7 +311,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
                     three(bed_lowest) + " to " + three(bed_highest) + " Q)\n";
     if (burned.outside_terrain > 0)
         made.log += "DEM: Warning: " + std::to_string(burned.outside_terrain) + " of the channel's cells lie where "
-                    "the terrain has no data (part of the channel is outside the terrain)\n";
+                    "the terrain has no data (" + why_no_data(*this, grid.cell_width, count > 0) + ")\n";
     if (made.dem.no_data != dem_raster::default_no_data)
         made.log += "DEM: -9999 is an elevation here; cells without data hold " + checks::num(made.dem.no_data) + "\n";
     if (file_crs_broken)

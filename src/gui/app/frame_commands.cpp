@@ -10,6 +10,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "core/dem/dem_raster.h"
 #include "core/io/field_numbers.h"
 #include "core/io/las_reader.h"
 #include "core/io/point_table.h"
@@ -118,13 +119,15 @@ void QuendalFrame::OnLoadDmt(wxCommandEvent&)
 {
     // A DEM and merged points are made of the terrain and the site: an unsaved site gets a
     // question before its terrain is replaced.
-    if (state.site_unsaved() && !state.site_points.is_empty() && !state.dmt_points.is_empty()) {
+    // Once that terrain was replaced (the question answered before), there is none to lose.
+    if (state.site_unsaved() && !state.site_points.is_empty() && !state.dmt_points.is_empty() &&
+        state.run_terrain == state.terrain_identity()) {
         const int answer = ask_save_discard_cancel(
             this, "Loading a terrain replaces the one the unsaved site was built on. Save the site first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_site_asking_where()))
             return;
     }
-    if (show_file_dialog(*load_dmt_dialog) != wxID_OK)
+    if (places.show(*load_dmt_dialog, file_kind::terrain) != wxID_OK)
         return; // cancelled: nothing changes
     wxArrayString chosen;
     load_dmt_dialog->GetPaths(chosen);
@@ -139,13 +142,17 @@ void QuendalFrame::OnLoadXs(wxCommandEvent&)
 {
     // Clicked cross-sections that were never saved are not replaced without a question.
     if (state.cross_sections_unsaved() && !state.xs_points.is_empty()) {
-        const int answer = ask_save_discard_cancel(
-            this, "Loading cross-sections replaces the ones defined by clicking, which have not been saved. Save them "
-                  "first?");
+        const wxString which =
+            state.xs_lines_path.empty()
+                ? wxString("the ones defined by clicking")
+                : "the ones read from " + wxFileName(wxString::FromUTF8(state.xs_lines_path)).GetFullName() +
+                      " (in the order and with the banks chosen then)";
+        const int answer =
+            ask_save_discard_cancel(this, "Loading cross-sections replaces " + which + ", which have not been saved. Save them first?");
         if (answer == wxID_CANCEL || (answer == wxID_YES && !save_cross_sections_asking_where()))
             return;
     }
-    if (show_file_dialog(*load_xs_dialog) != wxID_OK)
+    if (places.show(*load_xs_dialog, file_kind::cross_sections) != wxID_OK)
         return;
     load_cross_sections(load_xs_dialog->GetPath());
 }
@@ -162,17 +169,19 @@ void QuendalFrame::OnSaveSite(wxCommandEvent&)
 
 bool QuendalFrame::save_site_asking_where()
 {
-    if (show_file_dialog(*save_site_dialog) != wxID_OK)
-        return false;
     // The file's extension decides the form; without a known one, the chosen filter does,
     // and a name without any extension gets the filter's.
     const site_format by_filter[] = {site_format::arma, site_format::xyz, site_format::csv};
-    const char* extensions[] = {".txt", ".xyz", ".csv"};
-    const int index = save_site_dialog->GetFilterIndex();
+    const auto extension = [](int filter) {
+        const char* extensions[] = {".txt", ".xyz", ".csv"};
+        return extensions[std::clamp(filter, 0, 2)];
+    };
     const std::string path =
-        save_path_with_extension(this, save_site_dialog->GetPath(), extensions[index >= 0 && index < 3 ? index : 0]);
+        places.save_path(this, *save_site_dialog, file_kind::site,
+                         places.proposed(wxString("_site") + extension(save_site_dialog->GetFilterIndex())), extension);
     if (path.empty())
         return false;
+    const int index = save_site_dialog->GetFilterIndex();
     const site_format format =
         site_format_of(path).value_or(index >= 0 && index < 3 ? by_filter[index] : site_format::arma);
     try {
@@ -196,14 +205,16 @@ void QuendalFrame::OnSaveXs(wxCommandEvent&)
 
 bool QuendalFrame::save_cross_sections_asking_where()
 {
-    if (show_file_dialog(*save_xs_dialog) != wxID_OK)
+    const auto extension = [](int filter) {
+        const char* by_filter[] = {".txt", ".gpkg", ".shp", ".geojson"};
+        return by_filter[std::clamp(filter, 0, 3)];
+    };
+    const std::string path =
+        places.save_path(this, *save_xs_dialog, file_kind::cross_sections,
+                         places.proposed(wxString("_xs") + extension(save_xs_dialog->GetFilterIndex())), extension);
+    if (path.empty())
         return false;
     try {
-        const char* by_filter[] = {".txt", ".gpkg", ".shp", ".geojson"};
-        const std::string path =
-            save_path_with_extension(this, save_xs_dialog->GetPath(), by_filter[std::clamp(save_xs_dialog->GetFilterIndex(), 0, 3)]);
-        if (path.empty())
-            return false;
         state.save_cross_sections(path);
     } catch (const QuendalError& e) {
         show_error(this, "The cross-section points could not be saved.", e.what());
@@ -287,19 +298,30 @@ void QuendalFrame::OnDefineXs(wxCommandEvent&)
 
 void QuendalFrame::OnShowUsedParameters(wxCommandEvent&)
 {
-    const std::pair<const char*, wxString> lines[] = {
-        {"intercept:...", format_double(state.settings().run.params(0, 0))},
-        {"a:...", format_double(state.settings().run.params(0, 1))},
-        {"b:...", format_double(state.settings().run.params(0, 2))},
-        {"ST:...", format_double(state.settings().run.params(0, 3))},
+    // After a RUN, what that RUN used; before, the settings and fields as they are.
+    const bool ran = state.run_settings.has_value() && state.run_site_type.has_value();
+    const project_settings& used = ran ? *state.run_settings : state.settings();
+    std::vector<std::pair<const char*, wxString>> lines = {
+        {"intercept:...", format_double(used.run.params(0, 0))},
+        {"a:...", format_double(used.run.params(0, 1))},
+        {"b:...", format_double(used.run.params(0, 2))},
+        {"ST:...", format_double(used.run.params(0, 3))},
         // The site type as users number it (1, 2, 3), as RUN's "SITE: type k" line does.
-        {"Site type:...", format_int(site_type_number(state.settings().run.site_type))},
-        {"Depth iteration step:...", format_double(state.settings().run.depth_step)},
-        {"Number of points in XS:...", format_int(state.settings().run.n_points_in_xs)},
-        {"Number of points between XS:...", format_int(state.settings().run.n_points_between_xs)},
-        {"Q:...", q_field->GetValue()},
-        {"n:...", n_field->GetValue()},
+        {"Site type:...", format_int(site_type_number(used.run.site_type))},
+        {"Depth iteration step:...", format_double(used.run.depth_step)},
+        {"Number of points in XS:...", format_int(used.run.n_points_in_xs)},
+        {"Number of points between XS:...", format_int(used.run.n_points_between_xs)},
+        {"Q:...", ran ? format_double(state.run_q) : q_field->GetValue()},
+        {"n:...", ran ? format_double(state.run_n) : n_field->GetValue()},
     };
+    if (ran) {
+        const bool manning = used.run.formula == discharge_formula::manning;
+        lines.push_back({"Discharge formula:...", manning ? "Manning: A R^2/3 S^1/2 / n" : "A (R S)^1/2 / n"});
+        lines.push_back({"Coordinate system:...",
+                         state.run_crs.empty() ? wxString("none") : wxString::FromUTF8(crs_as_typed(state.run_crs))});
+        lines.push_back({"Corridor:...", used.terrain.corridor > 0 ? format_double(used.terrain.corridor) + " m"
+                                                                   : wxString("none (every terrain point)")});
+    }
     for (const auto& [label, value] : lines) {
         log(label);
         log(value);
@@ -425,7 +447,7 @@ void QuendalFrame::OnResults(wxCommandEvent&)
         show_message("Press RUN first!!");
         return;
     }
-    results_dlg results(this, state.hydraulic_report());
+    results_dlg results(this, state.hydraulic_report(), &places, [this](const wxString& text) { log(text); });
     results.ShowModal();
 }
 
@@ -468,17 +490,34 @@ void QuendalFrame::OnClose(wxCloseEvent& event)
     Destroy();
 }
 
+bool QuendalFrame::project_keeps_site() const
+{
+    try {
+        return state.site_from_current_inputs(flow_input(q_field, "Flow rate (m3/s)"),
+                                              flow_input(n_field, "Manning's roughness coefficient"));
+    } catch (const QuendalError&) {
+        return false; // fields a RUN would refuse: the site came from other values
+    }
+}
+
 // Unsaved work gets a question: save it (each unsaved piece through its save dialog),
 // discard it, or cancel and keep Quendal open. A save that is cancelled or fails keeps it open.
 bool QuendalFrame::may_close()
 {
     const bool site = state.site_unsaved() && !state.site_points.is_empty();
     const bool sections = state.cross_sections_unsaved() && !state.xs_points.is_empty();
-    // An open project with changes is saved as the project: that keeps all of it.
+    // An open project with changes is saved as the project: that keeps all of it, but for a
+    // site built with other values than the project's, which a RUN of it would not give again.
     if (!project_path.empty() && project_changed()) {
-        const int answer = ask_save_discard_cancel(this, "The project " + wxFileName(project_path).GetFullName() +
-                                                             " has changes that have not been saved.\nSave before closing?");
-        return answer == wxID_NO || (answer == wxID_YES && save_project_to(project_path));
+        const bool own_site = site && !project_keeps_site();
+        const int answer = ask_save_discard_cancel(
+            this, "The project " + wxFileName(project_path).GetFullName() + " has changes that have not been saved.\n" +
+                      (own_site ? "The site of the last RUN, built with other values than the project's, has not been "
+                                  "saved either.\n"
+                                : "") +
+                      "Save before closing?");
+        return answer == wxID_NO ||
+               (answer == wxID_YES && save_project_to(project_path) && (!own_site || save_site_asking_where()));
     }
     if (!site && !sections)
         return true;

@@ -84,7 +84,7 @@ bool QuendalFrame::load_cross_section_lines(const std::string& path, std::vector
         state.banks_from_terrain(lines.points, radius, true);
         read.push_back("The banks take the lowest terrain elevation within the search radius");
     }
-    state.take_cross_section_lines(std::move(lines));
+    state.take_cross_section_lines(std::move(lines), path);
     return true;
 }
 
@@ -94,13 +94,12 @@ void QuendalFrame::OnSaveResults(wxCommandEvent&)
         show_message("There are no results to save yet: press RUN first.");
         return;
     }
-    if (show_file_dialog(*save_results_dialog) != wxID_OK)
+    const std::string path = places.save_path(this, *save_results_dialog, file_kind::dem, places.proposed(".gpkg"),
+                                              [](int) { return ".gpkg"; });
+    if (path.empty())
         return;
     try {
         wxBusyCursor busy;
-        const std::string path = save_path_with_extension(this, save_results_dialog->GetPath(), ".gpkg");
-        if (path.empty())
-            return;
         write_results_gpkg(state, path);
         log(wxString::FromUTF8("Results written to " + path + ": cross_sections, channel, bed_points, thalweg\n"));
         // A QGIS project beside them opens them styled, over the DEM saved last.
@@ -132,7 +131,7 @@ void QuendalFrame::OnLoadThalweg(wxCommandEvent&)
                         "Thalweg line, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
                         "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "ThalwegDialog");
-    if (show_file_dialog(dialog) != wxID_OK)
+    if (places.show(dialog, file_kind::cross_sections) != wxID_OK)
         return;
     try {
         for (const std::string& line : state.deep_banks_from_thalweg(narrow_path(dialog.GetPath()), false))

@@ -32,22 +32,6 @@ std::string narrow_path(const wxString& path)
     return bytes.data() ? std::string(bytes.data()) : std::string();
 }
 
-std::string save_path_with_extension(wxWindow* parent, const wxString& chosen, const char* extension)
-{
-    const wxFileName name(chosen);
-    if (name.HasExt())
-        return narrow_path(chosen);
-    const wxString longer = chosen + extension;
-    // The dialog asked about the name as typed, not about the one the save now writes.
-    if (wxFileName::Exists(longer)) {
-        wxMessageDialog ask(parent, wxFileName(longer).GetFullName() + " already exists. Replace it?", "Quendal",
-                            wxYES_NO | wxICON_QUESTION | wxCENTRE);
-        if (ask.ShowModal() != wxID_YES)
-            return {};
-    }
-    return narrow_path(longer);
-}
-
 int ask_save_discard_cancel(wxWindow* parent, const wxString& text)
 {
     wxMessageDialog question(parent, text, "Quendal", wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE);

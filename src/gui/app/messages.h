@@ -20,10 +20,5 @@ void show_error(wxWindow* parent, const wxString& what, const wxString& why);
 // The narrow form of a path chosen in a file dialog, as the file functions take it.
 std::string narrow_path(const wxString& path);
 
-// The path a save dialog chose, with `extension` (".txt") added when its name has none. When
-// that adds to the name and a file of the longer name exists, asks before it is replaced;
-// empty when the user says no.
-std::string save_path_with_extension(wxWindow* parent, const wxString& chosen, const char* extension);
-
 // Asks whether to save unsaved work first: wxID_YES (Save), wxID_NO (Discard) or wxID_CANCEL.
 int ask_save_discard_cancel(wxWindow* parent, const wxString& question);

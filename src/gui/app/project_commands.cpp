@@ -154,7 +154,7 @@ void QuendalFrame::OnOpenProject(wxCommandEvent&)
         return;
     wxFileDialog dialog(this, "Open project", wxGetCwd(), wxEmptyString, "Quendal projects (*.quendal)|*.quendal",
                         wxFD_OPEN);
-    if (show_file_dialog(dialog) != wxID_OK)
+    if (places.show(dialog, file_kind::project) != wxID_OK)
         return;
     open_project(dialog.GetPath());
 }
@@ -185,9 +185,8 @@ void QuendalFrame::OnSaveProjectAs(wxCommandEvent&)
 {
     wxFileDialog dialog(this, "Save project", wxGetCwd(), wxEmptyString, "Quendal projects (*.quendal)|*.quendal",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (show_file_dialog(dialog) != wxID_OK)
-        return;
-    const std::string path = save_path_with_extension(this, dialog.GetPath(), ".quendal");
+    const std::string path = places.save_path(this, dialog, file_kind::project, places.proposed(".quendal"),
+                                              [](int) { return ".quendal"; });
     if (!path.empty() && save_project_to(wxString::FromUTF8(path)))
         show_message("The project was saved.");
 }

@@ -123,12 +123,18 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
     SetStatusBar(status_bar);
     SetClientSize(wxSize(790, 480)); // the menu and status bars took their height from it
 
-    load_xs_dialog = new wxFileDialog(this, "Load cross-sections", wxEmptyString, wxEmptyString,
-                                   text_points_filter() + "|" + family_filter(terrain_reader::raster) + "|" +
-                                       terrain_filter(terrain_family_of(terrain_reader::las).name, {"LAS"}) +
-                                       "|Cross-section lines, GIS (*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml)|"
-                                   "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml",
-                                   wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    // Cross-section files first: points as text, or lines in a GIS file; then each of those,
+    // the other point formats the reader takes, and every file.
+    const std::string gis_lines = "*.gpkg;*.shp;*.geojson;*.json;*.fgb;*.dxf;*.kml";
+    const std::string section_points = terrain_filter("Cross-section points", {"Text points", "x y z points", "CSV points"});
+    const std::string point_patterns = section_points.substr(section_points.find('|') + 1);
+    load_xs_dialog = new wxFileDialog(
+        this, "Load cross-sections", wxEmptyString, wxEmptyString,
+        "Cross-section files (*.txt;*.xyz;*.csv;" + gis_lines + ")|" + point_patterns + ";" + gis_lines + "|" +
+            section_points + "|Cross-section lines, GIS (" + gis_lines + ")|" + gis_lines + "|" +
+            family_filter(terrain_reader::raster) + "|" +
+            terrain_filter(terrain_family_of(terrain_reader::las).name, {"LAS"}) + "|All files|*",
+        wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     load_dmt_dialog = new wxFileDialog(this, "Select the terrain: one file, or several tiles", wxEmptyString, wxEmptyString,
                                  terrain_filter("Terrain files", {"Text points", "x y z points", "CSV points", "LAS",
                                                                   "LAZ", "GeoTIFF", "ESRI ASCII grid"}) +
@@ -162,6 +168,7 @@ QuendalFrame::QuendalFrame(wxWindow* parent, wxWindowID id)
                                    "Results for GIS, GeoPackage (*.gpkg)|*.gpkg", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                                    wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 
+    places.project_path = [this] { return project_path; };
     connect_handlers();
     make_progress = [this](const wxString& message) { return progress_dialog_for(this, message); };
     make_steps = [this](const wxString& message) { return steps_dialog_for(this, message); };

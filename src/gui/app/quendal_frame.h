@@ -11,6 +11,7 @@
 
 #include "core/io/whitespace_loader.h"
 #include "core/project/project.h"
+#include "gui/app/file_places.h"
 
 class wxButton;
 class wxCheckBox;
@@ -82,6 +83,7 @@ public:
     wxFileDialog* save_dem_dialog;
     wxFileDialog* save_merged_dialog;
     wxFileDialog* save_results_dialog; // GeoPackage
+    file_places places;                // where each kind of file was chosen last
 
     // Appends to the log; with echo_log_to_stdout (QUENDAL_ECHO_LOG in the environment at
     // start-up) the same text goes to standard output, for scripts that check a start-up.
@@ -163,6 +165,8 @@ private:
     bool save_site_asking_where();
     bool save_cross_sections_asking_where();
     bool may_close();
+    // Whether saving the project keeps the site too: a RUN of it would build the same.
+    bool project_keeps_site() const;
     // Asks before work would be replaced (New, Open, Load XSs over clicked cross-sections);
     // true when the command may go on.
     bool may_replace(const wxString& what_replaces);

@@ -215,15 +215,28 @@ arma::mat profil::read_parameter_fields() const
     const wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
     arma::mat row(1, 4);
     for (int k = 0; k < 4; ++k)
-        row(0, k) = leading_double(fields[k]->GetValue().utf8_string());
+        row(0, k) = whole_value(k, leading_double(fields[k]->GetValue().utf8_string()));
     return row;
+}
+
+void profil::show_parameter(int k, double value)
+{
+    wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
+    shown_text_[k] = wxString::Format("%.6g", value);
+    shown_value_[k] = value;
+    fields[k]->ChangeValue(shown_text_[k]);
+}
+
+double profil::whole_value(int k, double as_read) const
+{
+    const wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
+    return !shown_text_[k].empty() && fields[k]->GetValue() == shown_text_[k] ? shown_value_[k] : as_read;
 }
 
 void profil::show_parameters(const arma::rowvec& values)
 {
-    wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
     for (arma::uword k = 0; k < 4 && k < values.n_elem; ++k)
-        fields[k]->SetValue(field_text(values(k)));
+        show_parameter(static_cast<int>(k), values(k));
     params = read_parameter_fields();
 }
 
@@ -308,7 +321,7 @@ arma::mat profil::read_parameters_strictly() const
     const wxTextCtrl* fields[4] = {intercept_field, a_field, b_field, st_field};
     const char* names[4] = {"Intercept", "a", "b", "ST"};
     for (int k = 0; k < 4; ++k)
-        P(0, k) = read_number(names[k], fields[k]->GetValue().utf8_string(), rules::any_finite);
+        P(0, k) = whole_value(k, read_number(names[k], fields[k]->GetValue().utf8_string(), rules::any_finite));
     return P;
 }
 
@@ -389,10 +402,12 @@ void profil::OnFit(wxCommandEvent&)
         show_error(this, "The cross-section cannot be fitted.", e.what());
         return;
     }
-    intercept_field->SetValue(field_text(fit.params(0)));
-    st_field->SetValue(field_text(fit.params(3)));
+    // Shown to the digits that matter; the fit's whole values are what is used and kept.
+    show_parameter(0, fit.params(0));
+    show_parameter(3, fit.params(3));
+    params = read_parameter_fields();
     fitted = true;
-    show_comparison(read_parameter_fields());
+    show_comparison(params);
 }
 
 void profil::OnClose(wxCommandEvent&)

@@ -71,6 +71,10 @@ private:
     void create_controls();
     arma::mat read_parameter_fields() const;
     arma::mat read_parameters_strictly() const;
+    // Parameter field k shows `value` to 6 significant digits; while its text stays so, it
+    // stands for the whole value (the fit's, or the project's).
+    void show_parameter(int k, double value);
+    double whole_value(int k, double as_read) const;
     arma::mat measured_section() const;
     void show_comparison(const arma::mat& params);
     void clear_plot_and_draw_legend();
@@ -81,6 +85,8 @@ private:
 
     wxBitmap canvas_;
     wxScrolledWindow* scroller;
+    wxString shown_text_[4];
+    double shown_value_[4] = {};
 };
 
 // unistd.h declares a function named profil(), which hides the class wherever both are

@@ -10,11 +10,14 @@
 #include <wx/dataobj.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
+#include <wx/sizer.h>
 
 #include "core/dem/dem_conveyance.h"
 #include "core/io/point_files.h"
 #include "core/quendal_error.h"
+#include "gui/app/file_places.h"
 #include "gui/app/messages.h"
+#include "gui/dialogs/fit_screen.h"
 
 const long results_dlg::ID_LISTCTRL1 = wxNewId();
 const long results_dlg::ID_BUTTON1 = wxNewId();
@@ -67,25 +70,62 @@ wxString cell_text(const hydraulic_line& l, std::size_t k)
 }
 } // namespace
 
-results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines)
-    : wxDialog(parent, wxID_ANY, "Results: the hydraulic report of the last RUN", wxDefaultPosition, wxSize(1100, 560),
+results_dlg::results_dlg(wxWindow* parent, std::vector<hydraulic_line> lines, file_places* places,
+                         std::function<void(const wxString&)> log)
+    : wxDialog(parent, wxID_ANY, "Results: the hydraulic report of the last RUN", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER, "results_dlg"),
-      lines_(std::move(lines))
+      lines_(std::move(lines)), places_(places), log_(std::move(log))
 {
-    report_list = new wxListCtrl(this, ID_LISTCTRL1, wxPoint(10, 10), wxSize(1080, 470), wxLC_REPORT, wxDefaultValidator,
+    report_list = new wxListCtrl(this, ID_LISTCTRL1, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, wxDefaultValidator,
                                "ID_LISTCTRL1");
     for (std::size_t k = 0; k < columns().size(); ++k)
-        report_list->AppendColumn(columns()[k].title, k == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT,
-                                k == 0 ? 130 : !columns()[k].value ? 320 : 95);
-    copy_button = new wxButton(this, ID_BUTTON1, "Copy", wxPoint(10, 490), wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
-    export_button = new wxButton(this, ID_BUTTON2, "Export CSV...", wxPoint(120, 490), wxDefaultSize, 0, wxDefaultValidator,
+        report_list->AppendColumn(columns()[k].title, k == 0 ? wxLIST_FORMAT_LEFT : wxLIST_FORMAT_RIGHT);
+    // The table scrolls in what a small screen leaves of it.
+    report_list->SetMinSize(wxSize(360, 160));
+    copy_button = new wxButton(this, ID_BUTTON1, "Copy", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
+    export_button = new wxButton(this, ID_BUTTON2, "Export CSV...", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            "ID_BUTTON2");
-    close_button = new wxButton(this, wxID_CANCEL, "Close", wxPoint(990, 490), wxDefaultSize, 0, wxDefaultValidator,
+    close_button = new wxButton(this, wxID_CANCEL, "Close", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            "ID_BUTTON3");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(copy_button, 0, wxRIGHT, 8);
+    buttons->Add(export_button, 0);
+    buttons->AddStretchSpacer();
+    buttons->Add(close_button, 0);
+    auto* all = new wxBoxSizer(wxVERTICAL);
+    all->Add(report_list, 1, wxEXPAND | wxALL, 10);
+    all->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizer(all);
     report_list->Bind(wxEVT_LIST_COL_CLICK, &results_dlg::OnColumnClick, this);
     copy_button->Bind(wxEVT_BUTTON, &results_dlg::OnCopy, this);
     export_button->Bind(wxEVT_BUTTON, &results_dlg::OnExport, this);
+    close_on_escape(this, wxID_CANCEL);
     fill();
+    size_columns();
+    fit_to(wxRect());
+}
+
+void results_dlg::size_columns()
+{
+    // Each column as wide as its title or its widest cell, whichever is wider.
+    constexpr int padding = 24;
+    for (std::size_t k = 0; k < columns().size(); ++k) {
+        int widest = report_list->GetTextExtent(columns()[k].title).x;
+        for (const hydraulic_line& l : lines_)
+            widest = std::max(widest, report_list->GetTextExtent(cell_text(l, k)).x);
+        report_list->SetColumnWidth(static_cast<int>(k), widest + padding);
+    }
+}
+
+void results_dlg::fit_to(wxRect work_area)
+{
+    // Room for every column and about twenty rows, and the buttons.
+    int width = 0;
+    for (int k = 0; k < report_list->GetColumnCount(); ++k)
+        width += report_list->GetColumnWidth(k);
+    const int row = report_list->GetCharHeight() + 8;
+    const wxSize best(width + 20 + 30, 24 * row + GetSizer()->GetMinSize().y);
+    fit_to_screen(this, best, work_area);
 }
 
 void results_dlg::fill()
@@ -154,13 +194,21 @@ void results_dlg::OnCopy(wxCommandEvent&)
 
 void results_dlg::OnExport(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Export the hydraulic report", wxGetCwd(), "report.csv", "CSV (*.csv)|*.csv",
+    wxFileDialog dialog(this, "Export the hydraulic report", wxGetCwd(), wxEmptyString, "CSV (*.csv)|*.csv",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (show_file_dialog(dialog) != wxID_OK)
+    file_places here;
+    file_places& where = places_ ? *places_ : here;
+    const wxString name = where.proposed("_report.csv");
+    const std::string path = where.save_path(this, dialog, file_kind::csv, name.empty() ? wxString("report.csv") : name,
+                                             [](int) { return ".csv"; });
+    if (path.empty())
         return;
     try {
-        write_text_file(hydraulic_report_csv(lines_), narrow_path(dialog.GetPath()));
+        write_text_file(hydraulic_report_csv(lines_), path);
     } catch (const QuendalError& e) {
         show_error(this, "The report could not be exported.", e.what());
+        return;
     }
+    if (log_)
+        log_(wxString::Format("Hydraulic report written to %s: %zu lines\n", wxString::FromUTF8(path), lines_.size()));
 }

@@ -350,3 +350,42 @@ TEST(DemGaps, FilledByBandsOnAllCoresExactlyAsGdalFillsTheWholeGrid)
         EXPECT_EQ(differ, 0u);
     }
 }
+
+// The log's line on channel cells without terrain data names what left them so: cells finer
+// than the points, the water's points not read, or gaps in the terrain; "outside the
+// terrain" only where the channel does reach beyond it.
+TEST(DemLog, ChannelCellsWithoutDataAreBlamedOnTheirCause)
+{
+    const struct
+    {
+        const char* what;
+        bool hole;        // no points within 6 m of the river's line, as when its water is not read
+        double cell;
+        bool las_ground_only;
+        const char* said;
+    } cases[] = {
+        {"cells finer than the points", false, 0.25, false, "cells of 0.25 m are finer than the terrain's points, about 1.9 m apart"},
+        {"the water's points not read", true, 2, true, "the LAS classes read leave out water (9)"},
+        {"a gap in the terrain", true, 2, false, "the terrain has gaps under the channel wider than two cells"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        arma::mat terrain(0, 3);
+        for (int x = -10; x <= 110; x += 2)
+            for (int y = -20; y <= 20; y += 2)
+                if (!c.hole || std::abs(y) > 6)
+                    terrain.insert_rows(terrain.n_rows, arma::rowvec{double(x), double(y), 98.5 + 0.2 * std::abs(y)});
+        project p;
+        p.dmt_points = terrain;
+        p.set_cross_sections(arma::mat{{0, 10, 101}, {2, -10, 100.5}, {100, 10, 100.6}, {103, -10, 100.2}});
+        if (c.las_ground_only) {
+            p.change_settings(changed(p.settings(), [](project_settings& s) { s.terrain.las_classes = {2}; }));
+            p.dmt_path = "valley.las";
+        }
+        p.run(25, 0.03);
+        const project::dem_made made = p.make_dem(c.cell);
+        EXPECT_NE(made.log.find("of the channel's cells lie where the terrain has no data"), std::string::npos) << made.log;
+        EXPECT_NE(made.log.find(c.said), std::string::npos) << made.log;
+        EXPECT_EQ(made.log.find("outside the terrain"), std::string::npos) << made.log;
+    }
+}

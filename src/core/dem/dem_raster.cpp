@@ -93,12 +93,29 @@ bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& 
     const double* xs = n ? terrain.colptr(0) : nullptr;
     const double* ys = n ? terrain.colptr(1) : nullptr;
     const double* zs = n ? terrain.colptr(2) : nullptr;
+    // The calling thread's share tells the watcher how far the batch is every 16,384 points
+    // (a dialog hears from its own thread only); a Cancel stops every core at its next look.
+    constexpr arma::uword between_looks = arma::uword{1} << 14;
+    std::atomic<bool> stop{false};
     for (arma::uword first = 0; first < n; first += batch) {
         const arma::uword size = std::min(batch, n - first);
         sums.add_batch([&](unsigned t, terrain_sums& into) {
-            for (arma::uword i = first + size * t / threads, end = first + size * (t + 1) / threads; i < end; ++i)
+            const arma::uword begin = first + size * t / threads, end = first + size * (t + 1) / threads;
+            for (arma::uword i = begin; i < end; ++i) {
+                if ((i - begin) % between_looks == 0 && i > begin) {
+                    if (stop.load(std::memory_order_relaxed))
+                        return;
+                    const double done = static_cast<double>(first + (i - begin) * threads) / static_cast<double>(n);
+                    if (t == 0 && !steps.may_go_on(0.9 * std::min(done, 1.0))) {
+                        stop.store(true);
+                        return;
+                    }
+                }
                 into.add(t, xs[i], ys[i], zs[i]);
+            }
         });
+        if (stop)
+            throw job_cancelled();
         steps.report(0.9 * static_cast<double>(first + size) / static_cast<double>(n));
     }
     return sums.means(dem.cells, dem.no_data);

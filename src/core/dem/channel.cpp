@@ -303,8 +303,7 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
     // bed's flow area over the cell (below).
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
     std::vector<double> beds, levels;
-    const double cell_area = g.cell_width * g.cell_height;
-    std::vector<std::array<double, 3>> dry;
+    cell_lowering lowering(dem, summary);
     for (int r = 0; r < g.rows; ++r) {
         const double y_top = g.top - r * g.cell_height;
         for (const auto& [first, last] : spans[static_cast<std::size_t>(r)]) {
@@ -339,30 +338,39 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
                 double value = depth_sum > 0 ? level - depth_sum / (k * k) : bed_sum / samples;
                 if (std::isfinite(level))
                     value = std::min(value, level);
-                const float lowered = static_cast<float>(value);
-                const float before = cell;
-                if (cell == dem.no_data || lowered < cell) {
-                    cell = lowered;
-                    ++summary.bed_cells;
-                }
-                if (std::isfinite(level)) {
-                    summary.channel_volume += std::max(0.0, level - cell) * cell_area;
-                    // Ground above the water level cut away: what a bed wider than the channel
-                    // takes out of its floodplain.
-                    if (before != dem.no_data && before > level && cell < before) {
-                        const double cut = (before - std::max<double>(cell, level)) * cell_area;
-                        summary.dry_cut_volume += cut;
-                        dry.push_back({dem.centre_x(c), dem.centre_y(r), cut});
-                    }
-                }
+                lowering.lower(r, c, cell, static_cast<float>(value), level);
             }
         }
     }
-    summary.dry_cuts.set_size(dry.size(), 3);
-    for (std::size_t i = 0; i < dry.size(); ++i)
-        for (arma::uword c = 0; c < 3; ++c)
-            summary.dry_cuts(i, c) = dry[i][c];
+    lowering.finish();
     return summary;
+}
+
+void cell_lowering::lower(int r, int c, float& cell, float lowered, double level)
+{
+    const float before = cell;
+    if (cell == dem_.no_data || lowered < cell) {
+        cell = lowered;
+        ++summary_.bed_cells;
+    }
+    if (!std::isfinite(level))
+        return;
+    const double cell_area = dem_.grid.cell_width * dem_.grid.cell_height;
+    summary_.channel_volume += std::max(0.0, level - cell) * cell_area;
+    // Ground above the water level cut away: what a bed wider than the channel takes out of
+    // its floodplain.
+    if (before != dem_.no_data && before > level && cell < before) {
+        const double cut = (before - std::max<double>(cell, level)) * cell_area;
+        summary_.dry_cut_volume += cut;
+        cuts_.push_back({dem_.centre_x(c), dem_.centre_y(r), cut});
+    }
+}
+
+void cell_lowering::finish()
+{
+    summary_.dry_cuts.set_size(cuts_.size(), 3);
+    for (std::size_t i = 0; i < cuts_.size(); ++i)
+        summary_.dry_cuts.row(i) = arma::rowvec{cuts_[i][0], cuts_[i][1], cuts_[i][2]};
 }
 
 arma::mat merged_points(const arma::mat& terrain, const arma::mat& site_points, const arma::mat& outline)

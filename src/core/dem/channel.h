@@ -2,6 +2,7 @@
 // The channel a RUN modelled, in plan: its outline, and the bed burned into a DEM.
 
 #include <armadillo>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,26 @@ struct burn_summary
     // level it cut away (cubic metres), with each such cell's centre and its cut.
     double channel_volume = 0, dry_cut_volume = 0;
     arma::mat dry_cuts; // rows x, y, m3
+};
+
+// Lowers a DEM's cells to a bed, one at a time, and counts into a burn_summary what it did.
+class cell_lowering
+{
+public:
+    cell_lowering(const dem_raster& dem, burn_summary& summary) : dem_(dem), summary_(summary) {}
+
+    // Sets cell (r, c) to `lowered` where that is lower or the cell has no data (a bed cell);
+    // under a finite `level`, counts the water the cell then holds and the ground above the
+    // level it cut away.
+    void lower(int r, int c, float& cell, float lowered, double level);
+
+    // The cuts counted, as the summary's dry_cuts.
+    void finish();
+
+private:
+    const dem_raster& dem_;
+    burn_summary& summary_;
+    std::vector<std::array<double, 3>> cuts_;
 };
 
 // Lowers each cell whose centre is inside or on the outline to the bed, interpolated

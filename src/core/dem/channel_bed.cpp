@@ -179,8 +179,7 @@ void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& li
 {
     const raster_geometry& g = dem.grid;
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
-    const double cell_area = g.cell_width * g.cell_height;
-    std::vector<std::array<double, 3>> dry;
+    cell_lowering lowering(dem, burned);
     const auto [r0, r1, c0, c1] = outline.bounds();
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
@@ -209,22 +208,9 @@ void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& li
                 }
             // Under water the cell holds the level less the bed's mean depth over it (its part
             // beyond the channel's edges dry), never above the terrain: the burn only lowers.
-            const float lowered = static_cast<float>(level - depth_sum / (k * k));
-            const float before = cell;
-            if (cell == dem.no_data || lowered < cell) {
-                cell = lowered;
-                ++burned.bed_cells;
-            }
-            burned.channel_volume += std::max(0.0, level - cell) * cell_area;
-            if (before != dem.no_data && before > level && cell < before) {
-                const double cut = (before - std::max<double>(cell, level)) * cell_area;
-                burned.dry_cut_volume += cut;
-                dry.push_back({dem.centre_x(c), dem.centre_y(r), cut});
-            }
+            lowering.lower(r, c, cell, static_cast<float>(level - depth_sum / (k * k)), level);
         }
-    burned.dry_cuts.set_size(dry.size(), 3);
-    for (std::size_t i = 0; i < dry.size(); ++i)
-        burned.dry_cuts.row(i) = arma::rowvec{dry[i][0], dry[i][1], dry[i][2]};
+    lowering.finish();
 }
 
 // The report's fill lines: the profiles across the channel at evenly spaced places between

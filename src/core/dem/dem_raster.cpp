@@ -101,17 +101,18 @@ bool mean_cells(const arma::mat& terrain, dem_raster& dem, const step_progress& 
         const arma::uword size = std::min(batch, n - first);
         sums.add_batch([&](unsigned t, terrain_sums& into) {
             const arma::uword begin = first + size * t / threads, end = first + size * (t + 1) / threads;
-            for (arma::uword i = begin; i < end; ++i) {
-                if ((i - begin) % between_looks == 0 && i > begin) {
+            for (arma::uword from = begin; from < end; from += between_looks) {
+                if (from > begin) {
                     if (stop.load(std::memory_order_relaxed))
                         return;
-                    const double done = static_cast<double>(first + (i - begin) * threads) / static_cast<double>(n);
+                    const double done = static_cast<double>(first + (from - begin) * threads) / static_cast<double>(n);
                     if (t == 0 && !steps.may_go_on(0.9 * std::min(done, 1.0))) {
                         stop.store(true);
                         return;
                     }
                 }
-                into.add(t, xs[i], ys[i], zs[i]);
+                for (arma::uword i = from, to = std::min(from + between_looks, end); i < to; ++i)
+                    into.add(t, xs[i], ys[i], zs[i]);
             }
         });
         if (stop)

@@ -186,8 +186,9 @@ protected:
         for (wxWindow* child : dialog->GetChildren())
             if (auto* box = wxDynamicCast(child, wxListBox))
                 list = box;
-        if (!proposed_.empty())
+        if (!proposed_.empty()) {
             EXPECT_EQ(list ? list->GetStringSelection() : wxString(), proposed_);
+        }
         const int at = list ? list->FindString(answer_) : wxNOT_FOUND;
         EXPECT_NE(at, wxNOT_FOUND) << answer_.utf8_string() << " is not offered";
         if (at != wxNOT_FOUND)
@@ -230,7 +231,10 @@ public:
     wxString path(const std::string& name) const { return wxString::FromUTF8(folder_.path(name)); }
 
 private:
-    TempFolder folder_;
+    // A chooser given a folder here may still be reading it, on a busy machine, after its
+    // window is gone; a folder removed under it ends in the toolkit's own error box, which
+    // nothing answers.
+    TempFolder folder_{TempFolder::at_end_of_tests};
 };
 
 // A test with the real main window, shown, destroyed after the test.

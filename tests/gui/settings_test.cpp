@@ -127,8 +127,9 @@ TEST_F(Settings, EveryControlSaysWhatItIs)
     wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
                       for (wxWindow* child : d.GetChildren())
                           if (wxDynamicCast(child, wxTextCtrl) || wxDynamicCast(child, wxChoice) ||
-                              wxDynamicCast(child, wxCheckBox))
+                              wxDynamicCast(child, wxCheckBox)) {
                               EXPECT_NE(child->GetToolTip(), nullptr) << child->GetName().utf8_string();
+                          }
                       for (wxTextCtrl* length : {d.depth_step_field, d.corridor_field}) {
                           wxString beside;
                           if (wxSizer* row = length->GetContainingSizer())

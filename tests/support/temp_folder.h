@@ -1,19 +1,25 @@
 #pragma once
-// A folder of its own for each test, with the files the test writes; removed afterwards.
+// A folder of its own for each test, with the files the test writes; removed afterwards,
+// or (for windows whose file choosers may still be reading it) when the tests end.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 class TempFolder
 {
 public:
-    TempFolder()
+    enum removal { at_end_of_test, at_end_of_tests };
+
+    explicit TempFolder(removal when = at_end_of_test) : when_(when)
     {
         path_ = std::filesystem::temp_directory_path() /
                 ("quendal-test-" + std::to_string(::getpid()) + "-" +
@@ -21,7 +27,13 @@ public:
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
+    ~TempFolder()
+    {
+        if (when_ == at_end_of_test)
+            std::filesystem::remove_all(path_);
+        else
+            remove_at_exit(path_);
+    }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
@@ -40,5 +52,20 @@ public:
     const std::filesystem::path& root() const { return path_; }
 
 private:
+    static void remove_at_exit(const std::filesystem::path& path)
+    {
+        static std::mutex guard;
+        static std::vector<std::filesystem::path> left;
+        const std::lock_guard<std::mutex> lock(guard);
+        if (left.empty())
+            std::atexit([] {
+                std::error_code ignored;
+                for (const auto& folder : left)
+                    std::filesystem::remove_all(folder, ignored);
+            });
+        left.push_back(path);
+    }
+
     std::filesystem::path path_;
+    removal when_;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
+#include "core/dem/dem_conveyance.h"
 #include "core/dem/wetted_outline.h"
 #include "core/model/checks.h"
 #include "core/model/site_tarvel.h"
@@ -142,11 +144,26 @@ struct reach_bed
         const auto [k, t] = between(s);
         return (1 - t) * shapes[k].at(n) + t * shapes[k + 1].at(n);
     }
-    double scale_at(double s) const
+    arma::vec deepen; // at the edges' stations: the burned cells' depths over the profile's
+    // At s, linear between the edges' stations.
+    double station_value(const arma::vec& values, double s) const
     {
-        const double x = std::clamp((s - edges.s0) / edges.spacing, 0.0, double(scale.n_elem - 1));
-        const arma::uword i = std::min<arma::uword>(static_cast<arma::uword>(x), scale.n_elem - 1);
-        return i + 1 < scale.n_elem ? scale(i) + (x - double(i)) * (scale(i + 1) - scale(i)) : scale(i);
+        const double x = std::clamp((s - edges.s0) / edges.spacing, 0.0, double(values.n_elem - 1));
+        const arma::uword i = std::min<arma::uword>(static_cast<arma::uword>(x), values.n_elem - 1);
+        return i + 1 < values.n_elem ? values(i) + (x - double(i)) * (values(i + 1) - values(i)) : values(i);
+    }
+    double scale_at(double s) const { return station_value(scale, s); }
+    double station_s(arma::uword j) const
+    {
+        return std::min(sections.s(sections.s.n_elem - 1), edges.s0 + double(j) * edges.spacing);
+    }
+    // The line across the channel at s, from bank 1's edge to bank 2's.
+    arma::mat across_at(const centre_line& line, double s) const
+    {
+        const arma::rowvec2 centre = line.point_at(s), dir = line.direction_at(s);
+        const arma::rowvec2 normal{-dir(1), dir(0)};
+        const arma::rowvec2 left = centre + edges.left_at(s) * normal, right = centre - edges.right_at(s) * normal;
+        return bank1_left ? arma::join_cols(left, right) : arma::join_cols(right, left);
     }
     // The profile across at s: positions n (from bank 1), stations in metres, unscaled depths.
     void profile_at(double s, arma::vec& stations, arma::vec& shape) const
@@ -162,38 +179,39 @@ struct reach_bed
 // Each profile across the channel, at the edges' stations, scaled to carry Q where it lies.
 void scale_profiles(reach_bed& bed, const channel_bed_inputs& in)
 {
-    const arma::vec& at = bed.sections.s;
     bed.scale.set_size(bed.edges.left.n_elem);
     arma::vec stations, shape;
     for (arma::uword j = 0; j < bed.scale.n_elem; ++j) {
-        const double s = std::min(at(at.n_elem - 1), bed.edges.s0 + j * bed.edges.spacing);
+        const double s = bed.station_s(j);
         bed.profile_at(s, stations, shape);
         bed.scale(j) = scale_to_q(stations, shape, in.Q, in.n, bed.slope_at(s), in.formula, j > 0 ? bed.scale(j - 1) : 1);
     }
 }
 
-// Lowers each cell of the outline to the bed, sampled on k x k points about 0.25 m apart
-// placed by their offsets from the cell's centre across the line there.
-void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& line, const reach_bed& bed,
-                burn_summary& burned)
+// A cell of the outline: where it lies along the river, its water level and the joined
+// shape's mean depth over it (unscaled), sampled on k x k points about 0.25 m apart placed by
+// their offsets from the cell's centre across the line there.
+struct bed_cell
+{
+    int r, c;
+    double s, level, shape;
+};
+
+std::vector<bed_cell> cells_of_bed(const dem_raster& dem, const cell_mask& outline, const centre_line& line,
+                                   const reach_bed& bed)
 {
     const raster_geometry& g = dem.grid;
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
-    cell_lowering lowering(dem, burned);
+    std::vector<bed_cell> cells;
     const auto [r0, r1, c0, c1] = outline.bounds();
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             if (!outline.at(r, c))
                 continue;
-            ++burned.channel_cells;
-            float& cell = dem.at(r, c);
-            burned.outside_terrain += cell == dem.no_data;
             const centre_line::place at = line.locate(dem.centre_x(c), dem.centre_y(r));
-            const double level = bed.sections.level_at(at.s);
             // Along the river the bed changes little within a cell: its samples differ in n alone.
             const auto [section, t] = bed.between(at.s);
             const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
-            const double scale = bed.scale_at(at.s);
             const section_shape &a = bed.shapes[section], &b = bed.shapes[section + 1];
             double depth_sum = 0;
             for (int i = 0; i < k; ++i)
@@ -204,13 +222,83 @@ void burn_cells(dem_raster& dem, const cell_mask& outline, const centre_line& li
                         continue;
                     if (!bed.bank1_left)
                         n = 1 - n;
-                    depth_sum += scale * ((1 - t) * a.quick(n) + t * b.quick(n));
+                    depth_sum += (1 - t) * a.quick(n) + t * b.quick(n);
                 }
-            // Under water the cell holds the level less the bed's mean depth over it (its part
-            // beyond the channel's edges dry), never above the terrain: the burn only lowers.
-            lowering.lower(r, c, cell, static_cast<float>(level - depth_sum / (k * k)), level);
+            cells.push_back({r, c, at.s, bed.sections.level_at(at.s), depth_sum / (k * k)});
         }
+    return cells;
+}
+
+// Lowers each cell to the bed: under water the cell holds the level less the bed's mean depth
+// over it (its part beyond the channel's edges dry), never above the terrain: the burn only
+// lowers.
+void lower_to_bed(dem_raster& dem, const std::vector<bed_cell>& cells, const reach_bed& bed, burn_summary& burned)
+{
+    cell_lowering lowering(dem, burned);
+    for (const bed_cell& b : cells) {
+        ++burned.channel_cells;
+        float& cell = dem.at(b.r, b.c);
+        burned.outside_terrain += cell == dem.no_data;
+        const double depth = bed.scale_at(b.s) * bed.station_value(bed.deepen, b.s) * b.shape;
+        lowering.lower(b.r, b.c, cell, static_cast<float>(b.level - depth), b.level);
+    }
     lowering.finish();
+}
+
+// A DEM is read between its cells' centres, so at coarse cells its water ends short of the
+// channel's edge and it carries less than the bed it holds. A few times, the cells are burned,
+// the DEM's own discharge read across the channel at each station, and the depths there
+// deepened (or made shallower) by the power of its ratio to Q that the formula's growth with
+// depth gives, smoothed over two cells along the river; near the end sections, whose DEM
+// beyond is not yet shaped, the factor is the one inside. The terrain is put back each time.
+void match_dem_to_q(dem_raster& dem, const std::vector<bed_cell>& cells, const centre_line& line, reach_bed& bed,
+                    const channel_bed_inputs& in)
+{
+    const arma::uword stations = bed.scale.n_elem;
+    bed.deepen.ones(stations);
+    if (stations < 2 || !(in.Q > 0))
+        return;
+    std::vector<float> terrain(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        terrain[i] = dem.at(cells[i].r, cells[i].c);
+    const double cell = std::max(dem.grid.cell_width, dem.grid.cell_height);
+    const double s0 = bed.sections.s(0) + 1.5 * cell, s1 = bed.sections.s(bed.sections.s.n_elem - 1) - 1.5 * cell;
+    const double power = in.formula == discharge_formula::manning ? 0.6 : 2.0 / 3.0;
+    const int half_window = std::max(1, static_cast<int>(std::lround(cell / bed.edges.spacing)));
+    arma::vec correction(stations);
+    for (int pass = 0; pass < 3; ++pass) {
+        burn_summary scratch;
+        lower_to_bed(dem, cells, bed, scratch);
+        correction.fill(NAN);
+        for (arma::uword j = 0; j < stations; ++j) {
+            const double s = bed.station_s(j);
+            if (s < s0 || s > s1)
+                continue;
+            const double q = dem_discharge_across(dem, bed.across_at(line, s), bed.sections.level_at(s),
+                                                  bed.slope_at(s), in.n).by(in.formula);
+            if (q > 0)
+                correction(j) = std::clamp(std::pow(in.Q / q, power), 0.8, 1.25);
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            dem.at(cells[i].r, cells[i].c) = terrain[i];
+        const arma::uvec measured = arma::find_finite(correction);
+        if (measured.is_empty())
+            return;
+        arma::vec smooth(stations);
+        for (arma::uword j = 0; j < stations; ++j) {
+            // The nearest measured station's window.
+            const arma::uword at = measured(arma::index_min(arma::abs(arma::conv_to<arma::vec>::from(measured) - double(j))));
+            double sum = 0;
+            int count = 0;
+            for (int d = -half_window; d <= half_window; ++d)
+                if (const long i = long(at) + d; i >= 0 && i < long(stations) && std::isfinite(correction(i))) {
+                    sum += correction(i);
+                    ++count;
+                }
+            smooth(j) = sum / count;
+        }
+        bed.deepen = arma::clamp(bed.deepen % smooth, 0.75, 1.5);
+    }
 }
 
 // The report's fill lines: the profiles across the channel at evenly spaced places between
@@ -226,10 +314,8 @@ std::vector<hydraulic_line> fill_lines_of(const reach_bed& bed, const centre_lin
         for (int i = 1; i <= b; ++i) {
             const double t = double(i) / (b + 1), at = sections.s(s) + t * (sections.s(s + 1) - sections.s(s));
             bed.profile_at(at, stations, shape);
-            const arma::rowvec2 centre = line.point_at(at), dir = line.direction_at(at);
-            const arma::rowvec2 normal{-dir(1), dir(0)};
-            const arma::rowvec2 left = centre + bed.edges.left_at(at) * normal, right = centre - bed.edges.right_at(at) * normal;
-            const arma::rowvec2 bank1 = bed.bank1_left ? left : right, bank2 = bed.bank1_left ? right : left;
+            const arma::mat ends = bed.across_at(line, at);
+            const arma::rowvec2 bank1 = ends.row(0), bank2 = ends.row(1);
             arma::mat plan(stations.n_elem, 2);
             for (arma::uword j = 0; j < stations.n_elem; ++j)
                 plan.row(j) = bank1 + (bank2 - bank1) * (stations(j) / stations(stations.n_elem - 1));
@@ -334,7 +420,7 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
     const double spacing = std::min(g.cell_width, g.cell_height) / 2;
 
     reach_bed bed{sections, in.xs_table.col(9), shapes,
-                  edges_of(result.outline, line, sections.s(0), sections.s(last), spacing, 3 * widest), true, {}, 41};
+                  edges_of(result.outline, line, sections.s(0), sections.s(last), spacing, 3 * widest), true, {}, 41, {}};
     if (!bed.edges.left.is_finite() || !bed.edges.right.is_finite())
         throw input_refused("The channel's centre line runs outside its outline everywhere: give the centre line "
                             "(--centreline FILE) or use --bed-between sections.");
@@ -347,7 +433,15 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
 
     scale_profiles(bed, in);
 
-    burn_cells(dem, result.outline, line, bed, result.burned);
+    const std::vector<bed_cell> cells = cells_of_bed(dem, result.outline, line, bed);
+    match_dem_to_q(dem, cells, line, bed, in);
+    lower_to_bed(dem, cells, bed, result.burned);
+    if (const double most = bed.deepen.max(), least = bed.deepen.min(); most > 1.005 || least < 0.995)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "the channel's cells hold the bed's depths times %.3f to %.3f", least, most);
+        result.notes.push_back(std::string(text) + ", so that the DEM itself, read between its cells' centres, carries Q");
+    }
     result.fill_lines = fill_lines_of(bed, line, in);
     return result;
 }

@@ -67,34 +67,40 @@ wet_section wet_part(const std::vector<double>& stations, const std::vector<doub
 }
 } // namespace
 
+dem_discharges dem_discharge_across(const dem_raster& dem, const arma::mat& plan, double level, double slope, double n)
+{
+    dem_discharges q;
+    const double step = std::min(dem.grid.cell_width, dem.grid.cell_height) / 4;
+    if (plan.n_rows < 2 || !(step > 0) || !(n > 0) || !(slope > 0))
+        return q;
+    std::vector<double> stations, depths;
+    double along = 0;
+    for (arma::uword i = 0; i + 1 < plan.n_rows; ++i) {
+        const double dx = plan(i + 1, 0) - plan(i, 0), dy = plan(i + 1, 1) - plan(i, 1);
+        const double length = std::hypot(dx, dy);
+        const int pieces = std::max(1, static_cast<int>(std::ceil(length / step)));
+        for (int k = i == 0 ? 0 : 1; k <= pieces; ++k) {
+            const double t = double(k) / pieces;
+            stations.push_back(along + t * length);
+            depths.push_back(level - elevation_at(dem, plan(i, 0) + t * dx, plan(i, 1) + t * dy));
+        }
+        along += length;
+    }
+    const wet_section w = wet_part(stations, depths);
+    const double radius = w.perimeter > 0 ? w.area / w.perimeter : 0;
+    q.run_formula = w.area * std::sqrt(radius * slope) / n;
+    q.manning = w.area * std::cbrt(radius * radius) * std::sqrt(slope) / n;
+    return q;
+}
+
 void add_dem_conveyance(std::vector<hydraulic_line>& lines, const dem_raster& dem, double Q, double n,
                         discharge_formula formula)
 {
-    const double step = std::min(dem.grid.cell_width, dem.grid.cell_height) / 4;
     for (hydraulic_line& l : lines) {
-        l.dem_q_run_formula = l.dem_q_manning = l.dem_ratio = NAN;
-        const arma::mat& plan = l.plan;
-        if (plan.n_rows < 2 || !(step > 0) || !(n > 0) || !(l.slope > 0))
-            continue;
-        std::vector<double> stations, depths;
-        double along = 0;
-        for (arma::uword i = 0; i + 1 < plan.n_rows; ++i) {
-            const double dx = plan(i + 1, 0) - plan(i, 0), dy = plan(i + 1, 1) - plan(i, 1);
-            const double length = std::hypot(dx, dy);
-            const int pieces = std::max(1, static_cast<int>(std::ceil(length / step)));
-            for (int k = i == 0 ? 0 : 1; k <= pieces; ++k) {
-                const double t = double(k) / pieces;
-                stations.push_back(along + t * length);
-                depths.push_back(l.water_level - elevation_at(dem, plan(i, 0) + t * dx, plan(i, 1) + t * dy));
-            }
-            along += length;
-        }
-        const wet_section w = wet_part(stations, depths);
-        const double radius = w.perimeter > 0 ? w.area / w.perimeter : 0;
-        l.dem_q_run_formula = w.area * std::sqrt(radius * l.slope) / n;
-        l.dem_q_manning = w.area * std::cbrt(radius * radius) * std::sqrt(l.slope) / n;
-        if (Q > 0)
-            l.dem_ratio = (formula == discharge_formula::manning ? l.dem_q_manning : l.dem_q_run_formula) / Q;
+        const dem_discharges q = dem_discharge_across(dem, l.plan, l.water_level, l.slope, n);
+        l.dem_q_run_formula = q.run_formula;
+        l.dem_q_manning = q.manning;
+        l.dem_ratio = Q > 0 && std::isfinite(q.by(formula)) ? q.by(formula) / Q : NAN;
     }
 }
 

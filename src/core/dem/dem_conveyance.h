@@ -2,6 +2,7 @@
 // What a written DEM itself carries: each reported line sampled across the DEM, its
 // discharge at the line's water level, and the lines where it is not Q.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ constexpr double dem_ratio_low = 0.95, dem_ratio_high = 1.05;
 // line's slope S with roughness n.
 void add_dem_conveyance(std::vector<hydraulic_line>& lines, const dem_raster& dem, double Q, double n,
                         discharge_formula formula);
+
+// The two discharges the DEM carries across `plan` (rows x, y) at `level`, read as above:
+// by the RUN's root-of-radius formula and by Manning's. NaN without a plan, slope or n.
+struct dem_discharges
+{
+    double run_formula = NAN, manning = NAN;
+    double by(discharge_formula formula) const
+    {
+        return formula == discharge_formula::manning ? manning : run_formula;
+    }
+};
+dem_discharges dem_discharge_across(const dem_raster& dem, const arma::mat& plan, double level, double slope, double n);
 
 // One warning line for each line whose DEM ratio lies outside the band, naming the line,
 // its ratio and the cell size.

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/dem/channel_bed.h"
+#include "core/dem/dem_conveyance.h"
 #include "core/dem/wetted_outline.h"
 #include "core/io/bank_lines.h"
 #include "core/io/las_reader.h"
@@ -142,6 +143,50 @@ TEST_P(ChannelOnTheExample, BurnsTheScannedWaterCutsNoDryGroundAndCarriesQ)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFirstSecondFourthSection, ChannelOnTheExample, testing::Values(1, 2, 4));
+
+// At every cell size the DEM itself carries Q along the interior lines (cross-sections 2 to
+// 8 and every fill line) and no cell stands above the terrain it was burned into, however
+// the map is turned; the LAS terrain (its water points) at the map's own angle.
+TEST(ChannelBed, TheDemCarriesQAlongEveryInteriorLineAtEveryCellSize)
+{
+    struct terrain_case
+    {
+        const char* file;
+        int quarter_turns;
+    };
+    for (const terrain_case t : {terrain_case{"/valley_dmt.las", 0}, {"/valley_dmt.xyz", 0}, {"/valley_dmt.xyz", 1},
+                                 {"/valley_dmt.xyz", 2}, {"/valley_dmt.xyz", 3}})
+        for (const double cell : {0.5, 1.0, 2.0}) {
+            SCOPED_TRACE(std::string(t.file) + " turned " + std::to_string(90 * t.quarter_turns) + ", cells of " +
+                         std::to_string(cell) + " m");
+            const quiet_model quiet;
+            project p;
+            p.load_terrain(std::string(QUENDAL_EXAMPLES) + t.file);
+            p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+            for (arma::mat* m : {&p.dmt_points, &p.xs_points})
+                for (int turn = 0; turn < t.quarter_turns; ++turn) {
+                    const arma::vec x = m->col(0) - 512250, y = m->col(1) - 1043100;
+                    m->col(0) = 512250 - y;
+                    m->col(1) = 1043100 + x;
+                }
+            p.run(40, 0.035);
+            choose(p, bed_between::channel);
+            const project::dem_made made = p.make_dem(cell);
+            const dem_raster terrain = terrain_cells(p.dmt_points, made.dem.grid);
+            std::size_t above = 0;
+            for (std::size_t k = 0; k < made.dem.cells.size(); ++k)
+                above += made.dem.cells[k] > terrain.cells[k];
+            EXPECT_EQ(above, 0u);
+            std::size_t lines = 0;
+            for (const hydraulic_line& l : made.report)
+                if (l.name != "XS 1" && l.name != "XS 9") {
+                    ++lines;
+                    EXPECT_GE(l.dem_ratio, dem_ratio_low) << l.name;
+                    EXPECT_LE(l.dem_ratio, dem_ratio_high) << l.name;
+                }
+            EXPECT_EQ(lines, 7u + 8u * 20u);
+        }
+}
 
 namespace
 {

@@ -265,12 +265,15 @@ void match_dem_to_q(dem_raster& dem, const std::vector<bed_cell>& cells, const c
     const double s0 = bed.sections.s(0) + 1.5 * cell, s1 = bed.sections.s(bed.sections.s.n_elem - 1) - 1.5 * cell;
     const double power = in.formula == discharge_formula::manning ? 0.6 : 2.0 / 3.0;
     const int half_window = std::max(1, static_cast<int>(std::lround(cell / bed.edges.spacing)));
+    const arma::uword stride = static_cast<arma::uword>(half_window);
     arma::vec correction(stations);
-    for (int pass = 0; pass < 3; ++pass) {
+    constexpr int passes = 2;
+    for (int pass = 0; pass < passes; ++pass) {
         burn_summary scratch;
         lower_to_bed(dem, cells, bed, scratch);
         correction.fill(NAN);
-        for (arma::uword j = 0; j < stations; ++j) {
+        // Read once a cell: the window smooths over two.
+        for (arma::uword j = 0; j < stations; j += stride) {
             const double s = bed.station_s(j);
             if (s < s0 || s > s1)
                 continue;
@@ -286,16 +289,16 @@ void match_dem_to_q(dem_raster& dem, const std::vector<bed_cell>& cells, const c
             return;
         arma::vec smooth(stations);
         for (arma::uword j = 0; j < stations; ++j) {
-            // The nearest measured station's window.
-            const arma::uword at = measured(arma::index_min(arma::abs(arma::conv_to<arma::vec>::from(measured) - double(j))));
+            // Beyond the measured stations, the window of the last one measured.
+            const long at = long(std::clamp(j, measured(0), measured(measured.n_elem - 1)));
             double sum = 0;
             int count = 0;
-            for (int d = -half_window; d <= half_window; ++d)
-                if (const long i = long(at) + d; i >= 0 && i < long(stations) && std::isfinite(correction(i))) {
+            for (long i = std::max(0L, at - half_window); i <= std::min(long(stations) - 1, at + half_window); ++i)
+                if (std::isfinite(correction(i))) {
                     sum += correction(i);
                     ++count;
                 }
-            smooth(j) = sum / count;
+            smooth(j) = count > 0 ? sum / count : 1.0;
         }
         bed.deepen = arma::clamp(bed.deepen % smooth, 0.75, 1.5);
     }

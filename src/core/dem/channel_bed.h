@@ -41,7 +41,8 @@ struct channel_bed
 
 // Lowers each cell of the channel to the bed (never raising one: a cell ends at or below the
 // terrain and the water level there); a cell holds the water level less the bed's mean depth
-// over the cell, sampled about every 0.25 m. Refuses (input_refused) an outline that cannot
+// over the cell, sampled about every 0.25 m, times the factor along the river that makes the
+// DEM itself, read between its cells' centres, carry Q there. Refuses (input_refused) an outline that cannot
 // be found (see wetted_outline) and sections that do not lie in order along the centre line.
 channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in);
 

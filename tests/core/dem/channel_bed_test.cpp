@@ -8,6 +8,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "core/dem/channel_bed.h"
@@ -129,6 +130,7 @@ TEST_P(ChannelOnTheExample, BurnsTheScannedWaterCutsNoDryGroundAndCarriesQ)
                              std::to_string(sections.dry_of_burned) + "), DEM Q " + std::to_string(channel.lowest_ratio) +
                              " to " + std::to_string(channel.highest_ratio) + " (sections " +
                              std::to_string(sections.lowest_ratio) + " to " + std::to_string(sections.highest_ratio) + ")";
+    std::printf("%s\n", both.c_str()); // the README's table
     EXPECT_GE(channel.water_burned, 0.97) << both;
     EXPECT_LE(channel.dry_of_burned, 0.01) << both;
     EXPECT_GE(channel.lowest_ratio, 0.95) << both;

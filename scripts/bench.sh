@@ -37,7 +37,9 @@ with open(sys.argv[1], "w") as f:
         f.write("%.2f %.2f %.2f\n%.2f %.2f %.2f\n" % (x, y + 10, level, x + 2, y - 10, level))
 ' "$data/fifty_xs.txt"
 batch="$root/build/quendal-batch"
-dem="dem --xs $data/fifty_xs.txt --q 40 --n 0.035 --cell 1"
+# The sections' fill: the benchmark terrain shows no channel of water along the cross-sections
+# (its water leaks out of the valley, which the bed along the channel refuses).
+dem="dem --xs $data/fifty_xs.txt --q 40 --n 0.035 --cell 1 --bed-between sections"
 /usr/bin/python3 "$root/bench/alternate.py" "$rounds" "$data/whole.json" \
     "dem 1 m, LAS (quendal-batch)" "$batch $dem --dmt ${terrain%.xyz}.las --out $data/ours.tif" \
     "dem 1 m, LAS (numpy script, 1 core + GDAL)" "/usr/bin/python3 $root/bench/dem_numpy.py ${terrain%.xyz}.las 1 $data/numpy.tif" \

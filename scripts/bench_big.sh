@@ -30,7 +30,8 @@ with open(sys.argv[1], "w") as f:
         f.write("%.2f %.2f %.2f\n%.2f %.2f %.2f\n" % (x, y + 10, level, x + 2, y - 10, level))
 ' "$data/fifty_xs.txt"
 echo "the machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
-dem="$batch dem --dmt $las --xs $data/fifty_xs.txt --q 40 --n 0.035 --cell 1 --out $data/big_dem.tif"
+# The sections' fill: the benchmark terrain shows no channel of water along the cross-sections.
+dem="$batch dem --dmt $las --xs $data/fifty_xs.txt --q 40 --n 0.035 --cell 1 --bed-between sections --out $data/big_dem.tif"
 echo "dem's steps in a first run:"
 $dem 2>&1 >/dev/null | grep -E '^(load|cells|gaps|bed|GeoTIFF) ' | tr '\n' ',' | sed 's/,$/\n/; s/,/, /g'
 # The floor's grid: the same cells, uncompressed, for gdal_translate to compress as we do.

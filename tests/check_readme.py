@@ -77,10 +77,18 @@ ENTRIES = {
     # The figures the README quotes, as the script prints them.
     "bash scripts/dem_figures.sh": dict(
         name="dem_figures", prints=[
-            "cells of 0.5 m: cross-sections 2-8 carry 1.02 to 1.03 Q", "fill lines 1.00 to 1.06 Q", "27 of 160 warned",
-            "cells of 1 m: cross-sections 2-8 carry 1.01 to 1.02 Q", "fill lines 0.99 to 1.05 Q", "10 of 160 warned",
-            "cells of 2 m: cross-sections 2-8 carry 0.97 to 0.99 Q", "fill lines 0.94 to 1.02 Q", "4 of 160 warned",
-            "dry cut 140 m3 of a channel holding 9677 m3"]),
+            "channel, cells of 0.5 m: cross-sections 2-8 carry 0.99 to 1.01 Q", "fill lines 1.00 to 1.01 Q (",
+            "channel, cells of 1 m: cross-sections 2-8 carry 1.02 to 1.03 Q", "fill lines 0.99 to 1.00 Q (",
+            "channel, cells of 2 m: cross-sections 2-8 carry 0.98 to 1.00 Q", "fill lines 0.98 to 1.02 Q (",
+            "0 of 160 warned; dry cut 106 m3 of a channel holding 9566 m3",
+            "1 of 160 warned; dry cut 102 m3 of a channel holding 9743 m3",
+            "1 of 160 warned; dry cut 92 m3 of a channel holding 9651 m3",
+            "sections, cells of 0.5 m: cross-sections 2-8 carry 1.02 to 1.03 Q", "fill lines 1.00 to 1.06 Q",
+            "27 of 160 warned; dry cut 156 m3",
+            "sections, cells of 1 m: cross-sections 2-8 carry 1.01 to 1.02 Q", "fill lines 0.99 to 1.05 Q",
+            "10 of 160 warned; dry cut 140 m3 of a channel holding 9677 m3",
+            "sections, cells of 2 m: cross-sections 2-8 carry 0.97 to 0.99 Q", "fill lines 0.94 to 1.02 Q",
+            "4 of 160 warned; dry cut 170 m3"]),
     "bash scripts/bench.sh": dict(
         name="bench", env=dict(QUENDAL_BENCH_POINTS="200000", BENCHMARK_MIN_TIME="0.01"),
         prints=["times faster", "Peak memory of a session"]),

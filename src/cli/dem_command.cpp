@@ -39,8 +39,8 @@ public:
             ->check(CLI::IsMember({"GTiff", "COG"}));
         app_->add_option("--points-out", points_out_, "Also write the merged points x y z here");
         app_->add_option("--banks", banks_file_,
-                         "With --bed-between channel: the channel's banks as two lines or one polygon in a GIS file, "
-                         "instead of the water the terrain shows");
+                         "The channel's banks as two lines or one polygon in a GIS file, instead of the water the "
+                         "terrain shows (the bed along the channel, not --bed-between sections)");
     }
 
     void check_usage() const override

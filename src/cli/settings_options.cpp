@@ -96,8 +96,9 @@ void settings_options::add_dem_options(CLI::App* app, bool cell)
                [&dry_cut](project_settings& s) { s.dem.max_dry_cut = dry_cut.value(); });
     std::string& between = text();
     when_typed(app->add_option("--bed-between", between,
-                               "sections (default: the site the RUN built) or channel (the bed follows the channel the "
-                               "terrain shows, or --banks, in channel coordinates, each profile carrying Q)")
+                               "channel (default: the bed follows the channel the terrain shows, or --banks, in "
+                               "channel coordinates, each profile carrying Q) or sections (the site the RUN built; a "
+                               "project saved before this choice keeps it)")
                    ->check(CLI::IsMember({"channel", "sections"})),
                [&between](project_settings& s) {
                    s.dem.between = between == "sections" ? bed_between::sections : bed_between::channel;

@@ -60,12 +60,12 @@ with open(path("point.geojson"), "w") as f:
     json.dump({"type": "FeatureCollection", "features": [
         {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [512100, 1043100]}}]}, f)
 cases = [
-    ("the bed between sections along the channel", DEM + ["--xs", xs_text, "--bed-between", "channel"], 0, "stdout",
+    ("the bed between sections along the channel by default", DEM + ["--xs", xs_text], 0, "stdout",
      "DEM: the bed between cross-sections follows the channel"),
     ("the channel within banks drawn in a GIS", DEM + ["--xs", xs_text, "--bed-between", "channel", "--banks",
                                                        path("banks.geojson")], 0, "stdout", "the banks given"),
-    ("banks without the bed along the channel", DEM + ["--xs", xs_text, "--banks", path("banks.geojson")], 1, "stderr",
-     "give --bed-between channel too"),
+    ("banks with the sections' fill", DEM + ["--xs", xs_text, "--bed-between", "sections", "--banks",
+                                              path("banks.geojson")], 1, "stderr", "give --bed-between channel too"),
     ("banks that are a point", DEM + ["--xs", xs_text, "--bed-between", "channel", "--banks", path("point.geojson")],
      1, "stderr", "the banks are two lines or one polygon"),
     ("water that leaks out of the valley", DEM + ["--xs", xs_text, "--bed-between", "channel", "--water-tolerance", "5"],

@@ -113,7 +113,10 @@ cases = [
     (["run", "--xs", xs, "--q", "25", "--out", site], 2, "--n"),
     (RUN + ["--site-type", "4"], 2, "--site-type"),
     (RUN + ["--format", "shp"], 2, "--format"),
-    (DEM + ["--cell", "5", "--crs", "EPSG:32633", "--points-out", merged], 0, "stdout~DEM written to " + dem),
+    # The sections' fill: its merged points are the site beside the terrain (the terrain is a
+    # dry V that holds no channel of its own).
+    (DEM + ["--cell", "5", "--crs", "EPSG:32633", "--points-out", merged, "--bed-between", "sections"], 0,
+     "stdout~DEM written to " + dem),
     (["run", "--xs", lines_3d, "--q", "25", "--n", "0.03", "--out", site_lines], 0,
      "stdout~Cross-sections 2 reversed, so that bank 1 is the left bank looking downstream in each"),
     (["run", "--xs", lines_2d, "--q", "25", "--n", "0.03", "--out", site_lines], 1,
@@ -325,7 +328,7 @@ else:
     passed += 1
 
 # The DEM reads back through GDAL's own tool with the coordinate system given, and the
-# merged points hold the site beside the terrain outside the channel.
+# merged points hold the site beside the terrain outside the sections' channel.
 if os.path.exists("/usr/bin/gdalinfo"):
     import json
     info = json.loads(subprocess.run(["gdalinfo", "-json", dem], capture_output=True, text=True).stdout or "{}")

@@ -72,6 +72,7 @@ SETTINGS = [
     ("--cell", "0.5", "[dem]cell = 0.5", "2", "[dem]cell = 2"),
     ("--align", "edge", "[dem]cells = edge", "centre", "[dem]cells = centre"),
     ("--taper", "7.5", "[dem]taper = 7.5", "0", "[dem]taper = 0"),
+    ("--bed-between", "sections", "[dem]bed_between = sections", "channel", "[dem]bed_between = channel"),
 ]
 
 # A project of every setting, from options; the flag and the comparison's parameters too.
@@ -128,6 +129,23 @@ check(read(path("by_project.tif"), "rb") == read(path("by_options.tif"), "rb"),
       "dem --project and dem --corridor 5 wrote different DEMs")
 check(read(path("everything.tif"), "rb") != read(path("by_project.tif"), "rb")
       and "corridor of" not in everything.stdout, "--corridor 0 beside the project did not win")
+
+# The bed between sections: a new project's follows the channel; one saved before the choice
+# existed (no bed_between line) makes the sections' DEM it made then, unless told otherwise.
+check("[dem]bed_between = channel" in key_lines(read(corridor)), "a new project's bed is not the channel's:\n" +
+      read(corridor))
+before = path("before.quendal")
+with open(before, "w") as f:
+    f.write("".join(line for line in read(corridor).splitlines(True) if not line.startswith("bed_between")))
+FOLLOWS = "DEM: the bed between cross-sections follows the channel"
+old = quendal("dem", "--project", before, "--out", path("before.tif"))
+fill = quendal("dem", "--project", corridor, "--bed-between", "sections", "--out", path("fill.tif"))
+told = quendal("dem", "--project", before, "--bed-between", "channel", "--out", path("told.tif"))
+check(old.returncode == 0 and FOLLOWS not in old.stdout and read(path("before.tif"), "rb") == read(path("fill.tif"), "rb"),
+      "an old project's DEM is not the sections' fill: %r %r\n%s" % (old.stderr, fill.stderr, old.stdout))
+check(FOLLOWS in by_project.stdout and told.returncode == 0 and FOLLOWS in told.stdout
+      and read(path("told.tif"), "rb") == read(path("by_project.tif"), "rb"),
+      "the channel, of a new project or typed beside an old one: %r\n%s" % (told.stderr, told.stdout))
 
 # A project of two tiles: dem reads both of them, as the window does.
 rows = [line for line in open(os.path.join(examples, "valley_dmt.xyz")) if line.strip()]

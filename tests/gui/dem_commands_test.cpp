@@ -353,20 +353,58 @@ TEST_F(DemCommands, SaveDemShapesTheBedBetweenSectionsAsTheSettingsSay)
 {
     load_and_run();
     const wxString dem = files.write("dem.tif", "old\n");
+    // What each save adds to the log.
     const auto save = [&] {
+        const std::size_t before = log().size();
         wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(dem), ExpectText("Cell size", "1"),
                       ExpectText("coordinate system", ""), ExpectMessage("The DEM was saved."));
+        return log().substr(before);
     };
-    save();
-    EXPECT_EQ(log().find("the bed between cross-sections follows the channel"), std::string::npos) << log();
-    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
-                      d.bed_between_choice->SetSelection(0);
-                      type_into(d.water_tolerance_field, "0.1");
-                      click(d.ok_button);
-                  }));
+    const auto choose = [&](int bed, const char* tolerance) {
+        wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([&](sett_dlg& d) {
+                          d.bed_between_choice->SetSelection(bed);
+                          type_into(d.water_tolerance_field, tolerance);
+                          click(d.ok_button);
+                      }));
+    };
+    const std::string follows = "DEM: the bed between cross-sections follows the channel";
+    std::string said = save(); // a new window's: the channel
+    EXPECT_NE(said.find(follows), std::string::npos) << said;
+    EXPECT_NE(said.find("the water level plus 0.05 m"), std::string::npos) << said;
+    choose(1, "0.05");
+    EXPECT_EQ(frame->state.settings().dem.between, bed_between::sections);
+    said = save();
+    EXPECT_EQ(said.find(follows), std::string::npos) << said;
+    EXPECT_NE(said.find("DEM: "), std::string::npos) << said;
+    choose(0, "0.1");
     EXPECT_EQ(frame->state.settings().dem.between, bed_between::channel);
     EXPECT_EQ(frame->state.settings().dem.water_tolerance, 0.1);
-    save();
-    EXPECT_NE(log().find("DEM: the bed between cross-sections follows the channel"), std::string::npos) << log();
-    EXPECT_NE(log().find("the water level plus 0.1 m"), std::string::npos) << log();
+    said = save();
+    EXPECT_NE(said.find(follows), std::string::npos) << said;
+    EXPECT_NE(said.find("the water level plus 0.1 m"), std::string::npos) << said;
+}
+
+// A project saved before the bed between sections could follow the channel opens on the
+// sections' fill, in Settings and in the DEM it saves.
+TEST_F(DemCommands, AnOldProjectKeepsTheSectionsFill)
+{
+    load_and_run();
+    const wxString saved = files.path("reach.quendal");
+    ASSERT_TRUE(frame->save_project_to(saved));
+    std::string text = files.read("reach.quendal");
+    const std::size_t line = text.find("bed_between = channel\n");
+    ASSERT_NE(line, std::string::npos) << text;
+    text.erase(line, std::string("bed_between = channel\n").size());
+    const wxString old = files.write("old.quendal", text);
+    ASSERT_TRUE(frame->open_project(old));
+    EXPECT_EQ(frame->state.settings().dem.between, bed_between::sections);
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SETTINGS), ExpectDialog<sett_dlg>([](sett_dlg& d) {
+                      EXPECT_EQ(d.bed_between_choice->GetSelection(), 1);
+                      click(d.ok_button);
+                  }));
+    wxTEST_DIALOG(click(frame->run_button), ExpectMessage("The calculation was successfully performed"));
+    const std::size_t before = log().size();
+    wxTEST_DIALOG(choose_menu(frame, QuendalFrame::ID_MENU_SAVE_DEM), ExpectFile(files.path("old.tif")),
+                  ExpectText("Cell size", "1"), ExpectText("coordinate system", ""), ExpectMessage("The DEM was saved."));
+    EXPECT_EQ(log().substr(before).find("follows the channel"), std::string::npos) << log().substr(before);
 }

@@ -161,7 +161,9 @@ def check_loading():
     loading = context.layersToLoadOnCompletion()
     layers = {context.temporaryLayerStore().mapLayer(i).name(): context.temporaryLayerStore().mapLayer(i)
               for i in loading}
-    check(ok and {"cross_sections", "channel", "thalweg"} <= set(layers) and len(layers) == 4,
+    # the bed along the channel, the batch command's default: its centre line and fill lines too
+    lines = {"cross_sections", "thalweg", "centre_line", "fill_lines"}
+    check(ok and lines | {"channel"} <= set(layers) and len(layers) == 6,
           f"from the desktop the GeoPackage's layers are left to load: {sorted(layers)}")
     points = layers.get("bed_points") or layers.get("site")
     check(points is not None and points.renderer().type() == "graduatedSymbol",
@@ -174,7 +176,7 @@ def check_loading():
         context.layerToLoadOnCompletionDetails(layer_id).postProcessor().postProcessLayer(
             layer, context, QgsProcessingFeedback())
     order = [node.name() for node in project.layerTreeRoot().children()]
-    check(order[0] == "channel" and order[-1] == points.name() and len(order) == 4,
+    check(order[0] == "channel" and set(order[1:-1]) == lines and order[-1] == points.name() and len(order) == 6,
           f"loaded top to bottom: {', '.join(order)}")
     plugin.unload()
 

@@ -33,7 +33,7 @@ inline std::vector<settings_case> settings_cases()
         {"dem.alignment", [](project_settings& s) { s.dem.alignment = cell_alignment::edge; }},
         {"dem.taper", [](project_settings& s) { s.dem.taper = 7.5; }},
         {"dem.fill", [](project_settings& s) { s.dem.fill = gap_filler::own; }},
-        {"dem.between", [](project_settings& s) { s.dem.between = bed_between::channel; }},
+        {"dem.between", [](project_settings& s) { s.dem.between = bed_between::sections; }},
         {"dem.water_tolerance", [](project_settings& s) { s.dem.water_tolerance = 0.2; }},
         {"comparison_params",
          [](project_settings& s) { s.comparison_params = arma::rowvec{1.296355, -0.08152, 0.11097, 1.380777}; }},

@@ -162,10 +162,10 @@ class BedDemAlgorithm(_Algorithm):
         return "Bed DEM from cross-sections"
 
     def shortHelpString(self):  # noqa: N802
-        return ("Rebuilds the river bed between the cross-sections for the flow Q and burns it into the terrain: "
-                "a GeoTIFF DEM of bed and terrain, optionally the hydraulic report (CSV) and the results as a "
-                "GeoPackage (cross-sections, channel, bed points with their depths, thalweg), loaded with "
-                "their styles. Runs quendal-batch dem.")
+        return ("Rebuilds the river bed between the cross-sections for the flow Q, along the channel the terrain "
+                "shows, and burns it into the terrain: a GeoTIFF DEM of bed and terrain, optionally the hydraulic "
+                "report (CSV) and the results as a GeoPackage (cross-sections, channel, bed points with their "
+                "depths, thalweg, centre line, fill lines), loaded with their styles. Runs quendal-batch dem.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         self.addParameter(QgsProcessingParameterRasterLayer(

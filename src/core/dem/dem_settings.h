@@ -41,7 +41,7 @@ struct dem_settings
     // tenth of the water the channel holds): more is a bed wider than its channel.
     std::optional<double> max_dry_cut;
     gap_filler fill = gap_filler::gdal;
-    bed_between between = bed_between::sections;
+    bed_between between = bed_between::channel;
     // How far above the water surface the terrain still counts as the channel's water, metres.
     double water_tolerance = 0.05;
 

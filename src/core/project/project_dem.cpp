@@ -94,6 +94,22 @@ void refuse_dry_cut(const burn_summary& burned, const std::vector<hydraulic_line
                         "with the dry-cut limit (quendal-batch dem --max-dry-cut, in m3).");
 }
 
+const char* const sections_off_terrain =
+    "The channel covers no cell of the terrain: the cross-sections lie outside it. "
+    "Check that the cross-sections and the terrain are in the same coordinates.";
+
+// Whether some cell inside the sections' outline holds the terrain.
+bool outline_on_terrain(const dem_raster& dem, const arma::mat& outline)
+{
+    const auto spans = cells_inside(outline, dem.grid);
+    for (int r = 0; r < dem.grid.rows; ++r)
+        for (const auto& [first, last] : spans[static_cast<std::size_t>(r)])
+            for (int c = first; c <= last; ++c)
+                if (dem.at(r, c) != dem.no_data)
+                    return true;
+    return false;
+}
+
 // Whether the outline's ring crosses itself, as GEOS judges a polygon's validity.
 bool outline_crosses_itself(const arma::mat& outline)
 {
@@ -234,6 +250,10 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     burn_summary burned;
     std::string channel_log;
     if (settings_.dem.between == bed_between::channel) {
+        // The channel's water is looked for on the terrain: a terrain elsewhere would be told
+        // as water it does not show rather than as the coordinates that do not meet.
+        if (!outline_on_terrain(made.dem, outline))
+            throw input_refused(sections_off_terrain);
         channel_bed bed = project_channel_bed(*this, made.dem);
         burned = bed.burned;
         made.report = with_fill_lines(made.report, bed.fill_lines);
@@ -245,8 +265,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     } else
         burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
     if (burned.channel_cells == burned.outside_terrain)
-        throw input_refused("The channel covers no cell of the terrain: the cross-sections lie outside it. "
-                            "Check that the cross-sections and the terrain are in the same coordinates.");
+        throw input_refused(sections_off_terrain);
     refuse_dry_cut(burned, made.report, settings_.dem.max_dry_cut);
     const std::size_t tapered =
         settings_.dem.between == bed_between::channel

@@ -365,8 +365,11 @@ project_file read_project_file(const std::string& path)
     if (!in)
         throw QuendalError("Cannot open the project \"" + path + "\": it cannot be read.");
     project_file p;
-    // Projects saved before the river's bend term existed keep the term they were made with.
+    // Projects saved before the river's bend term existed keep the term they were made with,
+    // and those saved before the bed between sections could follow the channel keep the
+    // sections' fill: an old project makes the DEM it made before.
     p.settings.run.bend = bend_term::map;
+    p.settings.dem.between = bed_between::sections;
     std::string line, section;
     unsigned number = 0;
     bool versioned = false;

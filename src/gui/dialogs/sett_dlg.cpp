@@ -288,7 +288,8 @@ void sett_dlg::create_controls()
     row(ID_STATICTEXT21, "DEM transition (m) :", "ID_STATICTEXT21", taper_field);
     bed_between_choice = choice(ID_CHOICE6, "the channel the terrain shows", "the sections' fill", "ID_CHOICE6");
     bed_between_choice->SetToolTip("How a DEM's bed is shaped between cross-sections: along the channel the scan "
-                                   "shows as water, each profile carrying Q; or the site RUN built.");
+                                   "shows as water, each profile carrying Q (a new project's); or the site RUN "
+                                   "built (a project saved before this choice keeps it).");
     row(ID_STATICTEXT25, "Bed between sections :", "ID_STATICTEXT25", bed_between_choice);
     water_tolerance_field = field(ID_TEXTCTRL12, "", wxSize(200, -1), "ID_TEXTCTRL12");
     water_tolerance_field->SetToolTip("How far above the water surface the terrain still counts as the channel's "

@@ -65,13 +65,17 @@ void put_planar_site(project& p)
     p.run_points_between = 2;
 }
 
-// Ends cut at the first and last cross-section: these tests look at the channel itself.
+// Ends cut at the first and last cross-section, and the sections' fill burned as it is:
+// these tests look at the channel itself.
 project tiny_project()
 {
     project p;
     p.dmt_points = valley_floor();
     put_planar_site(p);
-    p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.taper = 0.0; }));
+    p.change_settings(changed(p.settings(), [](project_settings& s) {
+        s.dem.taper = 0.0;
+        s.dem.between = bed_between::sections;
+    }));
     return p;
 }
 
@@ -353,7 +357,8 @@ TEST(DemGaps, FilledByBandsOnAllCoresExactlyAsGdalFillsTheWholeGrid)
 
 // The log's line on channel cells without terrain data names what left them so: cells finer
 // than the points, the water's points not read, or gaps in the terrain; "outside the
-// terrain" only where the channel does reach beyond it.
+// terrain" only where the channel does reach beyond it. The sections' channel: the terrain
+// is a dry V with no water along it.
 TEST(DemLog, ChannelCellsWithoutDataAreBlamedOnTheirCause)
 {
     const struct
@@ -378,6 +383,7 @@ TEST(DemLog, ChannelCellsWithoutDataAreBlamedOnTheirCause)
         project p;
         p.dmt_points = terrain;
         p.set_cross_sections(arma::mat{{0, 10, 101}, {2, -10, 100.5}, {100, 10, 100.6}, {103, -10, 100.2}});
+        p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.between = bed_between::sections; }));
         if (c.las_ground_only) {
             p.change_settings(changed(p.settings(), [](project_settings& s) { s.terrain.las_classes = {2}; }));
             p.dmt_path = "valley.las";

@@ -47,6 +47,13 @@ project example_valley(double dx = 0, double dy = 0, std::optional<double> taper
     return p;
 }
 
+// `p` with the sections' fill as the bed between its cross-sections.
+project with_sections_fill(project p)
+{
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.between = bed_between::sections; }));
+    return p;
+}
+
 // The largest step between cells 1 m apart along the line out of the reach through the
 // deepest bed point of each end section, from 3 m inside to 15 m beyond (where the valley's
 // own terrain has steps of its own).
@@ -81,10 +88,11 @@ double largest_step_at_the_ends(const project& p, const dem_raster& dem)
 
 TEST(DemTrust, TheBedDoesNotDependOnWhereTheOriginIs)
 {
-    // On the map term's bed: the river term's bed puts a bank cell where GDAL's gridding of
-    // the site picks its triangles by the coordinates' rounding (0.8 mm apart at one cell).
-    const project here = example_valley(0, 0, std::nullopt, bend_term::map);
-    const project far = example_valley(-350000, -5200000, std::nullopt, bend_term::map);
+    // The sections' fill on the map term's bed: the river term's bed puts a bank cell where
+    // GDAL's gridding of the site picks its triangles by the coordinates' rounding (0.8 mm
+    // apart at one cell).
+    const project here = with_sections_fill(example_valley(0, 0, std::nullopt, bend_term::map));
+    const project far = with_sections_fill(example_valley(-350000, -5200000, std::nullopt, bend_term::map));
     const project::dem_made a = here.make_dem(1.0), b = far.make_dem(1.0);
     ASSERT_EQ(a.dem.grid.columns, b.dem.grid.columns);
     ASSERT_EQ(a.dem.grid.rows, b.dem.grid.rows);
@@ -134,11 +142,17 @@ TEST(DemTrust, TransitionsInsteadOfWallsAtTheEnds)
     EXPECT_LT(step, wall / 3);
 }
 
+// Told as the coordinates that do not meet, whichever bed: not as water the channel's
+// terrain does not show.
 TEST(DemTrust, CrossSectionsOutsideTheTerrainAreRefused)
 {
     project p = example_valley();
     p.dmt_points.col(0) += 10000; // the terrain elsewhere
-    EXPECT_NE(refusal_of([&] { p.make_dem(1.0); }).find("the cross-sections lie outside it"), std::string::npos);
+    for (const bed_between between : {bed_between::channel, bed_between::sections}) {
+        p.change_settings(changed(p.settings(), [&](project_settings& s) { s.dem.between = between; }));
+        const std::string refusal = refusal_of([&] { p.make_dem(1.0); });
+        EXPECT_NE(refusal.find("the cross-sections lie outside it"), std::string::npos) << refusal;
+    }
 }
 
 TEST(DemTrust, TheReportCarriesQAtEveryCrossSectionByTheRunsFormula)
@@ -211,7 +225,8 @@ TEST(DemTrust, TheBurnOnlyLowersAndReachesEveryCellOnTheOutline)
     for (int turns = 0; turns < 4; ++turns)
     for (const double cell : {0.5, 1.0, 2.0}) {
         SCOPED_TRACE(std::to_string(cell) + " m, turned " + std::to_string(90 * turns));
-        const project p = example_valley(0, 0, std::nullopt, bend_term::river, turns);
+        // The sections' outline and its fill: the channel's own bed is ChannelBed's.
+        const project p = with_sections_fill(example_valley(0, 0, std::nullopt, bend_term::river, turns));
         const arma::mat outline = channel_outline(p.finished_sections(), p.site_points, *p.run_site_type, p.run_points_between);
         const project::dem_made made = p.make_dem(cell);
         const dem_raster& dem = made.dem;

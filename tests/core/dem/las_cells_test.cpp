@@ -152,6 +152,10 @@ void put_plane_site(project& p)
     p.run_site_type = site_kind::resampled_straight_fill;
     p.run_points_between = 0;
     p.xs_points = {{10, 8, 96}, {10, 22, 96}, {20, 8, 96}, {20, 22, 96}, {30, 8, 96}, {30, 22, 96}};
+    // The cells read straight from the file serve the sections' fill alone.
+    project_settings fill = p.settings();
+    fill.dem.between = bed_between::sections;
+    p.change_settings(fill);
 }
 } // namespace
 

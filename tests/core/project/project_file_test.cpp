@@ -159,10 +159,45 @@ TEST(ProjectFile, EverySettingIsWrittenAndReadBack)
     save_project_file(all, path);
     EXPECT_TRUE(read_project_file(path).settings == all.settings) << folder.read("p.quendal");
     // A project without a key keeps the default, but the bend term of projects saved before
-    // the river's term existed is the map's: their results stay as they were.
+    // the river's term existed is the map's, and their bed between sections the sections'
+    // fill: their results and DEMs stay as they were.
     project_settings before_river;
     before_river.run.bend = bend_term::map;
+    before_river.dem.between = bed_between::sections;
     EXPECT_TRUE(read_project_file(folder.write("bare.quendal", "version = 1\n")).settings == before_river);
+}
+
+// A new project's DEM follows the channel; a project saved before the choice existed has no
+// bed_between and keeps the sections' fill it was made with; a written value reads as written
+// and comes back from a save.
+TEST(ProjectFile, TheBedBetweenSectionsOfOldProjectsStaysTheSections)
+{
+    EXPECT_EQ(project_settings{}.dem.between, bed_between::channel);
+    TempFolder folder;
+    const std::string dem_before = "version = 1\n[run]\nq = 40\n[dem]\ncells = centre\nwater_tolerance = 0.05\n";
+    const struct
+    {
+        const char* bed_line;
+        bed_between read;
+    } cases[] = {
+        {"", bed_between::sections},
+        {"bed_between = sections\n", bed_between::sections},
+        {"bed_between = channel\n", bed_between::channel},
+    };
+    for (const auto& c : cases) {
+        const project_file read = read_project_file(folder.write("p.quendal", dem_before + c.bed_line));
+        EXPECT_EQ(read.settings.dem.between, c.read) << c.bed_line;
+        EXPECT_TRUE(read.notes.empty()) << c.bed_line;
+        save_project_file(read, folder.path("again.quendal"));
+        EXPECT_NE(folder.read("again.quendal").find(std::string("bed_between = ") +
+                                                     (c.read == bed_between::channel ? "channel" : "sections")),
+                  std::string::npos)
+            << folder.read("again.quendal");
+        EXPECT_EQ(read_project_file(folder.path("again.quendal")).settings.dem.between, c.read) << c.bed_line;
+    }
+    EXPECT_NE(error_of(folder.write("bad.quendal", "version = 1\n[dem]\nbed_between = meander\n"))
+                  .find("line 3: bed_between must be channel or sections"),
+              std::string::npos);
 }
 
 // Every value comes back exactly, however it is spelled: blanks at its ends, line breaks

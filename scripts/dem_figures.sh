@@ -22,7 +22,7 @@ def span(rows, column):
 sections = [r for r in rows if r["line"].startswith("XS")]
 fills = [r for r in rows if r["line"].startswith("fill")]
 cut = re.search(r"the bed cuts ([\d,.]+ m3) .*holds ([\d,.]+ m3)", open(log).read())
-warned = sum(1 for line in open(warnings) if "carry" in line)
+warned = sum(1 for line in open(warnings) if "carry" in line and line.startswith("Warning: fill "))
 print(f"{way}, cells of {cell} m: cross-sections 2-8 carry {span(sections, 'dem_q_ratio')} Q in the DEM "
       f"({span(sections, 'q_run_formula_m3_s')} Q modelled); fill lines {span(fills, 'dem_q_ratio')} Q "
       f"({span(fills, 'q_run_formula_m3_s')} Q modelled), {warned} of {len(fills)} warned; "

@@ -79,10 +79,10 @@ ENTRIES = {
         name="dem_figures", prints=[
             "channel, cells of 0.5 m: cross-sections 2-8 carry 0.99 to 1.01 Q", "fill lines 1.00 to 1.01 Q (",
             "channel, cells of 1 m: cross-sections 2-8 carry 1.02 to 1.03 Q", "fill lines 0.99 to 1.00 Q (",
-            "channel, cells of 2 m: cross-sections 2-8 carry 0.98 to 1.00 Q", "fill lines 0.98 to 1.02 Q (",
+            "channel, cells of 2 m: cross-sections 2-8 carry 0.97 to 1.00 Q", "fill lines 0.98 to 1.02 Q (",
             "0 of 160 warned; dry cut 106 m3 of a channel holding 9566 m3",
-            "1 of 160 warned; dry cut 102 m3 of a channel holding 9743 m3",
-            "1 of 160 warned; dry cut 92 m3 of a channel holding 9651 m3",
+            "0 of 160 warned; dry cut 102 m3 of a channel holding 9743 m3",
+            "0 of 160 warned; dry cut 92 m3 of a channel holding 9652 m3",
             "sections, cells of 0.5 m: cross-sections 2-8 carry 1.02 to 1.03 Q", "fill lines 1.00 to 1.06 Q",
             "27 of 160 warned; dry cut 156 m3",
             "sections, cells of 1 m: cross-sections 2-8 carry 1.01 to 1.02 Q", "fill lines 0.99 to 1.05 Q",

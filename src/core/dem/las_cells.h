@@ -5,6 +5,7 @@
 // the points near the cross-sections are kept as points. The cells are those terrain_cells
 // makes of the loaded matrix, to the bit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct las_terrain_cells
     las_points file;          // what the load took; `points`: those kept
     raster_geometry grid;
     std::vector<float> means; // each cell's mean elevation, NaN where no point fell
+    // Each cell's terrain_sums marks: whether a point taken lies in it as cells_holding places
+    // points (a point on an edge shares its elevation with the cells beside it, but lies in
+    // one), and whether a water point (class 9) does.
+    std::vector<std::uint8_t> marks;
+    bool water_taken = false; // a point of class 9 was taken
     bool on_lattice = false;  // the cells' edges lie halfway between the points' lattice
     // Among the elevations taken: -9999 and the lowest Float32, as Float32 (no_data_for).
     bool holds_default_no_data = false, holds_lowest = false;

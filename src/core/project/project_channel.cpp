@@ -6,14 +6,21 @@
 #include "core/dem/terrain_cells.h"
 #include "core/dem/wetted_outline.h"
 #include "core/io/las_reader.h"
+#include "core/quendal_error.h"
 
 namespace
 {
-// The terrain read straight into these very cells marked them as it summed them; its matrix
-// then holds only the points near the cross-sections.
+// Whether the terrain was read straight into these very cells, marking them as it summed
+// them; its matrix then holds only the points near the cross-sections, so cells read without
+// their marks are refused.
 bool marked_in_cells(const project& p, const raster_geometry& grid)
 {
-    return p.dmt_cells && p.dmt_cells->grid == grid && !p.dmt_cells->marks.empty();
+    if (!p.dmt_cells || !(p.dmt_cells->grid == grid))
+        return false;
+    if (p.dmt_cells->marks.empty())
+        throw input_refused("The terrain was read straight into the DEM's cells for the bed between sections "
+                            "as the sections give it: load it again for the bed along the channel.");
+    return true;
 }
 
 cell_mask cells_marked(const std::vector<std::uint8_t>& marks, std::uint8_t mark, const raster_geometry& grid)

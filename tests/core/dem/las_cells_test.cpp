@@ -82,7 +82,7 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
         const float no_data = no_data_for(loaded.points, arma::mat());
         const dem_raster expected = terrain_cells(loaded.points, grid, no_data);
 
-        const auto read = las_into_cells(path, {}, false, c.cell, c.align, "--cell", &near);
+        const auto read = las_into_cells(path, {}, false, c.cell, c.align, "--cell", &near, true);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->file.note, loaded.note);
         EXPECT_EQ(read->file.taken, loaded.taken);
@@ -147,7 +147,7 @@ TEST(LasCells, APointOnAnEdgeLiesInOneCellAndAWaterPointMarksItsOwn)
     };
     for (const marks_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = las_into_cells(path, c.classes, c.keep_flagged, 1.0, cell_alignment::edge, "--cell", nullptr);
+        const auto read = las_into_cells(path, c.classes, c.keep_flagged, 1.0, cell_alignment::edge, "--cell", nullptr, true);
         ASSERT_TRUE(read.has_value());
         const raster_geometry& g = read->grid;
         ASSERT_EQ(g.rows, 1);
@@ -163,7 +163,7 @@ TEST(LasCells, APointOnAnEdgeLiesInOneCellAndAWaterPointMarksItsOwn)
     }
     // The point on the edge gives its elevation to both cells beside it, but lies in one:
     // the cells' means do not tell where the points lie.
-    const auto read = las_into_cells(path, {}, false, 1.0, cell_alignment::edge, "--cell", nullptr);
+    const auto read = las_into_cells(path, {}, false, 1.0, cell_alignment::edge, "--cell", nullptr, true);
     ASSERT_EQ(read->grid.left, 0);
     EXPECT_EQ(read->means[1], 101.0f);
     EXPECT_FALSE(read->marks[1] & terrain_sums::held);
@@ -181,19 +181,19 @@ TEST(LasCells, WhatTheMatrixsLoadRefusesOrNamesIsLeftToIt)
         std::string bytes = las_test_bytes(f);
         std::memcpy(bytes.data() + at, &scale, sizeof scale);
         files.write("terrain.las", bytes);
-        EXPECT_FALSE(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr).has_value()) << at;
+        EXPECT_FALSE(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr, false).has_value()) << at;
     }
     // No point of the classes chosen: refused as the load refuses it.
     write_las_test_file(path, f);
     std::string refusal;
     try {
-        las_into_cells(path, {7}, false, 1.0, cell_alignment::centre, "--cell", nullptr);
+        las_into_cells(path, {7}, false, 1.0, cell_alignment::centre, "--cell", nullptr, false);
     } catch (const QuendalError& e) {
         refusal = e.what();
     }
     EXPECT_NE(refusal.find("none of its 120000 points is of the classes chosen (7)"), std::string::npos) << refusal;
     // A cancel stops the reading.
-    EXPECT_THROW(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr,
+    EXPECT_THROW(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr, false,
                                 [](double fraction) { return fraction < 0.5; }),
                  load_cancelled);
 }

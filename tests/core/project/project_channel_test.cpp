@@ -113,6 +113,26 @@ TEST(ChannelFromCells, WithoutWaterPointsBothRefuseAlike)
     EXPECT_EQ(refusals[1], refusals[0]);
 }
 
+TEST(ChannelFromCells, CellsReadForTheSectionsFillAreRefusedForTheChannel)
+{
+    // Read unmarked, for the sections' fill: where the scan lies beyond the kept points is
+    // not known, and the channel's DEM is refused instead of being made from them.
+    const quiet_model quiet;
+    project p;
+    p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+    p.load_terrain_into_cells(valley_las, 1.0, 10);
+    ASSERT_TRUE(p.dmt_cells->marks.empty());
+    p.run(40, 0.035);
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.between = bed_between::channel; }));
+    std::string refusal;
+    try {
+        p.make_dem(1.0, "32633");
+    } catch (const input_refused& e) {
+        refusal = e.what();
+    }
+    EXPECT_NE(refusal.find("load it again for the bed along the channel"), std::string::npos) << refusal;
+}
+
 TEST(ChannelFromCells, CellsOfAnotherGridAreJudgedFromThePoints)
 {
     // A grid the cells were not summed into: their marks say nothing of it.

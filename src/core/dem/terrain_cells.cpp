@@ -47,7 +47,7 @@ terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double
     lists_.resize(threads);
     for (thread_lists& l : lists_)
         l.bands.resize(bands);
-    if (rows * columns > cell_part) // a grid has at most 250 million cells
+    if (rows * columns > cell_part) // an entry's cell index has 28 bits; a grid at most 250 million cells
         throw QuendalError("A DEM of " + std::to_string(columns) + " x " + std::to_string(rows) +
                            " cells is too large; choose larger cells.");
     const std::size_t n = rows * columns * 2;

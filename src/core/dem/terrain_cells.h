@@ -41,7 +41,7 @@ public:
 
     // Sums over `grid` (fewer than 2^28 cells) filled by `threads` threads (at least 1), in
     // batches of about `batch_points` points (which sizes the lists' blocks); with `marked`,
-    // a mark a cell beside them.
+    // a byte of marks a cell beside them.
     terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points, bool marked = false);
     ~terrain_sums();
     terrain_sums(const terrain_sums&) = delete;

@@ -103,12 +103,28 @@ void BM_dem_las_into_cells_1m(benchmark::State& state)
 {
     const std::string path = bench_terrain_las();
     for (auto _ : state) {
-        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr);
+        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr, false);
         benchmark::DoNotOptimize(cells->means.data());
     }
     state.SetItemsProcessed(state.iterations() * bench_terrain_points());
 }
 BENCHMARK(BM_dem_las_into_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+// The same with each cell marked where a point and where a water point lies, as a bed along
+// the channel needs them, against the cells alone.
+void BM_dem_las_into_marked_cells_1m(benchmark::State& state)
+{
+    const std::string path = bench_terrain_las();
+    for (auto _ : state) {
+        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr, true);
+        benchmark::DoNotOptimize(cells->marks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
+}
+BENCHMARK(BM_dem_las_into_marked_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
+
+const bool paired_marks = register_pair("BM_dem_las_into_marked_cells_1m/repeats:3/real_time",
+                                        "BM_dem_las_into_cells_1m/repeats:3/real_time");
 
 void BM_baseline_las_matrix_then_cells_1m(benchmark::State& state)
 {

@@ -100,9 +100,9 @@ public:
         step_progress steps = standard_error_steps();
         // Without merged points and bank elevations from the terrain, the DEM needs only its
         // cells: a LAS terrain goes straight into them, its points never held as a matrix. A
-        // bed along the channel needs to know which cells the scan left empty, everywhere.
+        // bed along the channel takes the cells' marks of where points and water lie.
         if (points_out_.empty() && !lines && cell > 0 && corridor <= 0 && dmt_files_.size() == 1 &&
-            work.settings().dem.between == bed_between::sections && is_uncompressed_las(dmt_files_.front())) {
+            is_uncompressed_las(dmt_files_.front())) {
             steps.begin("load");
             work.load_terrain_into_cells(dmt_files_.front(), cell, channel_margin,
                                          [&steps](double fraction) { return steps.may_go_on(fraction); });

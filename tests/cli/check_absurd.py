@@ -105,6 +105,25 @@ for name, args, status, stream, words in cases:
         print("FAIL %s: exit %d, %r, stdout warnings %r" % (name, done.returncode, done.stderr[-300:], warnings_out))
 
 
+# The DEM from the terrain read straight into cells is the DEM from its matrix, which
+# --points-out needs: byte for byte, with the bed along the channel (its water and its
+# scanned cells), along given banks, and between the sections.
+for tag, name, extra in (("channel", "along the channel", ["--bed-between", "channel"]),
+                         ("banks", "within given banks", ["--bed-between", "channel", "--banks", path("banks.geojson")]),
+                         ("sections", "between the sections", [])):
+    made = []
+    for way, more in (("cells", []), ("matrix", ["--points-out", path("merged.xyz")])):
+        out = path("%s_%s.tif" % (way, tag))
+        done = subprocess.run([batch] + DEM[:-2] + ["--xs", xs_text, "--out", out] + extra + more,
+                              capture_output=True, text=True)
+        made.append(open(out, "rb").read() if done.returncode == 0 and os.path.exists(out) else None)
+    if made[0] is not None and made[0] == made[1]:
+        passed += 1
+    else:
+        failed += 1
+        print("FAIL the DEM %s from the cells differs from the one from the matrix" % name)
+
+
 def report(turn, bend="river"):
     """The report of the example turned by `turn` degrees about its middle."""
     cx = sum(p[0] for p in points) / len(points)

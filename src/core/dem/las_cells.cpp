@@ -129,7 +129,10 @@ first_pass judged(las_stream& file, unsigned threads, const load_progress& progr
         seen.bits.assign((file.records() + 63) / 64, 0);
         over_pieces(file.pieces(), threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
             file.read(
-                k, t, [&](const double* x, const double* y, const double* z, std::size_t n) { learn(seen.facts[k], x, y, z, n); },
+                k, t,
+                [&](const double* x, const double* y, const double* z, const std::uint8_t*, std::size_t n) {
+                    learn(seen.facts[k], x, y, z, n);
+                },
                 seen.bits.data());
         });
         seen.taken = 0;
@@ -141,45 +144,65 @@ first_pass judged(las_stream& file, unsigned threads, const load_progress& progr
     return seen;
 }
 
-// The second pass: the points summed into `grid`'s cells in batches of pieces, each thread
-// summing a run of them in turn, and the points inside `keep` gathered in file order.
-std::vector<float> summed(const las_stream& file, unsigned threads, const raster_geometry& grid, const corridor* keep,
-                          arma::mat& kept_points, const load_progress& progress)
+// A block of points into thread t's sums, their cells marked when `marked`, and those
+// inside `keep` onto `kept`; whether a water point was among them.
+template <bool marked>
+bool add_block(terrain_sums& into, unsigned t, const double* x, const double* y, const double* z,
+               const std::uint8_t* classes, std::size_t n, const corridor* keep, std::vector<double>& kept)
+{
+    bool any_water = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool is_water = marked && classes[i] == 9;
+        any_water |= is_water;
+        into.add(t, x[i], y[i], z[i], is_water);
+        if (keep && keep->keeps(x[i], y[i]))
+            kept.insert(kept.end(), {x[i], y[i], z[i]});
+    }
+    return any_water;
+}
+
+// The second pass: the points summed into `made.grid`'s cells in batches of pieces, each
+// thread summing a run of them in turn, their cells marked when `marked`, and the points
+// inside `keep` gathered in file order.
+void summed(const las_stream& file, unsigned threads, const corridor* keep, bool marked, las_terrain_cells& made,
+            const load_progress& progress)
 {
     const std::size_t pieces = file.pieces();
     // About 4 million records a batch, a whole number of pieces for each thread.
     const std::size_t batch = threads * ((4'000'000 / las_stream::piece_records + threads - 1) / threads);
-    auto sums = std::make_unique<terrain_sums>(grid, threads, static_cast<double>(batch * las_stream::piece_records));
+    auto sums =
+        std::make_unique<terrain_sums>(made.grid, threads, static_cast<double>(batch * las_stream::piece_records), marked);
     std::vector<std::vector<double>> kept; // a list a thread a batch, in file order one after the other
+    std::vector<char> water(threads, 0);   // whether each thread took a water point
     for (std::size_t first = 0; first < pieces; first += batch) {
         const std::size_t size = std::min(batch, pieces - first);
         const std::size_t lists = kept.size();
         kept.resize(lists + threads);
         sums->add_batch([&](unsigned t, terrain_sums& into) {
             std::vector<double>& mine = kept[lists + t];
+            bool any_water = false;
             for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k)
-                file.read(k, t, [&](const double* x, const double* y, const double* z, std::size_t n) {
-                    for (std::size_t i = 0; i < n; ++i) {
-                        into.add(t, x[i], y[i], z[i]);
-                        if (keep && keep->keeps(x[i], y[i]))
-                            mine.insert(mine.end(), {x[i], y[i], z[i]});
-                    }
+                file.read(k, t, [&](const double* x, const double* y, const double* z, const std::uint8_t* classes,
+                                    std::size_t n) {
+                    any_water |= marked ? add_block<true>(into, t, x, y, z, classes, n, keep, mine)
+                                        : add_block<false>(into, t, x, y, z, classes, n, keep, mine);
                 });
+            water[t] |= any_water;
         });
         if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
             throw load_cancelled();
     }
-    std::vector<float> means;
-    sums->means(means, NAN);
+    sums->means(made.means, NAN);
+    made.marks = sums->take_marks();
+    made.water_taken = std::find(water.begin(), water.end(), 1) != water.end();
     sums.reset(); // its memory is free before the kept points are gathered
-    kept_points = gathered(kept);
-    return means;
+    made.file.points = gathered(kept);
 }
 } // namespace
 
 std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
                                                 bool keep_flagged, double cell, cell_alignment align,
-                                                const std::string& field, const corridor* keep,
+                                                const std::string& field, const corridor* keep, bool marked,
                                                 const load_progress& progress)
 {
     const unchanged_while_read same(path);
@@ -207,7 +230,7 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     seen.bits = {};
     made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(seen.taken), lattice,
                                 cell, field);
-    made.means = summed(file, threads, made.grid, keep, made.file.points, progress);
+    summed(file, threads, keep, marked, made, progress);
     same.check();
     if (progress && !progress(1.0))
         throw load_cancelled();

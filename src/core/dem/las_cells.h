@@ -5,6 +5,7 @@
 // the points near the cross-sections are kept as points. The cells are those terrain_cells
 // makes of the loaded matrix, to the bit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct las_terrain_cells
     las_points file;          // what the load took; `points`: those kept
     raster_geometry grid;
     std::vector<float> means; // each cell's mean elevation, NaN where no point fell
+    // When asked, each cell's terrain_sums marks: whether a point taken lies in it as
+    // cells_holding places points (a point on an edge shares its elevation with the cells
+    // beside it, but lies in one), and whether a water point (class 9) does. Empty otherwise.
+    std::vector<std::uint8_t> marks;
+    bool water_taken = false; // with the marks: a point of class 9 was taken
     bool on_lattice = false;  // the cells' edges lie halfway between the points' lattice
     // Among the elevations taken: -9999 and the lowest Float32, as Float32 (no_data_for).
     bool holds_default_no_data = false, holds_lowest = false;
@@ -26,10 +32,11 @@ struct las_terrain_cells
 // The points of uncompressed LAS file `path` that load_las_points takes (classes, flags),
 // in cells of `cell` metres placed as grid_over places them (refusing as it refuses, naming
 // `field`), as read_terrain_file refuses them; the points inside `keep` (none: none) are
-// kept in file order. None when a coordinate is infinite or an elevation too large for a
-// Float32: the matrix's load and the DEM refuse those, naming the point. `progress` runs
-// from 0 to 1; when it cancels, load_cancelled is thrown.
+// kept in file order; with `marked`, the cells are marked as they are summed. None when a
+// coordinate is infinite or an elevation too large for a Float32: the matrix's load and the
+// DEM refuse those, naming the point. `progress` runs from 0 to 1; when it cancels,
+// load_cancelled is thrown.
 std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
                                                 bool keep_flagged, double cell, cell_alignment align,
-                                                const std::string& field, const corridor* keep,
+                                                const std::string& field, const corridor* keep, bool marked,
                                                 const load_progress& progress = {});

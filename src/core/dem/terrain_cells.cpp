@@ -28,7 +28,8 @@ void terrain_sums::free_memory::operator()(void* p) const
     std::free(p);
 }
 
-terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points) : grid_(grid)
+terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points, bool marked)
+    : grid_(grid)
 {
     const std::size_t columns = static_cast<std::size_t>(std::max(1, grid.columns));
     const std::size_t rows = static_cast<std::size_t>(std::max(1, grid.rows));
@@ -46,7 +47,7 @@ terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double
     lists_.resize(threads);
     for (thread_lists& l : lists_)
         l.bands.resize(bands);
-    if (rows * columns >= std::size_t{1} << 30) // a cell's index has 30 bits
+    if (rows * columns > cell_part) // an entry's cell index has 28 bits; a grid at most 250 million cells
         throw QuendalError("A DEM of " + std::to_string(columns) + " x " + std::to_string(rows) +
                            " cells is too large; choose larger cells.");
     const std::size_t n = rows * columns * 2;
@@ -55,6 +56,8 @@ terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double
     if (!sums_)
         throw std::bad_alloc();
     ask_for_huge_pages(sums_.get(), n * sizeof(double));
+    if (marked)
+        marks_.assign(rows * columns, 0);
 }
 
 terrain_sums::~terrain_sums() = default;
@@ -70,10 +73,11 @@ terrain_sums::entry* terrain_sums::new_block(thread_lists& lists)
     return lists.owned.back().get();
 }
 
-void terrain_sums::sum_band(std::size_t band)
+template <bool marked> void terrain_sums::sum_band(std::size_t band)
 {
     static constexpr double weights[4] = {1, 0.5, 0.25, 0};
     double* sums = sums_.get();
+    std::uint8_t* marks = marks_.data();
     for (thread_lists& lists : lists_) { // in the order of the shares
         band_list& list = lists.bands[band];
         for (std::size_t b = 0; b < list.blocks.size(); ++b) {
@@ -82,9 +86,12 @@ void terrain_sums::sum_band(std::size_t band)
             for (std::size_t k = 0; k < n; ++k) {
                 const std::uint32_t code = block[k].cell;
                 const double w = weights[code >> 30];
-                double* cell = sums + 2 * std::size_t{code & 0x3FFFFFFFu};
+                const std::size_t index = code & cell_part;
+                double* cell = sums + 2 * index;
                 cell[0] += w * block[k].z;
                 cell[1] += w;
+                if constexpr (marked)
+                    marks[index] |= static_cast<std::uint8_t>((code >> cell_bits) & 3);
             }
         }
     }
@@ -96,7 +103,7 @@ void terrain_sums::sum_batch()
     std::atomic<std::size_t> next{0};
     in_parallel(threads(), [&](std::size_t) {
         for (std::size_t band; (band = next++) < bands;)
-            sum_band(band);
+            marks_.empty() ? sum_band<false>(band) : sum_band<true>(band);
     });
     for (thread_lists& lists : lists_)
         for (band_list& list : lists.bands) {

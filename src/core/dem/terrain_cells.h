@@ -35,9 +35,14 @@ inline cell_span span_of(double f)
 class terrain_sums
 {
 public:
-    // Sums over `grid` filled by `threads` threads (at least 1), in batches of about
-    // `batch_points` points (which sizes the lists' blocks).
-    terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points);
+    // What a cell's mark tells (with `marked`): a point lies in it as cells_holding places
+    // one (a point on an edge in the cell right of or below it), a water point does.
+    static constexpr std::uint8_t held = 1, water = 2;
+
+    // Sums over `grid` (fewer than 2^28 cells) filled by `threads` threads (at least 1), in
+    // batches of about `batch_points` points (which sizes the lists' blocks); with `marked`,
+    // a byte of marks a cell beside them.
+    terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points, bool marked = false);
     ~terrain_sums();
     terrain_sums(const terrain_sums&) = delete;
     terrain_sums& operator=(const terrain_sums&) = delete;
@@ -52,8 +57,8 @@ public:
 
     // Adds a point to thread t's lists: to its cell, or, on an edge, half to each cell beside
     // it (a quarter on a corner). A point without a finite x and elevation, or outside the
-    // grid, is passed over.
-    inline void add(unsigned t, double x, double y, double z);
+    // grid, is passed over. `is_water`: it marks its cell as water too.
+    inline void add(unsigned t, double x, double y, double z, bool is_water = false);
 
     // A cell's sum of weight x elevation and its sum of weights so far.
     std::array<double, 2> sum_of(int row, int column) const;
@@ -62,10 +67,14 @@ public:
     // was left without.
     bool means(std::vector<float>& cells, float no_data) const;
 
+    // Each cell's marks (held, water), taken out: the sums keep none after. Empty unless marked.
+    std::vector<std::uint8_t> take_marks() { return std::move(marks_); }
+
 private:
-    // A point's share of a cell: its elevation, the cell's index and, in the top two bits,
-    // the share's weight (0: 1, 1: 1/2, 2: 1/4). Twelve bytes: the lists are written and read
-    // once at the speed of memory.
+    // A point's share of a cell: its elevation, the cell's index (28 bits) and above it the
+    // marks the share gives the cell, then in the top two bits the share's weight (0: 1,
+    // 1: 1/2, 2: 1/4). Twelve bytes: the lists are written and read once at the speed of
+    // memory.
     struct __attribute__((packed)) entry
     {
         double z;
@@ -84,10 +93,13 @@ private:
         std::vector<entry*> spare;                   // blocks free for the next batch
     };
 
-    void put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned weight_code, double z);
+    static constexpr unsigned cell_bits = 28;
+    static constexpr std::uint32_t cell_part = (std::uint32_t{1} << cell_bits) - 1;
+    // `code`: the weight's code, then the marks in its two lowest bits.
+    void put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned code, double z);
     entry* new_block(thread_lists& lists);
     void sum_batch();
-    void sum_band(std::size_t band);
+    template <bool marked> void sum_band(std::size_t band);
 
     raster_geometry grid_;
     unsigned band_shift_; // a band is 2^band_shift_ rows
@@ -98,18 +110,19 @@ private:
         void operator()(void* p) const;
     };
     std::unique_ptr<double[], free_memory> sums_; // sum, then weight, of each cell
+    std::vector<std::uint8_t> marks_;              // empty unless marked
 };
 
-[[gnu::always_inline]] inline void terrain_sums::put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned weight_code, double z)
+[[gnu::always_inline]] inline void terrain_sums::put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned code, double z)
 {
     band_list& list = lists_[t].bands[row >> band_shift_];
-    const std::uint32_t cell = row * static_cast<std::uint32_t>(grid_.columns) + column; // below 2^28
+    const std::uint32_t cell = row * static_cast<std::uint32_t>(grid_.columns) + column;
     if (list.next == list.end) {
         list.blocks.push_back(new_block(lists_[t]));
         list.next = list.blocks.back();
         list.end = list.next + block_entries_;
     }
-    *list.next++ = {z, cell | weight_code << 30};
+    *list.next++ = {z, cell | code << cell_bits};
 }
 
 // span_of for a coordinate known to lie within a few cells of a grid of fewer than 2^31
@@ -128,7 +141,7 @@ inline cell_span span_of_near(double f)
     return {floor_of(f), false};
 }
 
-[[gnu::always_inline]] inline void terrain_sums::add(unsigned t, double x, double y, double z)
+[[gnu::always_inline]] inline void terrain_sums::add(unsigned t, double x, double y, double z, bool is_water)
 {
     if (!std::isfinite(x) || !std::isfinite(z))
         return;
@@ -139,18 +152,22 @@ inline cell_span span_of_near(double f)
         return;
     const cell_span r = span_of_near(fr);
     const cell_span c = span_of_near(fc);
+    const unsigned own_marks = held | (is_water ? water : 0);
     if (r.on_edge || c.on_edge) {
         // A point on an edge is shared by the cells on either side, so that a cell's points
-        // have their centroid at its centre whatever the lattice under it.
-        const unsigned code = unsigned(r.on_edge) + unsigned(c.on_edge);
+        // have their centroid at its centre whatever the lattice under it; it marks only
+        // the cell its coordinates floor to.
+        const unsigned weight = (unsigned(r.on_edge) + unsigned(c.on_edge)) << 2;
+        const double own_row = std::floor(fr), own_column = std::floor(fc);
         for (double rr = r.first; rr <= r.first + r.on_edge; ++rr)
             for (double cc = c.first; cc <= c.first + c.on_edge; ++cc)
                 if (rr >= 0 && rr < grid_.rows && cc >= 0 && cc < grid_.columns)
-                    put(t, static_cast<std::uint32_t>(rr), static_cast<std::uint32_t>(cc), code, z);
+                    put(t, static_cast<std::uint32_t>(rr), static_cast<std::uint32_t>(cc),
+                        weight | (rr == own_row && cc == own_column ? own_marks : 0), z);
         return;
     }
     if (r.first >= 0 && r.first < grid_.rows && c.first >= 0 && c.first < grid_.columns)
-        put(t, static_cast<std::uint32_t>(r.first), static_cast<std::uint32_t>(c.first), 0, z);
+        put(t, static_cast<std::uint32_t>(r.first), static_cast<std::uint32_t>(c.first), own_marks, z);
 }
 
 template <typename Share> void terrain_sums::add_batch(Share share)

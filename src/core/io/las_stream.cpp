@@ -76,12 +76,14 @@ void las_stream::read(std::size_t piece, unsigned thread, const take_points& tak
     const std::uint64_t first = piece * piece_records, last = std::min(first + piece_records, f.h.count);
     constexpr std::size_t block = 2048;
     thread_local std::vector<double> xs(block), ys(block), zs(block);
+    thread_local std::vector<std::uint8_t> classes(block);
     std::size_t n = 0;
     las::left_out_counts& left = f.left[thread];
     std::uint64_t i = first;
     f.reader.read({first, last}, [&](const char* record) {
         const std::uint64_t index = i++;
-        if (!f.choice.take[f.reader.point_class(record)])
+        const unsigned point_class = f.reader.point_class(record);
+        if (!f.choice.take[point_class])
             return;
         if (const unsigned why = f.choice.keep_flagged ? 0 : f.reader.left_out(record, f.choice.overlap_class)) {
             ++(why == 1 ? left.withheld : left.overlap);
@@ -95,15 +97,16 @@ void las_stream::read(std::size_t piece, unsigned thread, const take_points& tak
         xs[n] = x;
         ys[n] = y;
         zs[n] = f.to_z(las::field<std::int32_t>(record, 8));
+        classes[n] = static_cast<std::uint8_t>(point_class);
         if (chosen)
             chosen[index / 64] |= std::uint64_t{1} << (index % 64);
         if (++n == block) {
-            take(xs.data(), ys.data(), zs.data(), n);
+            take(xs.data(), ys.data(), zs.data(), classes.data(), n);
             n = 0;
         }
     });
     if (n > 0)
-        take(xs.data(), ys.data(), zs.data(), n);
+        take(xs.data(), ys.data(), zs.data(), classes.data(), n);
 }
 
 std::array<double, 3> las_stream::point_at(std::uint64_t record) const

@@ -18,8 +18,9 @@ bool is_uncompressed_las(const std::string& path);
 class las_stream
 {
 public:
-    // Blocks of a piece's chosen points, in metres, in the file's order.
-    using take_points = std::function<void(const double* x, const double* y, const double* z, std::size_t n)>;
+    // Blocks of a piece's chosen points, in metres, in the file's order, with their classes.
+    using take_points = std::function<void(const double* x, const double* y, const double* z,
+                                           const std::uint8_t* classes, std::size_t n)>;
 
     // Opens the file and reads its header, choosing as load_las_points does. Throws
     // QuendalError "Cannot load ..." for a file it cannot read, and for a LAZ file.

@@ -11,6 +11,7 @@ struct raster_geometry
 {
     double left = 0, top = 0, cell_width = 1, cell_height = 1;
     int columns = 0, rows = 0;
+    bool operator==(const raster_geometry&) const = default;
 };
 
 // A terrain as its file gives it: the points, and what a DEM made from it keeps.

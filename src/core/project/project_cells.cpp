@@ -8,9 +8,11 @@ void project::load_terrain_into_cells(const std::string& path, double cell, doub
     std::optional<corridor> near;
     if (xs_points.n_rows >= 4 && xs_points.n_cols >= 2)
         near.emplace(corridor::outline_of_sections(xs_points), keep);
+    // A bed along the channel needs to know where the points and the water lie everywhere.
+    const bool marked = settings_.dem.between == bed_between::channel;
     std::optional<las_terrain_cells> cells =
         las_into_cells(path, settings_.terrain.las_classes, settings_.terrain.keep_flagged, cell,
-                       settings_.dem.alignment, "Cell size", near ? &*near : nullptr, progress);
+                       settings_.dem.alignment, "Cell size", near ? &*near : nullptr, marked, progress);
     if (!cells) {
         load_terrain(path, progress);
         return;

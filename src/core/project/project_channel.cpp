@@ -3,11 +3,46 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/dem/terrain_cells.h"
 #include "core/dem/wetted_outline.h"
 #include "core/io/las_reader.h"
+#include "core/quendal_error.h"
+
+namespace
+{
+// Whether the terrain was read straight into these very cells, marking them as it summed
+// them; its matrix then holds only the points near the cross-sections, so cells read without
+// their marks are refused.
+bool marked_in_cells(const project& p, const raster_geometry& grid)
+{
+    if (!p.dmt_cells || !(p.dmt_cells->grid == grid))
+        return false;
+    if (p.dmt_cells->marks.empty())
+        throw input_refused("The terrain was read straight into the DEM's cells for the bed between sections "
+                            "as the sections give it: load it again for the bed along the channel.");
+    return true;
+}
+
+cell_mask cells_marked(const std::vector<std::uint8_t>& marks, std::uint8_t mark, const raster_geometry& grid)
+{
+    cell_mask m(grid);
+    for (std::size_t i = 0; i < m.cells.size(); ++i)
+        m.cells[i] = (marks[i] & mark) != 0;
+    return m;
+}
+} // namespace
+
+cell_mask scanned_cells_of(const project& p, const raster_geometry& grid)
+{
+    if (marked_in_cells(p, grid))
+        return cells_marked(p.dmt_cells->marks, terrain_sums::held, grid);
+    return cells_holding(p.dmt_points, grid);
+}
 
 cell_mask water_cells_of(const project& p, const raster_geometry& grid)
 {
+    if (marked_in_cells(p, grid))
+        return p.dmt_cells->water_taken ? cells_marked(p.dmt_cells->marks, terrain_sums::water, grid) : cell_mask();
     const std::vector<int>& classes = p.settings().terrain.las_classes;
     if (!classes.empty() && std::find(classes.begin(), classes.end(), 9) == classes.end())
         return cell_mask();
@@ -28,7 +63,7 @@ cell_mask water_cells_of(const project& p, const raster_geometry& grid)
 
 channel_bed project_channel_bed(const project& p, dem_raster& dem)
 {
-    const cell_mask scanned = cells_holding(p.dmt_points, dem.grid);
+    const cell_mask scanned = scanned_cells_of(p, dem.grid);
     const cell_mask water = water_cells_of(p, dem.grid);
     const channel_bed_inputs in{p.finished_sections(),
                                 p.xs_table,

@@ -5,6 +5,9 @@
 #include "core/dem/channel_bed.h"
 #include "core/project/project.h"
 
+// The cells holding a point of the terrain (cells_holding of all its points).
+cell_mask scanned_cells_of(const project& p, const raster_geometry& grid);
+
 // The cells of the terrain's LAS files that hold a water point (class 9), when the terrain is
 // read with that class and has such points; empty otherwise.
 cell_mask water_cells_of(const project& p, const raster_geometry& grid);

@@ -6,6 +6,8 @@
 
 #include "core/dem/dem_raster.h"
 #include "core/dem/las_cells.h"
+#include "core/dem/terrain_cells.h"
+#include "core/dem/wetted_outline.h"
 #include "core/io/las_reader.h"
 #include "core/project/project.h"
 #include "core/quendal_error.h"
@@ -80,7 +82,7 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
         const float no_data = no_data_for(loaded.points, arma::mat());
         const dem_raster expected = terrain_cells(loaded.points, grid, no_data);
 
-        const auto read = las_into_cells(path, {}, false, c.cell, c.align, "--cell", &near);
+        const auto read = las_into_cells(path, {}, false, c.cell, c.align, "--cell", &near, true);
         ASSERT_TRUE(read.has_value());
         EXPECT_EQ(read->file.note, loaded.note);
         EXPECT_EQ(read->file.taken, loaded.taken);
@@ -97,11 +99,74 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
             differ += std::memcmp(&dem.cells[k], &expected.cells[k], sizeof(float)) != 0;
         EXPECT_EQ(differ, 0u);
 
+        // The marks: where the points lie and where the water points lie, as from their matrices.
+        const cell_mask held = cells_holding(loaded.points, grid);
+        const las_points water = load_las_points(path, {9});
+        const cell_mask wet = cells_holding(water.points, grid);
+        ASSERT_EQ(read->marks.size(), held.cells.size());
+        std::size_t held_differ = 0, wet_differ = 0;
+        for (std::size_t k = 0; k < held.cells.size(); ++k) {
+            held_differ += bool(read->marks[k] & terrain_sums::held) != bool(held.cells[k]);
+            wet_differ += bool(read->marks[k] & terrain_sums::water) != bool(wet.cells[k]);
+        }
+        EXPECT_EQ(held_differ, 0u);
+        EXPECT_EQ(wet_differ, 0u);
+        EXPECT_EQ(read->water_taken, water.points.n_rows > 0);
+        EXPECT_EQ(read->water_taken, c.every_class == 0);
+
         arma::mat kept = loaded.points;
         near.keep_rows(kept);
         EXPECT_GT(kept.n_rows, 0u);
         EXPECT_TRUE(arma::approx_equal(read->file.points, kept, "absdiff", 0)) << "the corridor's points, in file order";
     }
+}
+
+TEST(LasCells, APointOnAnEdgeLiesInOneCellAndAWaterPointMarksItsOwn)
+{
+    // One row of 1 m cells from x = 0 to 5, edges on whole metres. Column 1 holds no point
+    // but shares the elevation of the point on its edge with column 2; column 3 holds a water
+    // point; column 4 a withheld water point and a point on its corner with the grid's top.
+    las_test_file f;
+    f.points = {{0.5, 0.5, 100, 2}, {2.0, 0.5, 101, 2}, {3.5, 0.5, 99, 9}, {4.5, 0.5, 98, 9 | 0x80},
+                {4.0, 1.0, 97, 2}};
+    const TempFolder files;
+    const std::string path = files.path("edges.las");
+    write_las_test_file(path, f);
+    struct marks_case
+    {
+        const char* name;
+        std::vector<int> classes;
+        bool keep_flagged;
+        std::vector<int> held, water; // by whole metre of x from 0; water empty: none taken
+    };
+    const marks_case cases[] = {
+        {"ground and water", {}, false, {1, 0, 1, 1, 1}, {0, 0, 0, 1, 0}},
+        {"the withheld water point kept", {}, true, {1, 0, 1, 1, 1}, {0, 0, 0, 1, 1}},
+        {"ground alone", {2}, false, {1, 0, 1, 0, 1}, {}},
+        {"water alone", {9}, false, {0, 0, 0, 1, 0}, {0, 0, 0, 1, 0}},
+    };
+    for (const marks_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = las_into_cells(path, c.classes, c.keep_flagged, 1.0, cell_alignment::edge, "--cell", nullptr, true);
+        ASSERT_TRUE(read.has_value());
+        const raster_geometry& g = read->grid;
+        ASSERT_EQ(g.rows, 1);
+        const cell_mask held = cells_holding(load_las_points(path, c.classes, {}, c.keep_flagged).points, g);
+        for (int column = 0; column < g.columns; ++column) {
+            const auto x = static_cast<std::size_t>(column + static_cast<int>(g.left));
+            const std::uint8_t m = read->marks[static_cast<std::size_t>(column)];
+            EXPECT_EQ(bool(m & terrain_sums::held), x < 5 && c.held[x]) << "x " << x;
+            EXPECT_EQ(bool(m & terrain_sums::held), held.at(0, column)) << "x " << x;
+            EXPECT_EQ(bool(m & terrain_sums::water), x < 5 && !c.water.empty() && c.water[x]) << "x " << x;
+        }
+        EXPECT_EQ(read->water_taken, !c.water.empty());
+    }
+    // The point on the edge gives its elevation to both cells beside it, but lies in one:
+    // the cells' means do not tell where the points lie.
+    const auto read = las_into_cells(path, {}, false, 1.0, cell_alignment::edge, "--cell", nullptr, true);
+    ASSERT_EQ(read->grid.left, 0);
+    EXPECT_EQ(read->means[1], 101.0f);
+    EXPECT_FALSE(read->marks[1] & terrain_sums::held);
 }
 
 TEST(LasCells, WhatTheMatrixsLoadRefusesOrNamesIsLeftToIt)
@@ -116,19 +181,19 @@ TEST(LasCells, WhatTheMatrixsLoadRefusesOrNamesIsLeftToIt)
         std::string bytes = las_test_bytes(f);
         std::memcpy(bytes.data() + at, &scale, sizeof scale);
         files.write("terrain.las", bytes);
-        EXPECT_FALSE(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr).has_value()) << at;
+        EXPECT_FALSE(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr, false).has_value()) << at;
     }
     // No point of the classes chosen: refused as the load refuses it.
     write_las_test_file(path, f);
     std::string refusal;
     try {
-        las_into_cells(path, {7}, false, 1.0, cell_alignment::centre, "--cell", nullptr);
+        las_into_cells(path, {7}, false, 1.0, cell_alignment::centre, "--cell", nullptr, false);
     } catch (const QuendalError& e) {
         refusal = e.what();
     }
     EXPECT_NE(refusal.find("none of its 120000 points is of the classes chosen (7)"), std::string::npos) << refusal;
     // A cancel stops the reading.
-    EXPECT_THROW(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr,
+    EXPECT_THROW(las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "--cell", nullptr, false,
                                 [](double fraction) { return fraction < 0.5; }),
                  load_cancelled);
 }

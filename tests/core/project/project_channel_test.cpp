@@ -119,6 +119,7 @@ TEST(ChannelFromCells, CellsReadForTheSectionsFillAreRefusedForTheChannel)
     // not known, and the channel's DEM is refused instead of being made from them.
     const quiet_model quiet;
     project p;
+    p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.between = bed_between::sections; }));
     p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
     p.load_terrain_into_cells(valley_las, 1.0, 10);
     ASSERT_TRUE(p.dmt_cells->marks.empty());

@@ -8,6 +8,7 @@
 #include "core/dem/dem_conveyance.h"
 #include "core/dem/wetted_outline.h"
 #include "core/model/checks.h"
+#include "core/parallel.h"
 #include "core/model/site_tarvel.h"
 #include "core/quendal_error.h"
 
@@ -202,30 +203,43 @@ std::vector<bed_cell> cells_of_bed(const dem_raster& dem, const cell_mask& outli
 {
     const raster_geometry& g = dem.grid;
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
-    std::vector<bed_cell> cells;
     const auto [r0, r1, c0, c1] = outline.bounds();
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) {
-            if (!outline.at(r, c))
-                continue;
-            const centre_line::place at = line.locate(dem.centre_x(c), dem.centre_y(r));
-            // Along the river the bed changes little within a cell: its samples differ in n alone.
-            const auto [section, t] = bed.between(at.s);
-            const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
-            const section_shape &a = bed.shapes[section], &b = bed.shapes[section + 1];
-            double depth_sum = 0;
-            for (int i = 0; i < k; ++i)
-                for (int j = 0; j < k; ++j) {
-                    const double ox = ((j + 0.5) / k - 0.5) * g.cell_width, oy = (0.5 - (i + 0.5) / k) * g.cell_height;
-                    double n = (left - (at.offset - ox * at.ty + oy * at.tx)) / width;
-                    if (!(n >= 0 && n <= 1))
-                        continue;
-                    if (!bed.bank1_left)
-                        n = 1 - n;
-                    depth_sum += (1 - t) * a.quick(n) + t * b.quick(n);
-                }
-            cells.push_back({r, c, at.s, bed.sections.level_at(at.s), depth_sum / (k * k)});
-        }
+    if (r1 < r0)
+        return {};
+    // Bands of rows on the cores, joined in order: the same cells in the same order however many.
+    const unsigned threads = threads_for(std::size_t(r1 - r0 + 1) * std::size_t(c1 - c0 + 1) > 40000);
+    std::vector<std::vector<bed_cell>> bands(threads);
+    in_parallel(threads, [&](std::size_t band) {
+        const centre_line own = line; // its look-ups mark the segments they measured
+        const int first = r0 + static_cast<int>((r1 - r0 + 1) * band / threads);
+        const int end = r0 + static_cast<int>((r1 - r0 + 1) * (band + 1) / threads);
+        std::vector<bed_cell>& cells = bands[band];
+        for (int r = first; r < end; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                if (!outline.at(r, c))
+                    continue;
+                const centre_line::place at = own.locate(dem.centre_x(c), dem.centre_y(r));
+                // Along the river the bed changes little within a cell: its samples differ in n alone.
+                const auto [section, t] = bed.between(at.s);
+                const double left = bed.edges.left_at(at.s), width = left + bed.edges.right_at(at.s);
+                const section_shape &a = bed.shapes[section], &b = bed.shapes[section + 1];
+                double depth_sum = 0;
+                for (int i = 0; i < k; ++i)
+                    for (int j = 0; j < k; ++j) {
+                        const double ox = ((j + 0.5) / k - 0.5) * g.cell_width, oy = (0.5 - (i + 0.5) / k) * g.cell_height;
+                        double n = (left - (at.offset - ox * at.ty + oy * at.tx)) / width;
+                        if (!(n >= 0 && n <= 1))
+                            continue;
+                        if (!bed.bank1_left)
+                            n = 1 - n;
+                        depth_sum += (1 - t) * a.quick(n) + t * b.quick(n);
+                    }
+                cells.push_back({r, c, at.s, bed.sections.level_at(at.s), depth_sum / (k * k)});
+            }
+    });
+    std::vector<bed_cell> cells = std::move(bands[0]);
+    for (std::size_t band = 1; band < bands.size(); ++band)
+        cells.insert(cells.end(), bands[band].begin(), bands[band].end());
     return cells;
 }
 
@@ -272,16 +286,19 @@ void match_dem_to_q(dem_raster& dem, const std::vector<bed_cell>& cells, const c
         burn_summary scratch;
         lower_to_bed(dem, cells, bed, scratch);
         correction.fill(NAN);
-        // Read once a cell: the window smooths over two.
-        for (arma::uword j = 0; j < stations; j += stride) {
-            const double s = bed.station_s(j);
-            if (s < s0 || s > s1)
-                continue;
-            const double q = dem_discharge_across(dem, bed.across_at(line, s), bed.sections.level_at(s),
-                                                  bed.slope_at(s), in.n).by(in.formula);
-            if (q > 0)
-                correction(j) = std::clamp(std::pow(in.Q / q, power), 0.8, 1.25);
-        }
+        // Read once a cell (the window smooths over two), the stations shared by the cores.
+        const unsigned threads = threads_for(stations > 2000);
+        in_parallel(threads, [&](std::size_t share) {
+            for (arma::uword j = share * stride; j < stations; j += threads * stride) {
+                const double s = bed.station_s(j);
+                if (s < s0 || s > s1)
+                    continue;
+                const double q = dem_discharge_across(dem, bed.across_at(line, s), bed.sections.level_at(s),
+                                                      bed.slope_at(s), in.n).by(in.formula);
+                if (q > 0)
+                    correction(j) = std::clamp(std::pow(in.Q / q, power), 0.8, 1.25);
+            }
+        });
         for (std::size_t i = 0; i < cells.size(); ++i)
             dem.at(cells[i].r, cells[i].c) = terrain[i];
         const arma::uvec measured = arma::find_finite(correction);

@@ -55,13 +55,13 @@ wet_section wet_part(const std::vector<double>& stations, const std::vector<doub
             continue;
         if (a > 0 && b > 0) {
             w.area += (a + b) / 2 * width;
-            w.perimeter += std::hypot(width, b - a);
+            w.perimeter += std::sqrt(width * width + (b - a) * (b - a));
             continue;
         }
         const double wet = std::max(a, b), dry = std::isfinite(std::min(a, b)) ? std::min(a, b) : -wet;
         const double reach = width * wet / (wet - dry);
         w.area += wet * reach / 2;
-        w.perimeter += std::hypot(reach, wet);
+        w.perimeter += std::sqrt(reach * reach + wet * wet);
     }
     return w;
 }

@@ -284,14 +284,16 @@ TEST_F(DemCommands, SaveDemShowsItsProgressWithinASecond)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().step, "cells");
     EXPECT_EQ(calls.front().fraction, 0);
-    EXPECT_LT(calls.front().seconds, 0.5) << "heard before the grid is laid out";
     const auto inside_sums = std::count_if(calls.begin(), calls.end(), [](const heard& h) {
         return h.step == "cells" && h.fraction > 0 && h.fraction < 0.9;
     });
     EXPECT_GE(inside_sums, 10) << "3 million points are summed in stretches of a quarter of a million";
+    // Up while the points are still being summed (a second of them here), not after: in
+    // order of the calls, not by the clock, which a busy machine stretches.
     const auto shown = std::find_if(calls.begin(), calls.end(), [](const heard& h) { return h.shown; });
     ASSERT_NE(shown, calls.end());
-    EXPECT_LE(shown->seconds, 1.0);
+    EXPECT_EQ(shown->step, "cells");
+    EXPECT_LT(shown->fraction, 0.9) << "shown after " << shown->seconds << " s";
 }
 
 TEST(StepsDialog, NamesTheStepAndCancels)

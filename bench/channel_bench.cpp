@@ -84,7 +84,7 @@ void BM_channel_bed_10km(benchmark::State& state)
         const channel_bed_inputs in{s.xs_resampled, s.xs_table, 40, 0.035, discharge_formula::root_radius,
                                     defaults::n_points_between_xs, s.n_points_in_xs, scanned, nullptr, 0.05, {}, {}};
         const channel_bed bed = burn_channel_bed(dem, in);
-        taper_beyond_channel(dem, bed.outline, s.xs_resampled, std::nullopt);
+        taper_beyond_channel(dem, bed.outline, bed.ends, std::nullopt);
         cells = bed.burned.channel_cells;
         benchmark::DoNotOptimize(dem.cells.data());
     }
@@ -135,7 +135,7 @@ void BM_dem_channel_10km(benchmark::State& state)
         const channel_bed_inputs in{s.xs_resampled, s.xs_table, 40, 0.035, discharge_formula::root_radius,
                                     defaults::n_points_between_xs, s.n_points_in_xs, scanned, nullptr, 0.05, {}, {}};
         const channel_bed bed = burn_channel_bed(dem, in);
-        taper_beyond_channel(dem, bed.outline, s.xs_resampled, std::nullopt);
+        taper_beyond_channel(dem, bed.outline, bed.ends, std::nullopt);
         benchmark::DoNotOptimize(dem.cells.data());
     }
 }

@@ -349,6 +349,30 @@ std::vector<hydraulic_line> fill_lines_of(const reach_bed& bed, const centre_lin
     return lines;
 }
 
+// The bed across the channel, as burned, at the end sections and their neighbours.
+arma::cube end_profiles(const reach_bed& bed, const centre_line& line)
+{
+    const arma::uword n = bed.sections.s.n_elem;
+    std::vector<arma::uword> at;
+    for (arma::uword k = 0; k < n; ++k)
+        if (k <= 1 || k + 2 >= n)
+            at.push_back(k);
+    const arma::uword across = static_cast<arma::uword>(bed.across);
+    arma::cube ends(across, 4, at.size());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        const double s = bed.sections.s(at[k]);
+        const arma::mat banks = bed.across_at(line, s);
+        const double width = arma::norm(banks.row(1) - banks.row(0));
+        const double factor = bed.scale_at(s) * bed.station_value(bed.deepen, s);
+        for (arma::uword j = 0; j < across; ++j) {
+            const double f = double(j) / double(across - 1);
+            const arma::rowvec2 plan = banks.row(0) + f * (banks.row(1) - banks.row(0));
+            ends.slice(k).row(j) = arma::rowvec{plan(0), plan(1), bed.sections.level_at(s) - factor * bed.shape_at(s, f), f * width};
+        }
+    }
+    return ends;
+}
+
 // The centre line the flood starts from: the given one, or a smooth curve through the
 // cross-sections' middles.
 arma::mat first_centreline(const channel_bed_inputs& in)
@@ -463,6 +487,7 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
         result.notes.push_back(std::string(text) + ", so that the DEM itself, read between its cells' centres, carries Q");
     }
     result.fill_lines = fill_lines_of(bed, line, in);
+    result.ends = end_profiles(bed, line);
     return result;
 }
 
@@ -484,14 +509,14 @@ std::vector<hydraulic_line> with_fill_lines(const std::vector<hydraulic_line>& r
     return lines;
 }
 
-std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& sections,
+std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& ends,
                                  std::optional<double> length)
 {
     std::vector<float> bed;
     for (std::size_t i = 0; i < channel.cells.size(); ++i)
         if (channel.cells[i])
             bed.push_back(dem.cells[i]);
-    const std::size_t tapered = taper_channel_ends(dem, sections, length);
+    const std::size_t tapered = taper_channel_ends(dem, ends, length);
     std::size_t k = 0;
     for (std::size_t i = 0; i < channel.cells.size(); ++i)
         if (channel.cells[i])

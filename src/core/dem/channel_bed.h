@@ -36,6 +36,9 @@ struct channel_bed
     cell_mask outline;               // the channel's cells the bed was shaped in
     arma::mat centreline;            // the centre line used (rows x, y)
     std::vector<hydraulic_line> fill_lines; // the profiles between the sections, as report lines
+    // The bed across the channel, as burned, at the end sections and their neighbours (x, y,
+    // bed z, station; bank 1 first): where the transitions beyond the ends start.
+    arma::cube ends;
     std::vector<std::string> notes;  // lines for the log
 };
 
@@ -46,9 +49,10 @@ struct channel_bed
 // be found (see wetted_outline) and sections that do not lie in order along the centre line.
 channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in);
 
-// The transitions beyond the end sections (taper_channel_ends), the channel's own cells
-// keeping the bed burned in them: the transition starts where the channel's bed ends.
-std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& sections,
+// The transitions beyond the end sections (taper_channel_ends) from the channel's bed across
+// its ends (channel_bed::ends), the channel's own cells keeping the bed burned in them: the
+// transition starts where the channel's bed ends, as it ends.
+std::size_t taper_beyond_channel(dem_raster& dem, const cell_mask& channel, const arma::cube& ends,
                                  std::optional<double> length);
 
 // The report with its fill lines replaced by the channel's: each cross-section's line

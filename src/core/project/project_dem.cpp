@@ -249,6 +249,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     const arma::mat outline = outline_of(*this);
     burn_summary burned;
     std::string channel_log;
+    arma::cube channel_ends;
     if (settings_.dem.between == bed_between::channel) {
         // The channel's water is looked for on the terrain: a terrain elsewhere would be told
         // as water it does not show rather than as the coordinates that do not meet.
@@ -262,6 +263,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
             channel_log += "DEM: " + note + "\n";
         made.channel_cells = std::move(bed.outline);
         made.centreline = std::move(bed.centreline);
+        channel_ends = std::move(bed.ends);
     } else
         burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
     if (burned.channel_cells == burned.outside_terrain)
@@ -269,7 +271,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     refuse_dry_cut(burned, made.report, settings_.dem.max_dry_cut);
     const std::size_t tapered =
         settings_.dem.between == bed_between::channel
-            ? taper_beyond_channel(made.dem, made.channel_cells, finished_sections(), settings_.dem.taper)
+            ? taper_beyond_channel(made.dem, made.channel_cells, channel_ends, settings_.dem.taper)
             : taper_channel_ends(made.dem, finished_sections(), settings_.dem.taper);
     steps.finish();
     add_dem_conveyance(made.report, made.dem, run_q, run_n, settings_.run.formula);

@@ -7,6 +7,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -188,6 +189,45 @@ TEST(ChannelBed, TheDemCarriesQAlongEveryInteriorLineAtEveryCellSize)
                 }
             EXPECT_EQ(lines, 7u + 8u * 20u);
         }
+}
+
+// Beyond the end sections the transitions start from the channel's own bed as it ends, not
+// from the modelled sections' (which span their own banks, not the channel's): the first
+// cells of a transition continue the channel's last ones.
+TEST(ChannelBed, TheTransitionsStartWhereTheChannelsBedEnds)
+{
+    for (const double cell : {1.0, 2.0}) {
+        SCOPED_TRACE(std::to_string(cell) + " m");
+        const quiet_model quiet;
+        project p;
+        p.load_terrain(QUENDAL_EXAMPLES "/valley_dmt.las");
+        p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
+        p.run(40, 0.035);
+        choose(p, bed_between::channel);
+        const project::dem_made made = p.make_dem(cell);
+        const dem_raster terrain = terrain_cells(p.dmt_points, made.dem.grid);
+        const cell_mask& channel = made.channel_cells;
+        const raster_geometry& g = made.dem.grid;
+        std::vector<double> steps;
+        for (int r = 1; r + 1 < g.rows; ++r)
+            for (int c = 1; c + 1 < g.columns; ++c) {
+                if (!channel.at(r, c))
+                    continue;
+                for (const auto& [dr, dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                    const int rr = r + dr, cc = c + dc;
+                    const bool tapered = !channel.at(rr, cc) && made.dem.at(rr, cc) < terrain.at(rr, cc) - 0.05f;
+                    // Only where the channel's bed is well under the water: not its edges.
+                    if (tapered && terrain.at(r, c) - made.dem.at(r, c) > 0.5)
+                        steps.push_back(std::fabs(double(made.dem.at(rr, cc)) - made.dem.at(r, c)));
+                }
+            }
+        ASSERT_GT(steps.size(), 5u);
+        std::sort(steps.begin(), steps.end());
+        const double median = steps[steps.size() / 2];
+        std::printf("cells of %.0f m: %zu steps from the channel into its transitions, median %.3f m, largest %.3f m\n",
+                    cell, steps.size(), median, steps.back());
+        EXPECT_LT(median, 0.1 * cell);
+    }
 }
 
 namespace

@@ -152,7 +152,7 @@ private:
             return;
         const vector_section_options& lines = options_.vector_options();
         if (!lines.centreline.empty())
-            work.dem_centreline = read_guide_line(lines.centreline, work.dmt_crs, lines.reproject);
+            work.dem_centreline = read_guide_line(lines.centreline, work.dmt_crs, lines.reproject, lines.centreline_layer);
         if (!banks_file_.empty())
             work.dem_banks = read_bank_outline(banks_file_, work.dmt_crs, lines.reproject);
     }

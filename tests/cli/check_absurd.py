@@ -59,9 +59,22 @@ with open(path("banks.geojson"), "w") as f:
 with open(path("point.geojson"), "w") as f:
     json.dump({"type": "FeatureCollection", "features": [
         {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [512100, 1043100]}}]}, f)
+# The cross-sections and their centre line in two layers of one GeoPackage.
+with open(path("centre.geojson"), "w") as f:
+    json.dump({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {}, "geometry": {
+        "type": "LineString", "coordinates": [[512000 + x, 1043000 + 100 + 35 * math.sin(2 * math.pi * x / 260)]
+                                              for x in range(20, 471, 5)]}}]}, f)
+if os.path.exists(path("two_layers.gpkg")):
+    os.remove(path("two_layers.gpkg"))
+subprocess.run(["ogr2ogr", "-f", "GPKG", path("two_layers.gpkg"), xs_gpkg], check=True)
+subprocess.run(["ogr2ogr", "-update", "-nln", "centre", "-a_srs", "EPSG:32633", path("two_layers.gpkg"),
+                path("centre.geojson")], check=True)
 cases = [
     ("the bed between sections along the channel by default", DEM + ["--xs", xs_text], 0, "stdout",
      "DEM: the bed between cross-sections follows the channel"),
+    ("the channel along a centre line in another layer of the sections' GeoPackage",
+     DEM + ["--xs", path("two_layers.gpkg"), "--layer", "cross_sections", "--centreline", path("two_layers.gpkg"),
+            "--centreline-layer", "centre"], 0, "stdout", "DEM: the bed between cross-sections follows the channel"),
     ("the channel within banks drawn in a GIS", DEM + ["--xs", xs_text, "--bed-between", "channel", "--banks",
                                                        path("banks.geojson")], 0, "stdout", "the banks given"),
     ("banks with the sections' fill", DEM + ["--xs", xs_text, "--bed-between", "sections", "--banks",

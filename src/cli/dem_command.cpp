@@ -126,9 +126,9 @@ public:
         write_log(out, made.log, made.warnings);
         write_dem(made.dem, out_file_, format_ == "COG" ? dem_format::cog : dem_format::gtiff, steps);
         out << "DEM written to " << out_file_ << "\n";
+        const bool along_channel = made.channel_cells.count() > 0;
         if (!points_out_.empty()) {
-            const arma::mat merged =
-                made.channel_cells.count() > 0 ? channel_merged_points(work, made) : work.merged_points();
+            const arma::mat merged = along_channel ? channel_merged_points(work, made) : work.merged_points();
             save_site(merged, points_out_, site_format::xyz);
             out << "Merged points written to " << points_out_ << " (" << merged.n_rows << " points)\n";
         }
@@ -137,7 +137,7 @@ public:
             write_text_file(hydraulic_report_csv(made.report), options_.report_file());
             out << "Hydraulic report written to " << options_.report_file() << "\n";
         }
-        if (made.channel_cells.count() > 0) {
+        if (along_channel) {
             const channel_followed channel{outline_ring(made.channel_cells), made.centreline};
             options_.write_results(work, out, &made.report, out_file_, &channel);
         } else

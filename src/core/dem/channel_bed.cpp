@@ -146,14 +146,7 @@ struct reach_bed
         return (1 - t) * shapes[k].at(n) + t * shapes[k + 1].at(n);
     }
     arma::vec deepen; // at the edges' stations: the burned cells' depths over the profile's
-    // At s, linear between the edges' stations.
-    double station_value(const arma::vec& values, double s) const
-    {
-        const double x = std::clamp((s - edges.s0) / edges.spacing, 0.0, double(values.n_elem - 1));
-        const arma::uword i = std::min<arma::uword>(static_cast<arma::uword>(x), values.n_elem - 1);
-        return i + 1 < values.n_elem ? values(i) + (x - double(i)) * (values(i + 1) - values(i)) : values(i);
-    }
-    double scale_at(double s) const { return station_value(scale, s); }
+    double scale_at(double s) const { return edges.value_at(scale, s); }
     double station_s(arma::uword j) const
     {
         return std::min(sections.s(sections.s.n_elem - 1), edges.s0 + double(j) * edges.spacing);
@@ -253,7 +246,7 @@ void lower_to_bed(dem_raster& dem, const std::vector<bed_cell>& cells, const rea
         ++burned.channel_cells;
         float& cell = dem.at(b.r, b.c);
         burned.outside_terrain += cell == dem.no_data;
-        const double depth = bed.scale_at(b.s) * bed.station_value(bed.deepen, b.s) * b.shape;
+        const double depth = bed.scale_at(b.s) * bed.edges.value_at(bed.deepen, b.s) * b.shape;
         lowering.lower(b.r, b.c, cell, static_cast<float>(b.level - depth), b.level);
     }
     lowering.finish();
@@ -363,7 +356,7 @@ arma::cube end_profiles(const reach_bed& bed, const centre_line& line)
         const double s = bed.sections.s(at[k]);
         const arma::mat banks = bed.across_at(line, s);
         const double width = arma::norm(banks.row(1) - banks.row(0));
-        const double factor = bed.scale_at(s) * bed.station_value(bed.deepen, s);
+        const double factor = bed.scale_at(s) * bed.edges.value_at(bed.deepen, s);
         for (arma::uword j = 0; j < across; ++j) {
             const double f = double(j) / double(across - 1);
             const arma::rowvec2 plan = banks.row(0) + f * (banks.row(1) - banks.row(0));
@@ -393,8 +386,9 @@ double mean_width_of(const reach_sections& r)
     return w / double(r.banks.n_rows);
 }
 
-// The outline's cells: the given banks' ring tidied, or the water the terrain shows.
-cell_mask outline_cells(const dem_raster& dem, const channel_bed_inputs& in, const centre_line& line,
+// The outline's cells: the given banks' ring tidied, or the water the terrain shows (with
+// the voids it took as water).
+wetted_area outline_cells(const dem_raster& dem, const channel_bed_inputs& in, const centre_line& line,
                         const reach_sections& sections, const reach_clip& clip, std::vector<std::string>& notes)
 {
     if (in.banks.n_rows >= 3) {
@@ -413,7 +407,7 @@ cell_mask outline_cells(const dem_raster& dem, const channel_bed_inputs& in, con
                                 "cross-section: check that they are in the terrain's coordinates.");
         tidy_channel(mask, clip, seeds, seeds.size());
         notes.push_back("the channel's outline is the banks given (" + std::to_string(mask.count()) + " cells)");
-        return mask;
+        return {std::move(mask), {}, cell_mask()};
     }
     const outline_inputs outline{dem, in.scanned, in.water, line, sections, clip, in.water_tolerance, 3};
     wetted_area wet = wetted_outline(outline);
@@ -422,7 +416,8 @@ cell_mask outline_cells(const dem_raster& dem, const channel_bed_inputs& in, con
                     (in.water ? ", the water points" : "") + ")");
     for (std::string& n : wet.notes)
         notes.push_back(std::move(n));
-    return std::move(wet.cells);
+    wet.notes.clear();
+    return wet;
 }
 } // namespace
 
@@ -442,7 +437,8 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
     const reach_sections first_sections = sections_on(in.xs_table, search);
     const double width = mean_width_of(first_sections);
     const reach_clip first_clip(first_sections, search, g);
-    result.outline = outline_cells(dem, in, search, first_sections, first_clip, result.notes);
+    wetted_area found = outline_cells(dem, in, search, first_sections, first_clip, result.notes);
+    result.outline = std::move(found.cells);
 
     // Then the channel's coordinates: along the given centre line, else along the middle of
     // the outline, which follows the river where the sections' middles cut across its bends.
@@ -459,7 +455,7 @@ channel_bed burn_channel_bed(dem_raster& dem, const channel_bed_inputs& in)
     // The outline's ends follow the lines square across this centre line.
     const reach_clip clip(sections, line, g);
     fit_to_ends(result.outline, {dem, in.scanned, in.water, line, sections, clip, in.water_tolerance, 3},
-                in.banks.n_rows < 3);
+                in.banks.n_rows < 3 ? &found.voids : nullptr);
     const arma::uword last = sections.s.n_elem - 1;
     const double spacing = std::min(g.cell_width, g.cell_height) / 2;
 

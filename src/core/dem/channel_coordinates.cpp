@@ -330,25 +330,15 @@ void fill_gaps(arma::vec& v)
         }
     }
 }
+} // namespace
 
-double at_station(const arma::vec& v, double s0, double spacing, double s)
+double channel_edges::value_at(const arma::vec& v, double s) const
 {
     const double x = std::clamp((s - s0) / spacing, 0.0, double(v.n_elem - 1));
     const arma::uword i = std::min<arma::uword>(static_cast<arma::uword>(x), v.n_elem - 1);
     if (i + 1 >= v.n_elem)
         return v(i);
     return v(i) + (x - double(i)) * (v(i + 1) - v(i));
-}
-} // namespace
-
-double channel_edges::left_at(double s) const
-{
-    return at_station(left, s0, spacing, s);
-}
-
-double channel_edges::right_at(double s) const
-{
-    return at_station(right, s0, spacing, s);
 }
 
 channel_edges edges_of(const cell_mask& channel, const centre_line& line, double s0, double s1, double spacing,

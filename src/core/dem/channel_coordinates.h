@@ -85,8 +85,10 @@ struct channel_edges
     double s0 = 0, spacing = 1;
     arma::vec left, right;
     // At any s, linear between the stations (the first and the last beyond them).
-    double left_at(double s) const;
-    double right_at(double s) const;
+    double left_at(double s) const { return value_at(left, s); }
+    double right_at(double s) const { return value_at(right, s); }
+    // Any values at the stations, so taken at s.
+    double value_at(const arma::vec& values, double s) const;
 };
 channel_edges edges_of(const cell_mask& channel, const centre_line& line, double s0, double s1, double spacing,
                        double reach);

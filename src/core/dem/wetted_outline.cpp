@@ -201,7 +201,9 @@ std::vector<std::size_t> upstream_edge(const cell_mask& mask, const reach_clip& 
 wetted_area wetted_outline(const outline_inputs& in)
 {
     const raster_geometry& g = in.terrain.grid;
-    const cell_mask voids = enclosed_voids(in.scanned);
+    wetted_area area;
+    area.voids = enclosed_voids(in.scanned);
+    const cell_mask& voids = area.voids;
     const double cell_area = g.cell_width * g.cell_height;
     const std::size_t limit = static_cast<std::size_t>(in.leak_multiple * in.sections.area() / cell_area) + 1;
     const auto wet = [&](int r, int c) { return is_water(in, voids, r, c); };
@@ -210,7 +212,7 @@ wetted_area wetted_outline(const outline_inputs& in)
     std::vector<std::size_t> seeds;
     const double step = std::min(g.cell_width, g.cell_height) / 2;
     const arma::uword last = in.sections.s.n_elem - 1;
-    wetted_area area{cell_mask(g), {}};
+    area.cells = cell_mask(g);
     std::deque<std::size_t> queue;
     for (double s = in.sections.s(0); s <= in.sections.s(last); s += step) {
         const arma::rowvec2 p = in.line.point_at(s);
@@ -288,14 +290,13 @@ wetted_area wetted_outline(const outline_inputs& in)
     return area;
 }
 
-void fit_to_ends(cell_mask& mask, const outline_inputs& in, bool grow)
+void fit_to_ends(cell_mask& mask, const outline_inputs& in, const cell_mask* grow)
 {
     const raster_geometry& g = mask.grid;
     const arma::uword last = in.sections.s.n_elem - 1;
     double reach = 0;
     for (arma::uword k = 0; k <= last; ++k)
         reach = std::max(reach, 3 * in.sections.width(k));
-    const cell_mask voids = grow ? enclosed_voids(in.scanned) : cell_mask();
     for (const arma::uword k : {arma::uword{0}, last}) {
         // The cells within a few widths of the end section's middle.
         const arma::rowvec2 m = in.sections.middle(k);
@@ -324,7 +325,7 @@ void fit_to_ends(cell_mask& mask, const outline_inputs& in, bool grow)
                 if (t)
                     continue;
                 t = 1;
-                if (is_water(in, voids, rr, cc)) {
+                if (is_water(in, *grow, rr, cc)) {
                     mask.cells[mask.index(rr, cc)] = 1;
                     queue.push_back({rr, cc});
                 }

@@ -42,7 +42,6 @@ public:
     // The same with the cell's place s along the centre line known.
     int at(int r, int c, double s) const;
     bool beyond(int r, int c) const { return at(r, c) != 0; }
-    const raster_geometry& grid() const { return grid_; }
 
 private:
     const reach_sections& sections_;
@@ -69,6 +68,7 @@ struct wetted_area
 {
     cell_mask cells;
     std::vector<std::string> notes;    // for the log: what was left out
+    cell_mask voids;                   // the voids the terrain encloses, judged as water
 };
 
 // The wetted cells: from the cells under the centre line, every cell connected to them (by
@@ -83,8 +83,9 @@ wetted_area wetted_outline(const outline_inputs& in);
 
 // The channel's cells near the end sections fitted to `in.clip` (a clip along another centre
 // line than the one the outline was found along): cells beyond it leave the channel and,
-// with `grow`, the water joined to the channel within it joins.
-void fit_to_ends(cell_mask& mask, const outline_inputs& in, bool grow);
+// given the enclosed voids the wetted outline found (`grow`), the water joined to the
+// channel within it joins.
+void fit_to_ends(cell_mask& mask, const outline_inputs& in, const cell_mask* grow);
 
 // The outline of the mask's largest part, along its cells' edges: a ring (rows x, y, not
 // closed); empty for an empty mask.

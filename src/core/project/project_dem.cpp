@@ -256,7 +256,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
         if (!outline_on_terrain(made.dem, outline))
             throw input_refused(sections_off_terrain);
         channel_bed bed = project_channel_bed(*this, made.dem);
-        burned = bed.burned;
+        burned = std::move(bed.burned);
         made.report = with_fill_lines(made.report, bed.fill_lines);
         channel_log = "DEM: the bed between cross-sections follows the channel\n";
         for (const std::string& note : bed.notes)

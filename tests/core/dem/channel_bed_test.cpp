@@ -27,12 +27,7 @@
 
 namespace
 {
-struct quiet_model
-{
-    std::ostream nowhere{nullptr};
-    std::ostream& previous = set_diagnostic_sink(nowhere);
-    ~quiet_model() { set_diagnostic_sink(previous); }
-};
+using quiet_model = diagnostics_capture; // the model's lines kept from the output
 
 void choose(project& p, bed_between between)
 {

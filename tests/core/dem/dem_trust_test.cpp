@@ -16,12 +16,7 @@
 
 namespace
 {
-struct quiet_model
-{
-    std::ostream nowhere{nullptr};
-    std::ostream& previous = set_diagnostic_sink(nowhere);
-    ~quiet_model() { set_diagnostic_sink(previous); }
-};
+using quiet_model = diagnostics_capture; // the model's lines kept from the output
 
 // The example valley after a RUN, its terrain and cross-sections turned by `quarter_turns`
 // right angles anticlockwise about (512250, 1043100) and moved by (dx, dy).
@@ -255,8 +250,9 @@ TEST(DemTrust, TheBurnOnlyLowersAndReachesEveryCellOnTheOutline)
                     on_last_line += std::fabs((x - ax) * by - (y - ay) * bx) / std::hypot(bx, by) < 1e-6;
                 }
         EXPECT_EQ(above_water, 0u);
-        if (cell == 1.0)
+        if (cell == 1.0) {
             EXPECT_GT(on_last_line, 0u) << "the example puts cell centres on its last section's line";
+        }
         // What the DEM carries along the interior lines, at its own cells: Q at the
         // cross-sections, and at every line what the line's modelled bed carries (the fill
         // between two sections need not carry Q itself: up to 1.06 Q on the example).
@@ -302,8 +298,9 @@ TEST(DemTrust, EachCellsPointsHaveTheirCentroidAtItsCentre)
                 for (int c = 1; c + 1 < g.columns; ++c)
                     largest = std::max(largest, std::fabs(dem.at(r, c) - (300 + 0.3 * (dem.centre_x(c) - 700000) -
                                                                           0.2 * (dem.centre_y(r) - 1200000))));
-            if (cell >= 1) // whole multiples of the lattice's spacing
+            if (cell >= 1) { // whole multiples of the lattice's spacing
                 EXPECT_LT(largest, 1e-3);
+            }
 
             // The example: the DEM against the terrain's own value at each cell's centre fits
             // far better than against the value half a lattice spacing off it.

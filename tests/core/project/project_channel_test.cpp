@@ -19,12 +19,7 @@ namespace
 {
 const char* const valley_las = QUENDAL_EXAMPLES "/valley_dmt.las";
 
-struct quiet_model
-{
-    std::ostream nowhere{nullptr};
-    std::ostream& previous = set_diagnostic_sink(nowhere);
-    ~quiet_model() { set_diagnostic_sink(previous); }
-};
+using quiet_model = diagnostics_capture; // the model's lines kept from the output
 
 // The example valley with its RUN done and the bed along the channel chosen, the terrain
 // read into a matrix or straight into 1 m cells.

@@ -15,12 +15,7 @@
 
 namespace
 {
-struct quiet_model
-{
-    std::ostream nowhere{nullptr};
-    std::ostream& previous = set_diagnostic_sink(nowhere);
-    ~quiet_model() { set_diagnostic_sink(previous); }
-};
+using quiet_model = diagnostics_capture; // the model's lines kept from the output
 
 std::string error_of(const std::string& path)
 {

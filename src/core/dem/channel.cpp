@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <utility>
 
 #include <cpl_conv.h>
 #include <gdal_alg.h>
 
 #include "core/io/gdal_support.h"
+#include "core/parallel.h"
 #include "core/quendal_error.h"
 
 namespace
@@ -241,11 +245,14 @@ struct linear_grid
     GDALGridContext* get() const { return context.get(); }
 };
 
-linear_grid linear_context(const arma::mat& points, double radius)
+// Makes `grid` the context over `points` (none when they lie on one line: there are no
+// triangles). In place: GDAL keeps pointers to the coordinates, which a move of a short
+// vector would leave behind.
+void make_linear_context(linear_grid& grid, const arma::mat& points, double radius)
 {
-    linear_grid grid;
+    grid.context.reset();
     if (points.n_rows < 3)
-        return grid;
+        return;
     grid.x = points.col(0);
     grid.y = points.col(1);
     grid.z = points.col(2);
@@ -259,7 +266,6 @@ linear_grid linear_context(const arma::mat& points, double radius)
     grid.context.reset(GDALGridContextCreate(GGA_Linear, &options, static_cast<GUInt32>(points.n_rows),
                                              grid.x.memptr(), grid.y.memptr(), grid.z.memptr(), TRUE));
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
-    return grid; // no context: the points lie on one line, there are no triangles
 }
 
 // The context's values at nx x ny points spread evenly over the rectangle, each at the
@@ -275,52 +281,75 @@ void values_over(GDALGridContext* context, double x_min, double x_max, double y_
 }
 } // namespace
 
-burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
-                      const arma::mat& water)
+namespace
 {
-    burn_summary summary;
-    // Everything below is computed relative to the grid's top-left corner.
-    raster_geometry g = dem.grid;
-    const double x0 = g.left, y0 = g.top;
-    g.left = g.top = 0;
-    const auto spans = cells_inside(relative_to(outline, x0, y0), g);
-    for (const auto& row : spans)
-        for (const auto& [first, last] : row)
-            summary.channel_cells += static_cast<std::size_t>(last - first + 1);
-    if (summary.channel_cells == 0)
-        return summary;
+// The channel's cells of one row, with the place of the row's first one among all.
+struct channel_rows
+{
+    std::vector<std::vector<std::pair<int, int>>> spans;
+    std::vector<std::size_t> start; // the row's first cell among the channel's, then their count
 
-    // The bed: in the triangles of the site's points; a cell's part beyond them (a cell
-    // astride the end section, or a bank) takes the nearest site point within a cell.
-    const auto bed = linear_context(distinct_positions(relative_to(site_points, x0, y0)),
-                                    std::max(g.cell_width, g.cell_height));
-    if (!bed)
-        return summary;
-    // The water surface: between the lines' points, beyond them the nearest.
-    const linear_grid surface = linear_context(distinct_positions(relative_to(water, x0, y0)), 1e9);
+    explicit channel_rows(std::vector<std::vector<std::pair<int, int>>> row_spans)
+        : spans(std::move(row_spans)), start(spans.size() + 1, 0)
+    {
+        for (std::size_t r = 0; r < spans.size(); ++r) {
+            start[r + 1] = start[r];
+            for (const auto& [first, last] : spans[r])
+                start[r + 1] += static_cast<std::size_t>(last - first + 1);
+        }
+    }
+    std::size_t cells() const { return start.back(); }
+};
 
-    // Each channel cell is sampled on k x k points, about 0.25 m apart: its value keeps the
-    // bed's flow area over the cell (below).
-    const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
-    std::vector<double> beds, levels;
-    cell_lowering lowering(dem, summary);
-    for (int r = 0; r < g.rows; ++r) {
+// `work(t, first, last)` on `threads` threads for runs of rows handed out in turn.
+template <typename Work> void over_row_runs(std::size_t threads, int rows, Work work)
+{
+    const int rows_a_run = 16;
+    std::atomic<int> next{0};
+    in_parallel(threads, [&](std::size_t t) {
+        for (int first; (first = next.fetch_add(rows_a_run)) < rows;)
+            work(t, first, std::min(rows, first + rows_a_run) - 1);
+    });
+}
+
+// The water levels of the channel's cells of rows `first` to `last`, at their centres, onto
+// `levels` (NaN without a surface).
+void levels_of_rows(const linear_grid& surface, const raster_geometry& g, const channel_rows& channel, int first,
+                    int last, double* levels)
+{
+    std::vector<double> row;
+    for (int r = first; r <= last; ++r) {
         const double y_top = g.top - r * g.cell_height;
-        for (const auto& [first, last] : spans[static_cast<std::size_t>(r)]) {
-            const int count = last - first + 1;
-            const double x_left = g.left + first * g.cell_width, x_right = g.left + (last + 1) * g.cell_width;
-            values_over(bed.get(), x_left, x_right, y_top - g.cell_height, y_top, count * k, k, beds);
+        for (const auto& [from, to] : channel.spans[static_cast<std::size_t>(r)]) {
+            const int count = to - from + 1;
             if (surface)
-                values_over(surface.get(), x_left, x_right, y_top - g.cell_height, y_top, count, 1, levels);
-            for (int c = first; c <= last; ++c) {
-                float& cell = dem.at(r, c);
-                summary.outside_terrain += cell == dem.no_data;
-                const double level = surface ? levels[static_cast<std::size_t>(c - first)] : NAN;
+                values_over(surface.get(), g.left + from * g.cell_width, g.left + (to + 1) * g.cell_width,
+                            y_top - g.cell_height, y_top, count, 1, row);
+            for (int c = 0; c < count; ++c)
+                *levels++ = surface ? row[static_cast<std::size_t>(c)] : NAN;
+        }
+    }
+}
+
+// The bed's values of the channel's cells of rows `first` to `last` under their `levels`,
+// each cell sampled on k x k points, onto `values` (NaN: no bed there).
+void beds_of_rows(const linear_grid& bed, const raster_geometry& g, const channel_rows& channel, int k, int first,
+                  int last, const double* levels, float* values)
+{
+    std::vector<double> beds;
+    for (int r = first; r <= last; ++r) {
+        const double y_top = g.top - r * g.cell_height;
+        for (const auto& [from, to] : channel.spans[static_cast<std::size_t>(r)]) {
+            const int count = to - from + 1;
+            values_over(bed.get(), g.left + from * g.cell_width, g.left + (to + 1) * g.cell_width,
+                        y_top - g.cell_height, y_top, count * k, k, beds);
+            for (int c = 0; c < count; ++c) {
+                const double level = *levels++;
                 double bed_sum = 0, depth_sum = 0;
                 int samples = 0;
                 for (int i = 0; i < k; ++i)
                     for (int j = 0; j < k; ++j) {
-                        const double z = beds[static_cast<std::size_t>(i) * count * k + (c - first) * k + j];
+                        const double z = beds[static_cast<std::size_t>(i) * count * k + c * k + j];
                         if (std::isnan(z))
                             continue;
                         bed_sum += z;
@@ -328,8 +357,6 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
                         if (z < level)
                             depth_sum += level - z;
                     }
-                if (samples == 0)
-                    continue;
                 // Under water, the cell holds the water level less the bed's mean depth over
                 // the whole cell (parts without bed count as dry): the cell carries the flow
                 // area the bed has there, where the bed's mean would fill a bank cell's wet
@@ -338,10 +365,71 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
                 double value = depth_sum > 0 ? level - depth_sum / (k * k) : bed_sum / samples;
                 if (std::isfinite(level))
                     value = std::min(value, level);
-                lowering.lower(r, c, cell, static_cast<float>(value), level);
+                *values++ = samples == 0 ? NAN : static_cast<float>(value);
             }
         }
     }
+}
+} // namespace
+
+burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
+                      const arma::mat& water)
+{
+    burn_summary summary;
+    // Everything below is computed relative to the grid's top-left corner.
+    raster_geometry g = dem.grid;
+    const double x0 = g.left, y0 = g.top;
+    g.left = g.top = 0;
+    const channel_rows channel(cells_inside(relative_to(outline, x0, y0), g));
+    summary.channel_cells = channel.cells();
+    if (summary.channel_cells == 0)
+        return summary;
+
+    // The bed: in the triangles of the site's points; a cell's part beyond them (a cell
+    // astride the end section, or a bank) takes the nearest site point within a cell.
+    const arma::mat site = distinct_positions(relative_to(site_points, x0, y0));
+    // The water surface: between the lines' points, beyond them the nearest.
+    const arma::mat surface_points = distinct_positions(relative_to(water, x0, y0));
+    // Each channel cell is sampled on k x k points, about 0.25 m apart: its value keeps the
+    // bed's flow area over the cell (below).
+    const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
+
+    // On the cores: the triangles take longer to make than to search, so each thread makes
+    // its own bed's (a context remembers where its last search ended) while the first makes
+    // the water surface's and finds every cell's level.
+    const std::size_t bed_threads =
+        std::clamp<std::size_t>(summary.channel_cells * static_cast<std::size_t>(k * k) / 200'000, 1,
+                                std::max(1u, std::thread::hardware_concurrency() - 1));
+    std::vector<linear_grid> beds(bed_threads + 1);
+    linear_grid surface;
+    std::vector<double> levels(summary.channel_cells);
+    in_parallel(bed_threads + 1, [&](std::size_t t) {
+        if (t > 0) {
+            make_linear_context(beds[t], site, std::max(g.cell_width, g.cell_height));
+            return;
+        }
+        make_linear_context(surface, surface_points, 1e9);
+        levels_of_rows(surface, g, channel, 0, g.rows - 1, levels.data());
+    });
+    if (!beds[1])
+        return summary;
+    std::vector<float> values(summary.channel_cells);
+    over_row_runs(bed_threads, g.rows, [&](std::size_t t, int first, int last) {
+        const std::size_t at = channel.start[static_cast<std::size_t>(first)];
+        beds_of_rows(beds[t + 1], g, channel, k, first, last, levels.data() + at, values.data() + at);
+    });
+
+    // The cells lowered in row order, so that the sums of what they hold add up as always.
+    cell_lowering lowering(dem, summary);
+    std::size_t i = 0;
+    for (int r = 0; r < g.rows; ++r)
+        for (const auto& [first, last] : channel.spans[static_cast<std::size_t>(r)])
+            for (int c = first; c <= last; ++c, ++i) {
+                float& cell = dem.at(r, c);
+                summary.outside_terrain += cell == dem.no_data;
+                if (!std::isnan(values[i]))
+                    lowering.lower(r, c, cell, values[i], levels[i]);
+            }
     lowering.finish();
     return summary;
 }

@@ -41,8 +41,10 @@ public:
 
     // Sums over `grid` (fewer than 2^28 cells) filled by `threads` threads (at least 1), in
     // batches of about `batch_points` points (which sizes the lists' blocks); with `marked`,
-    // a byte of marks a cell beside them.
-    terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points, bool marked = false);
+    // a byte of marks a cell beside them. The cells' counts go from 32 bits to 64 once the
+    // points given could take one past `narrow_limit` quarters (lowered by the tests).
+    terrain_sums(const raster_geometry& grid, unsigned threads, double batch_points, bool marked = false,
+                 std::uint64_t narrow_limit = 0xFFFFFFFFu);
     ~terrain_sums();
     terrain_sums(const terrain_sums&) = delete;
     terrain_sums& operator=(const terrain_sums&) = delete;
@@ -89,7 +91,7 @@ private:
     struct thread_lists
     {
         std::vector<band_list> bands;
-        std::vector<std::unique_ptr<entry[]>> owned; // every block this thread has made
+        std::vector<std::unique_ptr<entry[]>> owned; // every run of blocks this thread has made
         std::vector<entry*> spare;                   // blocks free for the next batch
     };
 
@@ -99,7 +101,7 @@ private:
     void put(unsigned t, std::uint32_t row, std::uint32_t column, unsigned code, double z);
     entry* new_block(thread_lists& lists);
     void sum_batch();
-    template <bool marked> void sum_band(std::size_t band);
+    template <bool marked, typename Count> void sum_band(std::size_t band, Count* quarters);
 
     raster_geometry grid_;
     unsigned band_shift_; // a band is 2^band_shift_ rows
@@ -109,7 +111,19 @@ private:
     {
         void operator()(void* p) const;
     };
-    std::unique_ptr<double[], free_memory> sums_; // sum, then weight, of each cell
+    // Each cell's sum of weight x elevation, and its sum of weights counted in quarters (a
+    // weight is 1, 1/2 or 1/4): the same sums as in double, in 12 bytes a cell, not 16. Once
+    // so many points are given that a cell's count could pass 32 bits, the counts go to 64.
+    // One block for both (a block freed beside the others would raise the size from which
+    // the allocator maps memory of its own, and keep the smaller ones it frees after).
+    std::unique_ptr<void, free_memory> memory_;
+    double* sums_ = nullptr;
+    std::uint32_t* quarters_ = nullptr;
+    std::unique_ptr<void, free_memory> wide_memory_;
+    std::uint64_t* wide_quarters_ = nullptr;
+    std::uint64_t entries_ = 0; // the shares of cells summed so far
+    std::uint64_t narrow_limit_;
+    void widen_counts_if_needed();
     std::vector<std::uint8_t> marks_;              // empty unless marked
 };
 

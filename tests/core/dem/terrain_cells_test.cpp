@@ -71,10 +71,15 @@ TEST(TerrainSums, EveryCellAddsItsPointsInTheirOrderWhateverTheThreadsAndBatches
     grid.rows = 23;
     const arma::mat points = awkward_cloud(grid, 60'000);
     const auto expected = plain_sums(points, grid);
-    // threads, points a batch: one batch, and many small ones on more threads than rows in a band
-    for (const auto& [threads, batch] : {std::tuple{1u, 60'000u}, {3u, 1'000u}, {7u, 333u}, {15u, 60'000u}}) {
-        SCOPED_TRACE(testing::Message() << threads << " threads, batches of " << batch);
-        terrain_sums sums(grid, threads, batch);
+    // threads, points a batch, the cells' counts in 32 bits up to: one batch, many small ones
+    // on more threads than rows in a band, and counts that must go to 64 bits on the way
+    const std::uint64_t narrow = 0xFFFFFFFFu;
+    for (const auto& [threads, batch, limit] : {std::tuple{1u, 60'000u, narrow}, {3u, 1'000u, narrow},
+                                                {7u, 333u, narrow}, {15u, 60'000u, narrow},
+                                                {3u, 1'000u, std::uint64_t{20'000}}}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads, batches of " << batch << ", 32-bit counts up to "
+                                        << limit);
+        terrain_sums sums(grid, threads, batch, false, limit);
         for (arma::uword first = 0; first < points.n_rows; first += batch) {
             const arma::uword size = std::min<arma::uword>(batch, points.n_rows - first);
             sums.add_batch([&](unsigned t, terrain_sums& into) {

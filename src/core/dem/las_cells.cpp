@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "core/dem/dem_raster.h"
 #include "core/dem/terrain_cells.h"
@@ -20,7 +19,7 @@ namespace
 // What the first pass learns of one piece's points taken.
 struct piece_facts
 {
-    std::uint64_t taken = 0;
+    std::uint64_t taken = 0, kept = 0;
     double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
     bool default_no_data = false, lowest = false;
     bool unusual = false; // an infinite coordinate, or an elevation no Float32 holds
@@ -81,23 +80,6 @@ std::uint64_t record_of(std::uint64_t j, const std::vector<piece_facts>& facts, 
     }
 }
 
-// The lists of x, y, z, each freed once copied, as one matrix of their points.
-arma::mat gathered(std::vector<std::vector<double>>& lists)
-{
-    std::size_t rows = 0;
-    for (const std::vector<double>& l : lists)
-        rows += l.size() / 3;
-    arma::mat points(rows, 3);
-    std::size_t row = 0;
-    for (std::vector<double>& l : lists) {
-        for (std::size_t k = 0; k + 2 < l.size(); k += 3, ++row)
-            for (arma::uword c = 0; c < 3; ++c)
-                points(row, c) = l[k + c];
-        std::vector<double>().swap(l);
-    }
-    return points;
-}
-
 // The points lattice_under judges from: those at every (n / 4096)-th place of the matrix.
 arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std::vector<piece_facts>& facts,
                           const std::vector<std::uint64_t>& bits)
@@ -111,26 +93,44 @@ arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std
     return samples;
 }
 
-// The first pass: what each piece's points taken are, and which records they are (a bit a
-// record); every class is taken when the file has neither ground nor water and none were chosen.
+// The first pass: what each piece's points taken are, which records they are (a bit a
+// record), and which of them, in the order taken, lie inside the corridor kept (a bit a
+// point, each piece's bits from its own first word); every class is taken when the file has
+// neither ground nor water and none were chosen.
 struct first_pass
 {
     std::vector<piece_facts> facts;
-    std::vector<std::uint64_t> bits;
+    std::vector<std::uint64_t> bits, kept;
     std::uint64_t taken = 0;
 };
 
-first_pass judged(las_stream& file, unsigned threads, const load_progress& progress)
+constexpr std::size_t piece_words = las_stream::piece_records / 64;
+
+void mark_kept(piece_facts& f, const corridor& keep, const double* x, const double* y, std::size_t n,
+               std::uint64_t* kept)
+{
+    for (std::size_t k = 0; k < n; ++k)
+        if (keep.keeps(x[k], y[k])) {
+            const std::uint64_t j = f.taken + k; // the point's place among its piece's
+            kept[j / 64] |= std::uint64_t{1} << (j % 64);
+            ++f.kept;
+        }
+}
+
+first_pass judged(las_stream& file, unsigned threads, const corridor* keep, const load_progress& progress)
 {
     first_pass seen;
     for (int pass = 0; pass < 2; ++pass) {
         file.forget_counts();
         seen.facts.assign(file.pieces(), {});
         seen.bits.assign((file.records() + 63) / 64, 0);
+        seen.kept.assign(keep ? file.pieces() * piece_words : 0, 0);
         over_pieces(file.pieces(), threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
             file.read(
                 k, t,
                 [&](const double* x, const double* y, const double* z, const std::uint8_t*, std::size_t n) {
+                    if (keep)
+                        mark_kept(seen.facts[k], *keep, x, y, n, seen.kept.data() + k * piece_words);
                     learn(seen.facts[k], x, y, z, n);
                 },
                 seen.bits.data());
@@ -144,59 +144,74 @@ first_pass judged(las_stream& file, unsigned threads, const load_progress& progr
     return seen;
 }
 
-// A block of points into thread t's sums, their cells marked when `marked`, and those
-// inside `keep` onto `kept`; whether a water point was among them.
+// Where a piece's points kept go: its bits of which are kept, the place among them of the
+// next one taken, and the matrix's row for the next one kept.
+struct kept_places
+{
+    const std::uint64_t* bits = nullptr; // none: none kept
+    std::uint64_t next_taken = 0;
+    arma::uword row = 0;
+};
+
+// A block of points into thread t's sums, their cells marked when `marked`, and those kept
+// into their rows of `points`; whether a water point was among them.
 template <bool marked>
 bool add_block(terrain_sums& into, unsigned t, const double* x, const double* y, const double* z,
-               const std::uint8_t* classes, std::size_t n, const corridor* keep, std::vector<double>& kept)
+               const std::uint8_t* classes, std::size_t n, kept_places& kept, arma::mat& points)
 {
     bool any_water = false;
     for (std::size_t i = 0; i < n; ++i) {
         const bool is_water = marked && classes[i] == 9;
         any_water |= is_water;
         into.add(t, x[i], y[i], z[i], is_water);
-        if (keep && keep->keeps(x[i], y[i]))
-            kept.insert(kept.end(), {x[i], y[i], z[i]});
     }
+    if (kept.bits)
+        for (std::size_t i = 0; i < n; ++i, ++kept.next_taken)
+            if (kept.bits[kept.next_taken / 64] >> (kept.next_taken % 64) & 1) {
+                points(kept.row, 0) = x[i];
+                points(kept.row, 1) = y[i];
+                points(kept.row++, 2) = z[i];
+            }
     return any_water;
 }
 
 // The second pass: the points summed into `made.grid`'s cells in batches of pieces, each
 // thread summing a run of them in turn, their cells marked when `marked`, and the points
-// inside `keep` gathered in file order.
-void summed(const las_stream& file, unsigned threads, const corridor* keep, bool marked, las_terrain_cells& made,
+// the first pass found inside the corridor written in file order into their matrix.
+void summed(const las_stream& file, unsigned threads, const first_pass& seen, bool marked, las_terrain_cells& made,
             const load_progress& progress)
 {
     const std::size_t pieces = file.pieces();
-    // About 4 million records a batch, a whole number of pieces for each thread.
-    const std::size_t batch = threads * ((4'000'000 / las_stream::piece_records + threads - 1) / threads);
-    auto sums =
-        std::make_unique<terrain_sums>(made.grid, threads, static_cast<double>(batch * las_stream::piece_records), marked);
-    std::vector<std::vector<double>> kept; // a list a thread a batch, in file order one after the other
-    std::vector<char> water(threads, 0);   // whether each thread took a water point
+    // About 2 million records a batch, a whole number of pieces for each thread: smaller
+    // batches hold less in their lists, but each batch reads and writes every band's sums.
+    const std::size_t batch = threads * ((2'000'000 / las_stream::piece_records + threads - 1) / threads);
+    terrain_sums sums(made.grid, threads, static_cast<double>(batch * las_stream::piece_records), marked);
+    // Each piece's first row among the points kept.
+    std::vector<arma::uword> first_row(pieces + 1, 0);
+    for (std::size_t k = 0; k < pieces; ++k)
+        first_row[k + 1] = first_row[k] + seen.facts[k].kept;
+    made.file.points.set_size(first_row.back(), 3);
+    std::vector<char> water(threads, 0); // whether each thread took a water point
     for (std::size_t first = 0; first < pieces; first += batch) {
         const std::size_t size = std::min(batch, pieces - first);
-        const std::size_t lists = kept.size();
-        kept.resize(lists + threads);
-        sums->add_batch([&](unsigned t, terrain_sums& into) {
-            std::vector<double>& mine = kept[lists + t];
+        sums.add_batch([&](unsigned t, terrain_sums& into) {
             bool any_water = false;
-            for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k)
+            for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k) {
+                kept_places kept{seen.kept.empty() ? nullptr : seen.kept.data() + k * piece_words, 0, first_row[k]};
                 file.read(k, t, [&](const double* x, const double* y, const double* z, const std::uint8_t* classes,
                                     std::size_t n) {
-                    any_water |= marked ? add_block<true>(into, t, x, y, z, classes, n, keep, mine)
-                                        : add_block<false>(into, t, x, y, z, classes, n, keep, mine);
+                    any_water |= marked ? add_block<true>(into, t, x, y, z, classes, n, kept, made.file.points)
+                                        : add_block<false>(into, t, x, y, z, classes, n, kept, made.file.points);
                 });
+            }
             water[t] |= any_water;
         });
         if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
             throw load_cancelled();
     }
-    sums->means(made.means, NAN);
-    made.marks = sums->take_marks();
+    sums.means(made.means, NAN);
+    made.marks = sums.take_marks();
     made.water_taken = std::find(water.begin(), water.end(), 1) != water.end();
-    sums.reset(); // its memory is free before the kept points are gathered
-    made.file.points = gathered(kept);
 }
 } // namespace
 
@@ -208,7 +223,7 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     const unchanged_while_read same(path);
     las_stream file(path, classes, keep_flagged, nullptr);
     const unsigned threads = cell_threads(static_cast<double>(file.records()));
-    first_pass seen = judged(file, threads, progress);
+    first_pass seen = judged(file, threads, keep, progress);
     las_terrain_cells made;
     made.file = file.summary(seen.taken);
     require_las_points(path, made.file);
@@ -230,7 +245,7 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     seen.bits = {};
     made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(seen.taken), lattice,
                                 cell, field);
-    summed(file, threads, keep, marked, made, progress);
+    summed(file, threads, seen, marked, made, progress);
     same.check();
     if (progress && !progress(1.0))
         throw load_cancelled();

@@ -63,8 +63,11 @@ public:
     template <typename Visit> void read(const record_run& run, Visit visit) const
     {
         const std::uint64_t first = run.first, last = run.last;
-        const std::size_t per_block = std::max<std::size_t>(1, (1u << 20) / h_.record_length);
-        std::vector<char> block(per_block * h_.record_length);
+        const std::size_t per_block = std::max<std::size_t>(1, (1u << 18) / h_.record_length);
+        // Kept by the thread: a fresh buffer for every run would be mapped, faulted in and
+        // unmapped again each time.
+        thread_local std::vector<char> block;
+        block.resize(per_block * h_.record_length);
         for (std::uint64_t i = first; i < last;) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(per_block, last - i));
             const std::size_t bytes = n * h_.record_length;

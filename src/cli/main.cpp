@@ -2,6 +2,7 @@
 // reproducible runs. Exit status 0 on success, 2 on a usage error, 1 on a refusal or failure.
 
 #include <iostream>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,12 @@
 
 int main(int argc, char** argv)
 {
+    // Memory is given back as it is freed: otherwise each thread of a big job keeps the last
+    // megabytes it freed, and its heap's top, tens of megabytes between them, for the rest of
+    // the run, and the allocator's own threshold for mapping memory rises with the first
+    // big block freed.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024);
     CLI::App app{"Quendal batch command: rebuilds a river channel bed from cross-sections.",
                  "quendal-batch"};
     app.require_subcommand(1, 1);

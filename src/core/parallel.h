@@ -8,10 +8,22 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
+// The cores this process may run on: those it is pinned to (taskset, a container's share),
+// else every core the machine has.
+inline unsigned usable_cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The threads a job is worth: one when it is small, else one a core, at most four.
 inline unsigned threads_for(bool big)
 {
-    return big ? std::clamp(std::thread::hardware_concurrency(), 1u, 4u) : 1u;
+    return big ? std::clamp(usable_cores(), 1u, 4u) : 1u;
 }
 
 // Runs `work(k)` for k = 0 .. count - 1, each on a thread of its own (k = 0 on the calling

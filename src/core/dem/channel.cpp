@@ -399,7 +399,7 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
     // the water surface's and finds every cell's level.
     const std::size_t bed_threads =
         std::clamp<std::size_t>(summary.channel_cells * static_cast<std::size_t>(k * k) / 200'000, 1,
-                                std::max(1u, std::thread::hardware_concurrency() - 1));
+                                std::max(1u, usable_cores() - 1));
     std::vector<linear_grid> beds(bed_threads + 1);
     linear_grid surface;
     std::vector<double> levels(summary.channel_cells);

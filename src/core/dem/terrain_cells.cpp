@@ -21,7 +21,7 @@ constexpr std::size_t most_bands = 1024;
 
 unsigned cell_threads(double points)
 {
-    return points >= 200'000 ? std::max(1u, std::thread::hardware_concurrency()) : 1u;
+    return points >= 200'000 ? usable_cores() : 1u;
 }
 
 void terrain_sums::free_memory::operator()(void* p) const

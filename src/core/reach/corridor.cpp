@@ -258,13 +258,6 @@ void corridor::classify_cells()
                             "order along the reach, each from its first bank to its second, or cut no corridor.");
 }
 
-std::size_t corridor::cell_of(double x, double y) const
-{
-    const auto column = std::min(columns_ - 1, static_cast<std::size_t>((x - left_) / cell_));
-    const auto row = std::min(rows_ - 1, static_cast<std::size_t>((y - bottom_) / cell_));
-    return row * columns_ + column;
-}
-
 // The even-odd test of a ray to the right, for a point of border cell `c`.
 bool corridor::inside_outline(std::size_t c, double x, double y) const
 {
@@ -287,13 +280,8 @@ double corridor::distance_to_edges(double x, double y, const std::vector<std::ui
     return nearest;
 }
 
-bool corridor::keeps(double x, double y) const
+bool corridor::keeps_on_border(std::size_t c, double x, double y) const
 {
-    if (!(x >= left_ && x <= right_ && y >= bottom_ && y <= top_))
-        return false;
-    const std::size_t c = cell_of(x, y);
-    if (cells_[c] != border)
-        return cells_[c] == inside;
     return inside_outline(c, x, y) || distance_to_edges(x, y, near_[c]) <= distance_;
 }
 

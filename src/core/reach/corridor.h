@@ -7,8 +7,10 @@
 // are measured against the few edges near them. Each cell is decided against the edges
 // passing near it, not all of them.
 
+#include <algorithm>
 #include <armadillo>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +23,15 @@ public:
     // The outline of cross-sections given as pairs of bank rows (x, y, ...), in order.
     static arma::mat outline_of_sections(const arma::mat& banks);
 
-    bool keeps(double x, double y) const;
+    bool keeps(double x, double y) const
+    {
+        if (!(x >= left_ && x <= right_ && y >= bottom_ && y <= top_))
+            return false;
+        const std::size_t c = cell_of(x, y);
+        if (cells_[c] != border)
+            return cells_[c] == inside;
+        return keeps_on_border(c, x, y);
+    }
 
     // Whether any place of the box (min x, max x, min y, max y) may be kept.
     bool touches(const std::array<double, 4>& box) const;
@@ -45,7 +55,14 @@ private:
     bool inside_outline(std::size_t cell, double x, double y) const;
     double distance_to_edges(double x, double y, const std::vector<std::uint32_t>& which) const;
     double distance_to_outline(double x, double y) const;
-    std::size_t cell_of(double x, double y) const;
+    // Inline, with keeps: a LAS file's every point asks.
+    std::size_t cell_of(double x, double y) const
+    {
+        const auto column = std::min(columns_ - 1, static_cast<std::size_t>((x - left_) / cell_));
+        const auto row = std::min(rows_ - 1, static_cast<std::size_t>((y - bottom_) / cell_));
+        return row * columns_ + column;
+    }
+    bool keeps_on_border(std::size_t cell, double x, double y) const;
 
     std::vector<edge> edges_;
     double distance_;

@@ -178,7 +178,7 @@ bool add_block(terrain_sums& into, unsigned t, const double* x, const double* y,
 // The second pass: the points summed into `made.grid`'s cells in batches of pieces, each
 // thread summing a run of them in turn, their cells marked when `marked`, and the points
 // the first pass found inside the corridor written in file order into their matrix.
-void summed(const las_stream& file, unsigned threads, const first_pass& seen, bool marked, las_terrain_cells& made,
+void summed(const las_stream& file, unsigned threads, first_pass& seen, bool marked, las_terrain_cells& made,
             const load_progress& progress)
 {
     const std::size_t pieces = file.pieces();
@@ -209,6 +209,9 @@ void summed(const las_stream& file, unsigned threads, const first_pass& seen, bo
         if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
             throw load_cancelled();
     }
+    // What the summing alone needed is given back before the means are made beside the sums.
+    sums.free_lists();
+    seen.kept = {};
     sums.means(made.means, NAN);
     made.marks = sums.take_marks();
     made.water_taken = std::find(water.begin(), water.end(), 1) != water.end();

@@ -145,6 +145,14 @@ void terrain_sums::sum_batch()
         }
 }
 
+void terrain_sums::free_lists()
+{
+    for (thread_lists& lists : lists_) {
+        std::vector<entry*>().swap(lists.spare);
+        std::vector<std::unique_ptr<entry[]>>().swap(lists.owned);
+    }
+}
+
 std::array<double, 2> terrain_sums::sum_of(int row, int column) const
 {
     const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid_.columns) + static_cast<std::size_t>(column);

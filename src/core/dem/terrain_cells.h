@@ -69,6 +69,10 @@ public:
     // was left without.
     bool means(std::vector<float>& cells, float no_data) const;
 
+    // The lists' memory given back, once the last batch is summed: the means need only the
+    // sums. A batch added after makes new lists.
+    void free_lists();
+
     // Each cell's marks (held, water), taken out: the sums keep none after. Empty unless marked.
     std::vector<std::uint8_t> take_marks() { return std::move(marks_); }
 

@@ -42,8 +42,8 @@ terrain_sums::terrain_sums(const raster_geometry& grid, unsigned threads, double
         ++band_shift_;
     const std::size_t bands = ((rows - 1) >> band_shift_) + 1;
     threads = std::max(1u, threads);
-    // Blocks of about a batch's share of one band: a list's last block is rarely much emptier
-    // than its others, and an untouched block's pages are never resident.
+    // Blocks of about an eighth of a batch's share of one band: each list's last block, partly
+    // empty, then costs the lists an eighth more at most.
     block_entries_ = std::clamp(static_cast<std::size_t>(batch_points / (threads * bands) / 8), std::size_t{256},
                                 std::size_t{4096});
     lists_.resize(threads);

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sched.h>
+
 #include "core/dem/channel.h"
 #include "core/dem/dem_conveyance.h"
 #include "core/dem/dem_raster.h"
 #include "core/model/diagnostics.h"
+#include "core/model/hydraulics.h"
 #include "core/project/project.h"
 #include "support/test_support.h"
 #include "support/settings_cases.h"
@@ -80,6 +83,44 @@ double largest_step_at_the_ends(const project& p, const dem_raster& dem)
     return largest;
 }
 } // namespace
+
+namespace
+{
+// The DEM made with the thread pinned to its first core, so that every step takes one thread.
+project::dem_made made_on_one_core(const project& p, double cell)
+{
+    cpu_set_t all, one;
+    EXPECT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &all)) {
+            CPU_SET(c, &one);
+            break;
+        }
+    EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    project::dem_made made = p.make_dem(cell);
+    EXPECT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    return made;
+}
+} // namespace
+
+TEST(DemTrust, TheDemIsTheSameOnOneCoreAsOnEvery)
+{
+    // The bed's triangles searched by each thread from where its own last search ended, the
+    // channel's cells shared between the cores: the same cells, report and log either way.
+    const project p = example_valley();
+    for (const bed_between between : {bed_between::sections, bed_between::channel})
+        for (const double cell : {0.5, 2.0}) {
+            SCOPED_TRACE(testing::Message() << (between == bed_between::sections ? "sections" : "channel") << ", "
+                                            << cell << " m");
+            project q = p;
+            q.change_settings(changed(q.settings(), [&](project_settings& s) { s.dem.between = between; }));
+            const project::dem_made one = made_on_one_core(q, cell), every = q.make_dem(cell);
+            EXPECT_TRUE(one.dem.cells == every.dem.cells);
+            EXPECT_EQ(one.log, every.log);
+            EXPECT_EQ(hydraulic_report_csv(one.report), hydraulic_report_csv(every.report));
+        }
+}
 
 TEST(DemTrust, TheBedDoesNotDependOnWhereTheOriginIs)
 {

@@ -25,6 +25,7 @@ struct las_case
     cell_alignment align;
     bool default_no_data; // one elevation is -9999
     int off_lattice = -1; // a point moved off the lattice
+    int points = 120'000; // from 200,000 the file is read on every core
 };
 
 las_test_file cloud_of(const las_case& c)
@@ -33,7 +34,7 @@ las_test_file cloud_of(const las_case& c)
     las_test_file f;
     f.offset[0] = 500000;
     f.offset[1] = 1040000;
-    for (int i = 0; i < 120'000; ++i) {
+    for (int i = 0; i < c.points; ++i) {
         las_test_point p{};
         if (c.lattice) {
             p.x = 500000.25 + 0.5 * (i % 300);
@@ -68,6 +69,7 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
         // The lattice is judged from every 29th of the 120,000 points, as from the matrix.
         {"lattice, a point off it among those judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5},
         {"lattice, a point off it among those not judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5 + 1},
+        {"scattered, 1 m, 300,000 points read on every core", false, 0, 1.0, cell_alignment::centre, false, -1, 300'000},
     };
     const TempFolder files;
     arma::mat banks = {{500030, 1040010, 0}, {500032, 1040190, 0}, {500100, 1040010, 0}, {500104, 1040190, 0}};

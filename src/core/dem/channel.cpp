@@ -372,18 +372,19 @@ void beds_of_rows(const linear_grid& bed, const raster_geometry& g, const channe
 }
 } // namespace
 
-burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
-                      const arma::mat& water)
+bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points, const arma::mat& outline,
+                       const arma::mat& water)
 {
-    burn_summary summary;
+    bed_cells bed;
+    bed.grid = grid;
     // Everything below is computed relative to the grid's top-left corner.
-    raster_geometry g = dem.grid;
+    raster_geometry g = grid;
     const double x0 = g.left, y0 = g.top;
     g.left = g.top = 0;
     const channel_rows channel(cells_inside(relative_to(outline, x0, y0), g));
-    summary.channel_cells = channel.cells();
-    if (summary.channel_cells == 0)
-        return summary;
+    bed.cells = channel.cells();
+    if (bed.cells == 0)
+        return bed;
 
     // The bed: in the triangles of the site's points; a cell's part beyond them (a cell
     // astride the end section, or a bank) takes the nearest site point within a cell.
@@ -397,41 +398,57 @@ burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma:
     // On the cores: the triangles take longer to make than to search, so each thread makes
     // its own bed's (a context remembers where its last search ended) while the first makes
     // the water surface's and finds every cell's level.
-    const std::size_t bed_threads =
-        std::clamp<std::size_t>(summary.channel_cells * static_cast<std::size_t>(k * k) / 200'000, 1,
-                                std::max(1u, usable_cores() - 1));
+    const std::size_t bed_threads = std::clamp<std::size_t>(bed.cells * static_cast<std::size_t>(k * k) / 200'000, 1,
+                                                            std::max(1u, usable_cores() - 1));
     std::vector<linear_grid> beds(bed_threads + 1);
     linear_grid surface;
-    std::vector<double> levels(summary.channel_cells);
+    bed.levels.resize(bed.cells);
     in_parallel(bed_threads + 1, [&](std::size_t t) {
         if (t > 0) {
             make_linear_context(beds[t], site, std::max(g.cell_width, g.cell_height));
             return;
         }
         make_linear_context(surface, surface_points, 1e9);
-        levels_of_rows(surface, g, channel, 0, g.rows - 1, levels.data());
+        levels_of_rows(surface, g, channel, 0, g.rows - 1, bed.levels.data());
     });
+    bed.spans = channel.spans;
     if (!beds[1])
-        return summary;
-    std::vector<float> values(summary.channel_cells);
+        return bed; // no triangles: no bed
+    bed.values.resize(bed.cells);
     over_row_runs(bed_threads, g.rows, [&](std::size_t t, int first, int last) {
         const std::size_t at = channel.start[static_cast<std::size_t>(first)];
-        beds_of_rows(beds[t + 1], g, channel, k, first, last, levels.data() + at, values.data() + at);
+        beds_of_rows(beds[t + 1], g, channel, k, first, last, bed.levels.data() + at, bed.values.data() + at);
     });
+    return bed;
+}
 
+burn_summary burn_bed(dem_raster& dem, const bed_cells& bed)
+{
+    if (!(bed.grid == dem.grid))
+        throw QuendalError("The bed was laid out for another grid than the DEM's.");
+    burn_summary summary;
+    summary.channel_cells = bed.cells;
+    if (bed.values.empty())
+        return summary;
     // The cells lowered in row order, so that the sums of what they hold add up as always.
     cell_lowering lowering(dem, summary);
     std::size_t i = 0;
-    for (int r = 0; r < g.rows; ++r)
-        for (const auto& [first, last] : channel.spans[static_cast<std::size_t>(r)])
+    for (int r = 0; r < dem.grid.rows; ++r)
+        for (const auto& [first, last] : bed.spans[static_cast<std::size_t>(r)])
             for (int c = first; c <= last; ++c, ++i) {
                 float& cell = dem.at(r, c);
                 summary.outside_terrain += cell == dem.no_data;
-                if (!std::isnan(values[i]))
-                    lowering.lower(r, c, cell, values[i], levels[i]);
+                if (!std::isnan(bed.values[i]))
+                    lowering.lower(r, c, cell, bed.values[i], bed.levels[i]);
             }
     lowering.finish();
     return summary;
+}
+
+burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
+                      const arma::mat& water)
+{
+    return burn_bed(dem, bed_of_cells(dem.grid, site_points, outline, water));
 }
 
 void cell_lowering::lower(int r, int c, float& cell, float lowered, double level)

@@ -3,7 +3,9 @@
 
 #include <armadillo>
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/dem/dem_raster.h"
@@ -64,6 +66,22 @@ private:
 // blending at the banks: the step there is the bed's own.
 burn_summary burn_bed(dem_raster& dem, const arma::mat& site_points, const arma::mat& outline,
                       const arma::mat& water = arma::mat());
+
+// What burn_bed gives each cell of `grid` whose centre lies inside or on the outline: the
+// bed's value there (NaN: none) and the water level (NaN: none). It needs none of the DEM's
+// cells, so that it can be made while they are.
+struct bed_cells
+{
+    raster_geometry grid;
+    std::size_t cells = 0;                               // inside or on the outline
+    std::vector<std::vector<std::pair<int, int>>> spans; // each row's, first and last column
+    std::vector<float> values;                           // in row order; empty: no bed at all
+    std::vector<double> levels;
+};
+bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points, const arma::mat& outline,
+                       const arma::mat& water = arma::mat());
+// burn_bed with the bed laid out ahead for the DEM's grid.
+burn_summary burn_bed(dem_raster& dem, const bed_cells& bed);
 
 // Beyond the first and the last cross-section (away from their neighbours), each terrain
 // cell across the channel runs from the end section's bed, at the section, smoothly up to

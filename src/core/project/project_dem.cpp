@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <optional>
 
@@ -231,6 +232,15 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     // Every elevation must fit the raster's type, and the NoData value must be one none has.
     require_float32_elevations(dmt_points, "Terrain");
     require_float32_elevations(site_points, "Site");
+    made.report = hydraulic_report();
+    const arma::mat outline = outline_of(*this);
+    // The bed between sections needs nothing of the terrain's cells: it is laid out on
+    // threads of its own while they are made and their gaps filled.
+    std::future<bed_cells> sections_bed;
+    if (settings_.dem.between == bed_between::sections)
+        sections_bed = std::async(std::launch::async, [&] {
+            return bed_of_cells(grid, site_points, outline, water_points(made.report));
+        });
     if (dmt_cells) {
         // The elevations no_data_for looks for, as the whole terrain holds them.
         arma::mat held(0, 3);
@@ -245,8 +255,6 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     }
     made.dem.crs_wkt = std::move(wkt);
     steps.begin("bed");
-    made.report = hydraulic_report();
-    const arma::mat outline = outline_of(*this);
     burn_summary burned;
     std::string channel_log;
     arma::cube channel_ends;
@@ -265,7 +273,7 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
         made.centreline = std::move(bed.centreline);
         channel_ends = std::move(bed.ends);
     } else
-        burned = burn_bed(made.dem, site_points, outline, water_points(made.report));
+        burned = burn_bed(made.dem, sections_bed.get());
     if (burned.channel_cells == burned.outside_terrain)
         throw input_refused(sections_off_terrain);
     refuse_dry_cut(burned, made.report, settings_.dem.max_dry_cut);

@@ -10,8 +10,8 @@
 
 #include <sched.h>
 
-// The cores this process may run on: those it is pinned to (taskset, a container's share),
-// else every core the machine has.
+// The cores this process may run on: those it is pinned to (taskset, a container's CPU set;
+// not a share of time such as a CPU quota), else every core the machine has.
 inline unsigned usable_cores()
 {
     cpu_set_t set;

@@ -396,7 +396,7 @@ bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points
     const int k = std::clamp(static_cast<int>(std::ceil(std::max(g.cell_width, g.cell_height) / 0.25)), 1, 16);
 
     // On the cores: the triangles take longer to make than to search, so each thread makes
-    // its own bed's (a context remembers where its last search ended) while the first makes
+    // its own bed's (a context is not searched by two threads at once) while the first makes
     // the water surface's and finds every cell's level.
     const std::size_t bed_threads = std::clamp<std::size_t>(bed.cells * static_cast<std::size_t>(k * k) / 200'000, 1,
                                                             std::max(1u, usable_cores() - 1));
@@ -414,6 +414,9 @@ bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points
     bed.spans = channel.spans;
     if (!beds[1])
         return bed; // no triangles: no bed
+    for (std::size_t t = 2; t <= bed_threads; ++t)
+        if (!beds[t]) // made on one thread, not on another: out of memory
+            throw QuendalError("Cannot interpolate the bed into the DEM: GDAL could not triangulate the site's points.");
     bed.values.resize(bed.cells);
     over_row_runs(bed_threads, g.rows, [&](std::size_t t, int first, int last) {
         const std::size_t at = channel.start[static_cast<std::size_t>(first)];

@@ -6,6 +6,7 @@
 #include "core/io/las_header.h"
 #include "core/io/las_records.h"
 #include "core/io/open_file.h"
+#include "core/parallel.h"
 #include "core/quendal_error.h"
 
 bool is_uncompressed_las(const std::string& path)
@@ -31,7 +32,9 @@ struct las_stream::impl
     bool every_class = false;
     las::coordinate_scaling to_x, to_y, to_z;
     las::point_reader reader;
-    mutable std::vector<las::left_out_counts> left = std::vector<las::left_out_counts>(256);
+    // A count for each thread that may read: one a usable core, at least 256.
+    mutable std::vector<las::left_out_counts> left =
+        std::vector<las::left_out_counts>(std::max(256u, usable_cores()));
 
     impl(const std::string& p, const std::vector<int>& classes)
         : path(p), file(p), h(las::read_header(path, file)), classes_given(!classes.empty()),

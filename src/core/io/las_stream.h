@@ -33,7 +33,7 @@ public:
     std::size_t pieces() const;
 
     // Reads piece k, calling take for blocks of its chosen points, and counting the chosen
-    // points left out (withheld, overlap, outside the corridor) for `thread` (0 to 255). When
+    // points left out (withheld, overlap, outside the corridor) for `thread` (0 to the larger of 255 and the usable cores less one). When
     // `chosen` is given, sets bit i of it for each record i taken (a piece's bits are whole
     // words, so that threads never share one).
     void read(std::size_t piece, unsigned thread, const take_points& take, std::uint64_t* chosen = nullptr) const;

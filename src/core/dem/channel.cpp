@@ -397,8 +397,10 @@ bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points
 
     // On the cores: the triangles take longer to make than to search, so each thread makes
     // its own bed's (a context is not searched by two threads at once) while the first makes
-    // the water surface's and finds every cell's level.
-    const std::size_t bed_threads = std::clamp<std::size_t>(bed.cells * static_cast<std::size_t>(k * k) / 200'000, 1,
+    // the water surface's and finds every cell's level. A thread for every 500,000 samples:
+    // while the terrain's cells are made beside them, more would hold more triangles at once
+    // for little gain.
+    const std::size_t bed_threads = std::clamp<std::size_t>(bed.cells * static_cast<std::size_t>(k * k) / 500'000, 1,
                                                             std::max(1u, usable_cores() - 1));
     std::vector<linear_grid> beds(bed_threads + 1);
     linear_grid surface;

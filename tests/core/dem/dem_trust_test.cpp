@@ -106,8 +106,9 @@ project::dem_made made_on_one_core(const project& p, double cell)
 
 TEST(DemTrust, TheDemIsTheSameOnOneCoreAsOnEvery)
 {
-    // The bed's triangles searched by each thread from where its own last search ended, the
-    // channel's cells shared between the cores: the same cells, report and log either way.
+    // The bed between sections laid out on threads of its own while the terrain's cells are
+    // made, the channel's cells shared between the cores: the same cells, report and log
+    // either way.
     const project p = example_valley();
     for (const bed_between between : {bed_between::sections, bed_between::channel})
         for (const double cell : {0.5, 2.0}) {

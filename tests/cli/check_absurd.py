@@ -8,6 +8,8 @@ import csv
 import json
 import math
 import os
+import resource
+import struct
 import subprocess
 import sys
 
@@ -117,6 +119,48 @@ for name, args, status, stream, words in cases:
         failed += 1
         print("FAIL %s: exit %d, %r, stdout warnings %r" % (name, done.returncode, done.stderr[-300:], warnings_out))
 
+
+
+# Too little memory is said in words, naming what needs it: LAS files whose points are
+# holes of zeros (sparse: no disk is used), read with the address space limited.
+def sparse_las(name, count, far_corner):
+    """A LAS 1.2 file of `count` points of format 0, all at (505000, 1038000) but the second,
+    `far_corner` metres east and north of it."""
+    header = bytearray(227)
+    header[0:4] = b"LASF"
+    header[24:26] = bytes([1, 2])
+    struct.pack_into("<HII", header, 94, 227, 227, 0)
+    struct.pack_into("<BHI", header, 104, 0, 20, count)
+    struct.pack_into("<6d", header, 131, 0.01, 0.01, 0.01, 505000.0, 1038000.0, 0.0)
+    struct.pack_into("<6d", header, 179, 505000.0 + far_corner[0], 505000.0, 1038000.0 + far_corner[1], 1038000.0, 0, 0)
+    with open(path(name), "wb") as f:
+        f.write(header)
+        f.write(bytes(20))
+        f.write(struct.pack("<iii", int(far_corner[0] * 100), int(far_corner[1] * 100), 0) + bytes(8))
+        f.truncate(227 + 20 * count)
+    return path(name)
+
+
+def within_memory():
+    resource.setrlimit(resource.RLIMIT_AS, (2_500_000_000, 2_500_000_000))
+
+
+memory_cases = [
+    ("150 million points, their matrix beyond the memory", ["info", "--dmt", sparse_las("many.las", 150_000_000, (1, 1))],
+     'Cannot load "%s": there is not enough memory for its points.' % path("many.las")),
+    ("200 million cells of 1 m beyond the memory", ["dem", "--dmt", sparse_las("wide.las", 2_100_000, (20000, 10000)),
+                                                    "--xs", xs_text] + RUN + ["--cell", "1", "--out", path("wide.tif")],
+     'into cells of 1 m: there is not enough memory for them; choose larger cells.'),
+]
+for name, args, words in memory_cases:
+    done = subprocess.run([batch] + args, capture_output=True, text=True, preexec_fn=within_memory)
+    if done.returncode == 1 and words in done.stderr and "bad_alloc" not in done.stderr:
+        passed += 1
+    else:
+        failed += 1
+        print("FAIL %s: exit %d, %r" % (name, done.returncode, done.stderr[-300:]))
+for f in ("many.las", "wide.las"):
+    os.remove(path(f))
 
 # The DEM from the terrain read straight into cells is the DEM from its matrix, which
 # --points-out needs: byte for byte, with the bed along the channel (its water and its

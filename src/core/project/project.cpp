@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include <ogr_spatialref.h>
 
@@ -33,7 +34,7 @@ std::optional<corridor> project::terrain_corridor() const
 
 // One path (a file, a folder, a list) or several files, read as one terrain.
 terrain_file project::read_terrain_of(const std::vector<std::string>& paths, const load_progress& progress) const
-{
+try {
     const auto within = terrain_corridor();
     const corridor* through = within ? &*within : nullptr;
     const terrain_settings& how = settings_.terrain;
@@ -42,6 +43,11 @@ terrain_file project::read_terrain_of(const std::vector<std::string>& paths, con
                                : read_terrain_files(paths, how.las_classes, progress, through, how.keep_flagged);
     require_terrain_xyz(terrain, paths.front());
     return terrain;
+} catch (const std::bad_alloc&) {
+    if (paths.size() == 1)
+        throw QuendalError("Cannot load \"" + paths.front() + "\": there is not enough memory for its points.");
+    throw QuendalError("Cannot load \"" + paths.front() + "\" and the " + std::to_string(paths.size() - 1) +
+                       " other terrain files: there is not enough memory for their points.");
 }
 
 std::vector<std::string> project::terrain_paths() const

@@ -1,10 +1,14 @@
 // A LAS terrain read straight into a DEM's cells, without its point matrix.
 
+#include <new>
+
 #include "core/dem/las_cells.h"
+#include "core/model/checks.h"
+#include "core/quendal_error.h"
 #include "core/project/project.h"
 
 void project::load_terrain_into_cells(const std::string& path, double cell, double keep, const load_progress& progress)
-{
+try {
     std::optional<corridor> near;
     if (xs_points.n_rows >= 4 && xs_points.n_cols >= 2)
         near.emplace(corridor::outline_of_sections(xs_points), keep);
@@ -26,4 +30,7 @@ void project::load_terrain_into_cells(const std::string& path, double cell, doub
     dmt_path = path;
     dmt_more_paths.clear();
     dmt_stamp = terrain_stamp();
+} catch (const std::bad_alloc&) {
+    throw QuendalError("Cannot load \"" + path + "\" into cells of " + checks::num(cell) +
+                       " m: there is not enough memory for them; choose larger cells.");
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <future>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "core/dem/channel.h"
@@ -182,7 +183,7 @@ void project::require_terrain_and_site(const char* what) const
 
 project::dem_made project::make_dem(double cell, const std::string& crs_text, step_progress steps,
                                     bool sections_crs_too) const
-{
+try {
     require_terrain_and_site("a DEM");
     // Laying out the grid and checking the elevations is the cells' step too: a watcher
     // hears of the job from its first moment.
@@ -351,6 +352,9 @@ project::dem_made project::make_dem(double cell, const std::string& crs_text, st
     if (!file_crs_broken && !dmt_crs.empty() && !crs_text.empty())
         made.log += "DEM: the terrain file carries its own coordinate system; \"" + crs_text + "\" is not used\n";
     return made;
+} catch (const std::bad_alloc&) {
+    throw QuendalError("The DEM at cells of " + checks::num(cell) +
+                       " m needs more memory than is available; choose larger cells.");
 }
 
 arma::mat project::merged_points() const

@@ -99,10 +99,11 @@ public:
             throw input_refused("--corridor needs two or more cross-sections (--xs, or the project's).");
         step_progress steps = standard_error_steps();
         // Without merged points and bank elevations from the terrain, the DEM needs only its
-        // cells: a LAS terrain goes straight into them, its points never held as a matrix. A
-        // bed along the channel takes the cells' marks of where points and water lie.
+        // cells: a LAS terrain (a LAZ one when its matrix would not fit well) goes straight
+        // into them, its points never held as a matrix. A bed along the channel takes the
+        // cells' marks of where points and water lie.
         if (points_out_.empty() && !lines && cell > 0 && corridor <= 0 && dmt_files_.size() == 1 &&
-            is_uncompressed_las(dmt_files_.front())) {
+            streams_into_cells(dmt_files_.front())) {
             steps.begin("load");
             work.load_terrain_into_cells(dmt_files_.front(), cell, channel_margin,
                                          [&steps](double fraction) { return steps.may_go_on(fraction); });

@@ -62,34 +62,48 @@ void over_pieces(std::size_t count, unsigned threads, const load_progress& progr
         throw load_cancelled();
 }
 
+// Where each piece's bits begin among the bits of all: a piece's bits are whole words, so
+// that threads never share one.
+std::vector<std::size_t> piece_words_of(const las_stream& file)
+{
+    std::vector<std::size_t> at(file.pieces() + 1, 0);
+    for (std::size_t k = 0; k < file.pieces(); ++k)
+        at[k + 1] = at[k] + static_cast<std::size_t>((file.records_in(k) + 63) / 64);
+    return at;
+}
+
 // The record of the j-th point taken (from 0), by the pieces' counts and the taken records' bits.
-std::uint64_t record_of(std::uint64_t j, const std::vector<piece_facts>& facts, const std::vector<std::uint64_t>& bits)
+std::uint64_t record_of(std::uint64_t j, const las_stream& file, const std::vector<std::size_t>& words_at,
+                        const std::vector<piece_facts>& facts, const std::vector<std::uint64_t>& bits)
 {
     std::size_t piece = 0;
     while (j >= facts[piece].taken)
         j -= facts[piece++].taken;
-    for (std::size_t word = piece * las_stream::piece_records / 64;; ++word) {
+    for (std::size_t word = words_at[piece];; ++word) {
         const auto n = static_cast<std::uint64_t>(std::popcount(bits[word]));
         if (j < n) {
             std::uint64_t w = bits[word];
             for (; j > 0; --j)
                 w &= w - 1; // the lowest set bits before the j-th
-            return word * 64 + static_cast<std::uint64_t>(std::countr_zero(w));
+            return file.first_record(piece) + (word - words_at[piece]) * 64 +
+                   static_cast<std::uint64_t>(std::countr_zero(w));
         }
         j -= n;
     }
 }
 
 // The points lattice_under judges from: those at every (n / 4096)-th place of the matrix.
-arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std::vector<piece_facts>& facts,
-                          const std::vector<std::uint64_t>& bits)
+arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std::vector<std::size_t>& words_at,
+                          const std::vector<piece_facts>& facts, const std::vector<std::uint64_t>& bits)
 {
     const std::uint64_t step = std::max<std::uint64_t>(1, taken / 4096);
-    arma::mat samples((taken + step - 1) / step, 3);
-    for (std::uint64_t j = 0, row = 0; j < taken; j += step, ++row) {
-        const auto p = file.point_at(record_of(j, facts, bits));
-        samples.row(row) = arma::rowvec{p[0], p[1], p[2]};
-    }
+    std::vector<std::uint64_t> records;
+    for (std::uint64_t j = 0; j < taken; j += step)
+        records.push_back(record_of(j, file, words_at, facts, bits));
+    const std::vector<std::array<double, 3>> points = file.points_at(records);
+    arma::mat samples(points.size(), 3);
+    for (std::size_t row = 0; row < points.size(); ++row)
+        samples.row(row) = arma::rowvec{points[row][0], points[row][1], points[row][2]};
     return samples;
 }
 
@@ -99,12 +113,11 @@ arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std
 // neither ground nor water and none were chosen.
 struct first_pass
 {
+    std::vector<std::size_t> words_at; // where each piece's bits begin, in both
     std::vector<piece_facts> facts;
     std::vector<std::uint64_t> bits, kept;
     std::uint64_t taken = 0;
 };
-
-constexpr std::size_t piece_words = las_stream::piece_records / 64;
 
 void mark_kept(piece_facts& f, const corridor& keep, const double* x, const double* y, std::size_t n,
                std::uint64_t* kept)
@@ -122,18 +135,19 @@ first_pass judged(las_stream& file, unsigned threads, const corridor* keep, cons
     first_pass seen;
     for (int pass = 0; pass < 2; ++pass) {
         file.forget_counts();
+        seen.words_at = piece_words_of(file);
         seen.facts.assign(file.pieces(), {});
-        seen.bits.assign((file.records() + 63) / 64, 0);
-        seen.kept.assign(keep ? file.pieces() * piece_words : 0, 0);
+        seen.bits.assign(seen.words_at.back(), 0);
+        seen.kept.assign(keep ? seen.words_at.back() : 0, 0);
         over_pieces(file.pieces(), threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
             file.read(
                 k, t,
                 [&](const double* x, const double* y, const double* z, const std::uint8_t*, std::size_t n) {
                     if (keep)
-                        mark_kept(seen.facts[k], *keep, x, y, n, seen.kept.data() + k * piece_words);
+                        mark_kept(seen.facts[k], *keep, x, y, n, seen.kept.data() + seen.words_at[k]);
                     learn(seen.facts[k], x, y, z, n);
                 },
-                seen.bits.data());
+                seen.bits.data() + seen.words_at[k]);
         });
         seen.taken = 0;
         for (const piece_facts& f : seen.facts)
@@ -184,8 +198,10 @@ void summed(const las_stream& file, unsigned threads, first_pass& seen, bool mar
     const std::size_t pieces = file.pieces();
     // About 2 million records a batch, a whole number of pieces for each thread: smaller
     // batches hold less in their lists, but each batch reads and writes every band's sums.
-    const std::size_t batch = threads * ((2'000'000 / las_stream::piece_records + threads - 1) / threads);
-    terrain_sums sums(made.grid, threads, static_cast<double>(batch * las_stream::piece_records), marked);
+    const double piece_size = std::max(1.0, static_cast<double>(file.records()) / static_cast<double>(std::max<std::size_t>(1, pieces)));
+    const std::size_t per_thread = std::max<std::size_t>(1, static_cast<std::size_t>(2e6 / piece_size / threads));
+    const std::size_t batch = threads * per_thread;
+    terrain_sums sums(made.grid, threads, static_cast<double>(batch) * piece_size, marked);
     // Each piece's first row among the points kept.
     std::vector<arma::uword> first_row(pieces + 1, 0);
     for (std::size_t k = 0; k < pieces; ++k)
@@ -197,7 +213,7 @@ void summed(const las_stream& file, unsigned threads, first_pass& seen, bool mar
         sums.add_batch([&](unsigned t, terrain_sums& into) {
             bool any_water = false;
             for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k) {
-                kept_places kept{seen.kept.empty() ? nullptr : seen.kept.data() + k * piece_words, 0, first_row[k]};
+                kept_places kept{seen.kept.empty() ? nullptr : seen.kept.data() + seen.words_at[k], 0, first_row[k]};
                 file.read(k, t, [&](const double* x, const double* y, const double* z, const std::uint8_t* classes,
                                     std::size_t n) {
                     any_water |= marked ? add_block<true>(into, t, x, y, z, classes, n, kept, made.file.points)
@@ -243,7 +259,7 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     }
     std::optional<terrain_lattice> lattice;
     if (align != cell_alignment::edge && seen.taken > 0)
-        lattice = lattice_under(lattice_samples(file, seen.taken, seen.facts, seen.bits), cell);
+        lattice = lattice_under(lattice_samples(file, seen.taken, seen.words_at, seen.facts, seen.bits), cell);
     made.on_lattice = lattice.has_value();
     seen.bits = {};
     made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(seen.taken), lattice,

@@ -1,9 +1,10 @@
 #pragma once
 // A LAS terrain read straight into a DEM's cells, for a DEM that needs no point matrix: the
 // file is read twice from the page cache, once for the grid (the extent of the points taken,
-// the lattice under them) and once summing each point into its cell as it is scaled. Only
-// the points near the cross-sections are kept as points. The cells are those terrain_cells
-// makes of the loaded matrix, to the bit.
+// the lattice under them) and once summing each point into its cell as it is scaled. A LAZ
+// file's chunks are decoded for each reading, and those holding the points the lattice is
+// judged from once more, up to the last of them. Only the points near the cross-sections
+// are kept as points. The cells are those terrain_cells makes of the loaded matrix, to the bit.
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +30,7 @@ struct las_terrain_cells
     bool holds_default_no_data = false, holds_lowest = false;
 };
 
-// The points of uncompressed LAS file `path` that load_las_points takes (classes, flags),
+// The points of LAS or LAZ file `path` that load_las_points takes (classes, flags),
 // in cells of `cell` metres placed as grid_over places them (refusing as it refuses, naming
 // `field`), as read_terrain_file refuses them; the points inside `keep` (none: none) are
 // kept in file order; with `marked`, the cells are marked as they are summed. None when a

@@ -14,6 +14,7 @@
 #include "core/io/las_records.h"
 #include "core/io/laz_chunk.h"
 #include "core/io/laz_chunk_table.h"
+#include "core/io/laz_points.h"
 #include "core/io/open_file.h"
 #include "core/io/point_files.h"
 #include "core/io/terrain_formats.h"
@@ -31,6 +32,8 @@ using las::coordinate_scaling;
 using las::left_out_counts;
 using las::point_reader;
 using las::record_run;
+using las::laz_point_reader;
+using las::read_compression;
 
 std::vector<record_run> las_shares(unsigned shares, std::uint64_t count)
 {
@@ -40,43 +43,6 @@ std::vector<record_run> las_shares(unsigned shares, std::uint64_t count)
     return runs;
 }
 
-// The records of a LAZ file, decoded a chunk at a time.
-class laz_point_reader : public point_reader
-{
-public:
-    laz_point_reader(const std::string& path, const open_file& file, const las_header& h, const laz::layout& l,
-                     const std::vector<laz::chunk>& chunks)
-        : point_reader(path, file, h), layout_(l), chunks_(chunks)
-    {
-    }
-
-    template <typename Visit> void read(const record_run& run, Visit visit) const
-    {
-        const laz::chunk& c = chunks_[run.chunk];
-        thread_local std::vector<unsigned char> bytes, records;
-        bytes.resize(c.bytes);
-        if (file_.read(reinterpret_cast<char*>(bytes.data()), c.bytes, c.offset) != c.bytes)
-            refuse(path_, "the file became shorter while it was being read (did another program change it?)");
-        const auto decoder = laz::open_chunk(layout_, bytes.data(), bytes.size(), c.points);
-        const std::uint32_t per_block = 4096;
-        records.resize(std::size_t{per_block} * h_.record_length);
-        for (std::uint32_t done = 0; done < c.points;) {
-            const std::uint32_t n = std::min(per_block, c.points - done);
-            decoder->decode(records.data(), n);
-            if (decoder->damaged())
-                refuse(path_, "compressed chunk " + std::to_string(run.chunk + 1) + " of " + std::to_string(chunks_.size()) +
-                                  " (points " + std::to_string(c.first_point + 1) + " to " +
-                                  std::to_string(c.first_point + c.points) + ") is damaged");
-            for (std::uint32_t k = 0; k < n; ++k)
-                visit(reinterpret_cast<const char*>(records.data()) + std::size_t{k} * h_.record_length);
-            done += n;
-        }
-    }
-
-private:
-    const laz::layout& layout_;
-    const std::vector<laz::chunk>& chunks_;
-};
 
 // Where the points taken are written: three columns, a row a record.
 struct point_columns
@@ -207,25 +173,6 @@ bool is_las_file(const std::string& path)
 
 namespace
 {
-// The chunks of a LAZ file, once its compression is known to be readable.
-std::vector<laz::chunk> read_compression(const std::string& path, const open_file& file, const las_header& h,
-                                         const laz::layout& l)
-{
-    if (const std::string why = laz::unsupported(l); !why.empty())
-        refuse(path, why);
-    if (l.record_length != h.record_length)
-        refuse(path, "its compressed items make records of " + std::to_string(l.record_length) +
-                         " bytes but its header declares " + std::to_string(h.record_length));
-    if ((l.compressor == 3) != (h.format >= 6))
-        refuse(path, "point format " + std::to_string(h.format) + " is compressed " +
-                         (l.compressor == 3 ? "in layers, which only formats 6 to 10 are"
-                                            : "point by point, which only formats 0 to 5 are"));
-    std::vector<laz::chunk> chunks;
-    if (const std::string why = laz::read_chunk_table(file, h.point_offset, h.count, l, chunks); !why.empty())
-        refuse(path, why);
-    return chunks;
-}
-
 // `into`: where the points go (columns x, y, z with room for every record from row `at`);
 // none: into the result's own matrix.
 las_points read_las(const std::string& path, const open_file& file, const std::vector<int>& classes,
@@ -388,4 +335,22 @@ std::vector<int> read_las_classes(const std::string& text, const std::string& fi
     if (classes.empty() && text.find_first_not_of(" \t") != std::string::npos)
         throw input_refused(field_name + ": \"" + text + "\" names no LAS class.");
     return classes;
+}
+
+std::vector<laz::chunk> las::read_compression(const std::string& path, const open_file& file, const header& h,
+                                              const laz::layout& l)
+{
+    if (const std::string why = laz::unsupported(l); !why.empty())
+        refuse(path, why);
+    if (l.record_length != h.record_length)
+        refuse(path, "its compressed items make records of " + std::to_string(l.record_length) +
+                         " bytes but its header declares " + std::to_string(h.record_length));
+    if ((l.compressor == 3) != (h.format >= 6))
+        refuse(path, "point format " + std::to_string(h.format) + " is compressed " +
+                         (l.compressor == 3 ? "in layers, which only formats 6 to 10 are"
+                                            : "point by point, which only formats 0 to 5 are"));
+    std::vector<laz::chunk> chunks;
+    if (const std::string why = laz::read_chunk_table(file, h.point_offset, h.count, l, chunks); !why.empty())
+        refuse(path, why);
+    return chunks;
 }

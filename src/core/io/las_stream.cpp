@@ -1,11 +1,14 @@
 #include "core/io/las_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "core/io/las_header.h"
 #include "core/io/las_records.h"
+#include "core/io/laz_points.h"
 #include "core/io/open_file.h"
+#include "core/memory_check.h"
 #include "core/parallel.h"
 #include "core/quendal_error.h"
 
@@ -16,6 +19,24 @@ bool is_uncompressed_las(const std::string& path)
     try {
         const open_file file(path);
         return !las::read_header(path, file).compressed;
+    } catch (const std::exception&) { // unreadable: the ordinary load says why
+        return false;
+    }
+}
+
+bool laz_into_cells_pays(std::uint64_t records, std::optional<double> available_bytes, unsigned cores)
+{
+    return cores >= 8 || (available_bytes && static_cast<double>(records) * 3 * sizeof(double) > *available_bytes / 2);
+}
+
+bool streams_into_cells(const std::string& path)
+{
+    if (!is_las_file(path))
+        return false;
+    try {
+        const open_file file(path);
+        const las::header h = las::read_header(path, file);
+        return !h.compressed || laz_into_cells_pays(h.count, available_memory_bytes(), usable_cores());
     } catch (const std::exception&) { // unreadable: the ordinary load says why
         return false;
     }
@@ -32,6 +53,9 @@ struct las_stream::impl
     bool every_class = false;
     las::coordinate_scaling to_x, to_y, to_z;
     las::point_reader reader;
+    laz::layout compression;
+    std::vector<laz::chunk> chunks;                    // a LAZ file's; its pieces
+    std::unique_ptr<las::laz_point_reader> laz_reader; // reads them, with the two above
     // A count for each thread that may read: one a usable core, at least 256.
     mutable std::vector<las::left_out_counts> left =
         std::vector<las::left_out_counts>(std::max(256u, usable_cores()));
@@ -41,10 +65,11 @@ struct las_stream::impl
           to_x(h.scale[0], h.offset[0]), to_y(h.scale[1], h.offset[1]), to_z(h.scale[2], h.offset[2]),
           reader(path, file, h)
     {
-        laz::layout compression;
         crs = las::read_records(path, file, h, compression);
-        if (h.compressed)
-            las::refuse(path, "its points are compressed (LAZ), which this reading cannot take");
+        if (h.compressed) {
+            chunks = las::read_compression(path, file, h, compression);
+            laz_reader = std::make_unique<las::laz_point_reader>(path, file, h, compression, chunks);
+        }
         choice = las::choose(classes.empty() ? default_las_classes : classes);
     }
 };
@@ -70,21 +95,35 @@ std::uint64_t las_stream::records() const
 
 std::size_t las_stream::pieces() const
 {
+    if (impl_->h.compressed)
+        return impl_->chunks.size();
     return static_cast<std::size_t>((impl_->h.count + piece_records - 1) / piece_records);
+}
+
+std::uint64_t las_stream::first_record(std::size_t piece) const
+{
+    return impl_->h.compressed ? impl_->chunks[piece].first_point : piece * piece_records;
+}
+
+std::uint64_t las_stream::records_in(std::size_t piece) const
+{
+    if (impl_->h.compressed)
+        return impl_->chunks[piece].points;
+    return std::min<std::uint64_t>(piece_records, impl_->h.count - piece * piece_records);
 }
 
 void las_stream::read(std::size_t piece, unsigned thread, const take_points& take, std::uint64_t* chosen) const
 {
     const impl& f = *impl_;
-    const std::uint64_t first = piece * piece_records, last = std::min(first + piece_records, f.h.count);
+    const std::uint64_t first = first_record(piece), last = first + records_in(piece);
     constexpr std::size_t block = 2048;
     thread_local std::vector<double> xs(block), ys(block), zs(block);
     thread_local std::vector<std::uint8_t> classes(block);
     std::size_t n = 0;
     las::left_out_counts& left = f.left[thread];
     std::uint64_t i = first;
-    f.reader.read({first, last}, [&](const char* record) {
-        const std::uint64_t index = i++;
+    const auto visit = [&](const char* record) {
+        const std::uint64_t index = i++ - first; // among the piece's records
         const unsigned point_class = f.reader.point_class(record);
         if (!f.choice.take[point_class])
             return;
@@ -107,19 +146,60 @@ void las_stream::read(std::size_t piece, unsigned thread, const take_points& tak
             take(xs.data(), ys.data(), zs.data(), classes.data(), n);
             n = 0;
         }
-    });
+    };
+    if (f.laz_reader)
+        f.laz_reader->read({first, last, piece}, visit);
+    else
+        f.reader.read({first, last}, visit);
     if (n > 0)
         take(xs.data(), ys.data(), zs.data(), classes.data(), n);
 }
 
-std::array<double, 3> las_stream::point_at(std::uint64_t record) const
+std::vector<std::array<double, 3>> las_stream::points_at(const std::vector<std::uint64_t>& records) const
 {
     const impl& f = *impl_;
-    char bytes[12];
-    if (f.file.read(bytes, sizeof bytes, f.h.point_offset + record * f.h.record_length) != sizeof bytes)
-        las::refuse(f.path, "the file became shorter while it was being read (did another program change it?)");
-    return {f.to_x(las::field<std::int32_t>(bytes, 0)), f.to_y(las::field<std::int32_t>(bytes, 4)),
-            f.to_z(las::field<std::int32_t>(bytes, 8))};
+    std::vector<std::array<double, 3>> points(records.size());
+    const auto scaled = [&f](const char* record) -> std::array<double, 3> {
+        return {f.to_x(las::field<std::int32_t>(record, 0)), f.to_y(las::field<std::int32_t>(record, 4)),
+                f.to_z(las::field<std::int32_t>(record, 8))};
+    };
+    if (!f.laz_reader) {
+        char bytes[12];
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            if (f.file.read(bytes, sizeof bytes, f.h.point_offset + records[k] * f.h.record_length) != sizeof bytes)
+                las::refuse(f.path, "the file became shorter while it was being read (did another program change it?)");
+            points[k] = scaled(bytes);
+        }
+        return points;
+    }
+    // Each chunk holding some of them is decoded once, up to the last of its records asked
+    // for, the chunks shared between the cores.
+    std::vector<std::size_t> chunk_of(records.size());
+    for (std::size_t k = 0, c = 0; k < records.size(); ++k) {
+        while (f.chunks[c].first_point + f.chunks[c].points <= records[k])
+            ++c;
+        chunk_of[k] = c;
+    }
+    std::vector<std::size_t> starts; // where each chunk's records begin in `records`, then the end
+    for (std::size_t k = 0; k < records.size(); ++k)
+        if (k == 0 || chunk_of[k] != chunk_of[k - 1])
+            starts.push_back(k);
+    starts.push_back(records.size());
+    std::atomic<std::size_t> next{0};
+    in_parallel(std::min<std::size_t>(usable_cores(), starts.size() - 1), [&](std::size_t) {
+        for (std::size_t g; (g = next++) + 1 < starts.size();) {
+            const std::size_t from = starts[g], to = starts[g + 1];
+            const std::size_t chunk = chunk_of[from];
+            std::uint64_t at = f.chunks[chunk].first_point;
+            std::size_t k = from;
+            f.laz_reader->read({at, records[to - 1] + 1, chunk}, [&](const char* record) {
+                if (k < to && at == records[k])
+                    points[k++] = scaled(record);
+                ++at;
+            });
+        }
+    });
+    return points;
 }
 
 bool las_stream::take_every_class_if_none(std::uint64_t taken)
@@ -153,6 +233,6 @@ las_points las_stream::summary(std::uint64_t taken) const
     result.taken = taken;
     result.outside = left.outside;
     result.left_out = left.withheld + left.overlap;
-    result.note = las::taken_note(false, f.h.count, taken, f.every_class, f.choice.classes, left);
+    result.note = las::taken_note(f.h.compressed, f.h.count, taken, f.every_class, f.choice.classes, left);
     return result;
 }

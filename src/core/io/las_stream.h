@@ -1,12 +1,13 @@
 #pragma once
 // A LAS file's chosen points read a piece at a time on many threads, for work that takes
-// them as they come (the DEM's cells) instead of holding them in a matrix. Uncompressed
-// files only: a LAZ file's chunks are decoded into a matrix by load_las_points.
+// them as they come (the DEM's cells) instead of holding them in a matrix. A LAZ file's
+// pieces are its chunks, each decoded whole as it is read.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@
 // Whether `path` is a LAS file whose header reads and whose points are not compressed.
 bool is_uncompressed_las(const std::string& path);
 
+// Whether a LAZ file of `records` points is better read straight into a DEM's cells than into
+// its point matrix, with `cores` usable: its chunks are then decoded about three times on
+// every core instead of once on at most four, which is as fast from 8 cores and faster
+// beyond; with fewer, only when the matrix would take more than half the memory available
+// (none: unknown). The cells are the same either way.
+bool laz_into_cells_pays(std::uint64_t records, std::optional<double> available_bytes, unsigned cores);
+
+// Whether `path` goes straight into a DEM's cells: an uncompressed LAS file, or a LAZ file
+// when that pays.
+bool streams_into_cells(const std::string& path);
+
 class las_stream
 {
 public:
@@ -22,24 +34,28 @@ public:
     using take_points = std::function<void(const double* x, const double* y, const double* z,
                                            const std::uint8_t* classes, std::size_t n)>;
 
-    // Opens the file and reads its header, choosing as load_las_points does. Throws
-    // QuendalError "Cannot load ..." for a file it cannot read, and for a LAZ file.
+    // Opens the file and reads its header (and a LAZ file's chunk table), choosing as
+    // load_las_points does. Throws QuendalError "Cannot load ..." for a file it cannot read.
     las_stream(const std::string& path, const std::vector<int>& classes, bool keep_flagged, const corridor* within);
     ~las_stream();
 
     std::uint64_t records() const;
-    // The pieces: runs of `piece_records` records (the last one shorter), in order.
+    // The pieces, in order: runs of `piece_records` records (the last one shorter), or a LAZ
+    // file's chunks (of any size).
     static constexpr std::uint64_t piece_records = 65536;
     std::size_t pieces() const;
+    std::uint64_t first_record(std::size_t piece) const;
+    std::uint64_t records_in(std::size_t piece) const;
 
     // Reads piece k, calling take for blocks of its chosen points, and counting the chosen
-    // points left out (withheld, overlap, outside the corridor) for `thread` (0 to the larger of 255 and the usable cores less one). When
-    // `chosen` is given, sets bit i of it for each record i taken (a piece's bits are whole
-    // words, so that threads never share one).
+    // points left out (withheld, overlap, outside the corridor) for `thread` (0 to the larger
+    // of 255 and the usable cores less one). When `chosen` is given (the piece's own words),
+    // sets bit i of it for the piece's i-th record when it is taken.
     void read(std::size_t piece, unsigned thread, const take_points& take, std::uint64_t* chosen = nullptr) const;
 
-    // The point of record i, in metres.
-    std::array<double, 3> point_at(std::uint64_t record) const;
+    // The points of the records asked for (in increasing order), in metres; a LAZ file's
+    // chunks are decoded on every core, each up to the last of its records asked for.
+    std::vector<std::array<double, 3>> points_at(const std::vector<std::uint64_t>& records) const;
 
     // Takes every class from now on, for a file that has neither ground nor water when the
     // classes were not chosen; false (and nothing changes) when they were, or when points

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include "core/dem/dem_raster.h"
@@ -9,9 +10,12 @@
 #include "core/dem/terrain_cells.h"
 #include "core/dem/wetted_outline.h"
 #include "core/io/las_reader.h"
+#include "core/io/las_stream.h"
+#include "core/parallel.h"
 #include "core/project/project.h"
 #include "core/quendal_error.h"
 #include "support/las_writer.h"
+#include "support/laz_writer.h"
 #include "support/temp_folder.h"
 
 namespace
@@ -26,12 +30,17 @@ struct las_case
     bool default_no_data; // one elevation is -9999
     int off_lattice = -1; // a point moved off the lattice
     int points = 120'000; // from 200,000 the file is read on every core
+    std::uint32_t laz_chunk = 0; // compressed in chunks of this many points; 0: LAS
+    unsigned format = 1;         // 6: a LAZ file's in layers
+    bool variable_chunks = false;
 };
 
 las_test_file cloud_of(const las_case& c)
 {
     arma::arma_rng::set_seed(5);
     las_test_file f;
+    f.format = c.format;
+    f.minor = c.format >= 6 ? 4 : 2;
     f.offset[0] = 500000;
     f.offset[1] = 1040000;
     for (int i = 0; i < c.points; ++i) {
@@ -46,8 +55,12 @@ las_test_file cloud_of(const las_case& c)
         p.z = std::round((200 + 0.01 * p.x - 500000 * 0.01 + 5 * arma::randu()) * 100) / 100;
         const unsigned classes[] = {2, 9, 2, 5, 2, 1};
         p.point_class = c.every_class ? c.every_class : classes[i % 6];
-        if (!c.every_class && i % 101 == 0)
-            p.point_class |= 0x80; // withheld
+        if (!c.every_class && i % 101 == 0) { // withheld
+            if (c.format >= 6)
+                p.flags = 4;
+            else
+                p.point_class |= 0x80;
+        }
         f.points.push_back(p);
     }
     if (c.default_no_data)
@@ -70,14 +83,32 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
         {"lattice, a point off it among those judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5},
         {"lattice, a point off it among those not judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5 + 1},
         {"scattered, 1 m, 300,000 points read on every core", false, 0, 1.0, cell_alignment::centre, false, -1, 300'000},
+        // LAZ: its chunks are the pieces read, of sizes that are not whole words of bits.
+        {"LAZ, chunks of 1,000 points", false, 0, 1.0, cell_alignment::centre, true, -1, 120'000, 1000},
+        {"LAZ in layers, chunks of 1, 2, 3 ... points", false, 0, 0.5, cell_alignment::centre, false, -1, 120'000, 500,
+         6, true},
+        {"LAZ, a lattice with a point off it among those judged", true, 1, 1.0, cell_alignment::centre, false, 29 * 5,
+         120'000, 777},
+        {"LAZ, 300,000 points on every core", false, 0, 1.0, cell_alignment::centre, false, -1, 300'000, 50'000},
     };
     const TempFolder files;
     arma::mat banks = {{500030, 1040010, 0}, {500032, 1040190, 0}, {500100, 1040010, 0}, {500104, 1040190, 0}};
     const corridor near(corridor::outline_of_sections(banks), 10);
     for (const las_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = files.path("terrain.las");
-        write_las_test_file(path, cloud_of(c));
+        const std::string path = files.path(c.laz_chunk ? "terrain.laz" : "terrain.las");
+        const las_test_file cloud = cloud_of(c);
+        if (c.laz_chunk) {
+            std::vector<std::string> records;
+            for (const las_test_point& p : cloud.points)
+                records.push_back(las_test_record(cloud, p));
+            laz_test_options chunking;
+            chunking.chunk_size = c.laz_chunk;
+            chunking.variable_chunks = c.variable_chunks;
+            std::ofstream(path, std::ios::binary) << laz_test_bytes(cloud, records, chunking);
+        } else {
+            write_las_test_file(path, cloud);
+        }
 
         const las_points loaded = load_las_points(path);
         const raster_geometry grid = grid_over(loaded.points, c.cell, "--cell", c.align);
@@ -259,4 +290,28 @@ TEST(LasCells, AProjectsDemFromTheCellsIsTheDemOfItsMatrix)
     // Cells of another size, or merged points, need the terrain read again.
     EXPECT_THROW(from_cells.make_dem(2.0), input_refused);
     EXPECT_THROW(from_cells.merged_points(), input_refused);
+}
+
+TEST(LasCells, ALazTerrainGoesIntoCellsOnManyCoresOrWhenItsMatrixWouldNotFitWell)
+{
+    // 100 million points: 2.4 GB as a matrix.
+    EXPECT_FALSE(laz_into_cells_pays(100'000'000, 8e9, 4));
+    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 4e9, 4));
+    EXPECT_FALSE(laz_into_cells_pays(100'000'000, std::nullopt, 2)) << "the memory unknown: the matrix";
+    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 8e9, 8));
+    EXPECT_TRUE(laz_into_cells_pays(1000, std::nullopt, 15));
+
+    const TempFolder files;
+    las_test_file f;
+    f.points = {{0, 0, 1, 2}, {1, 0, 2, 2}, {0, 1, 3, 2}};
+    write_las_test_file(files.path("small.las"), f);
+    std::vector<std::string> records;
+    for (const las_test_point& p : f.points)
+        records.push_back(las_test_record(f, p));
+    std::ofstream(files.path("small.laz"), std::ios::binary) << laz_test_bytes(f, records);
+    std::ofstream(files.path("small.xyz")) << "0 0 1\n1 0 2\n0 1 3\n";
+    EXPECT_TRUE(streams_into_cells(files.path("small.las")));
+    EXPECT_EQ(streams_into_cells(files.path("small.laz")), usable_cores() >= 8) << "its matrix fits";
+    EXPECT_FALSE(streams_into_cells(files.path("small.xyz")));
+    EXPECT_FALSE(streams_into_cells(files.path("missing.las")));
 }

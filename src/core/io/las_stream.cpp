@@ -24,9 +24,11 @@ bool is_uncompressed_las(const std::string& path)
     }
 }
 
-bool laz_into_cells_pays(std::uint64_t records, std::optional<double> available_bytes, unsigned cores)
+bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optional<double> available_bytes,
+                         unsigned cores)
 {
-    return cores >= 8 || (available_bytes && static_cast<double>(records) * 3 * sizeof(double) > *available_bytes / 2);
+    return (cores >= 8 && chunks >= 2 * std::size_t{cores}) ||
+           (available_bytes && static_cast<double>(records) * 3 * sizeof(double) > *available_bytes / 2);
 }
 
 bool streams_into_cells(const std::string& path)
@@ -36,7 +38,12 @@ bool streams_into_cells(const std::string& path)
     try {
         const open_file file(path);
         const las::header h = las::read_header(path, file);
-        return !h.compressed || laz_into_cells_pays(h.count, available_memory_bytes(), usable_cores());
+        if (!h.compressed)
+            return true;
+        laz::layout compression;
+        las::read_records(path, file, h, compression);
+        const std::size_t chunks = las::read_compression(path, file, h, compression).size();
+        return laz_into_cells_pays(h.count, chunks, available_memory_bytes(), usable_cores());
     } catch (const std::exception&) { // unreadable: the ordinary load says why
         return false;
     }
@@ -174,6 +181,8 @@ std::vector<std::array<double, 3>> las_stream::points_at(const std::vector<std::
     }
     // Each chunk holding some of them is decoded once, up to the last of its records asked
     // for, the chunks shared between the cores.
+    if (!std::is_sorted(records.begin(), records.end()) || (!records.empty() && records.back() >= f.h.count))
+        throw QuendalError("Points were asked of \"" + f.path + "\" out of order or beyond its records.");
     std::vector<std::size_t> chunk_of(records.size());
     for (std::size_t k = 0, c = 0; k < records.size(); ++k) {
         while (f.chunks[c].first_point + f.chunks[c].points <= records[k])
@@ -193,7 +202,7 @@ std::vector<std::array<double, 3>> las_stream::points_at(const std::vector<std::
             std::uint64_t at = f.chunks[chunk].first_point;
             std::size_t k = from;
             f.laz_reader->read({at, records[to - 1] + 1, chunk}, [&](const char* record) {
-                if (k < to && at == records[k])
+                while (k < to && at == records[k])
                     points[k++] = scaled(record);
                 ++at;
             });

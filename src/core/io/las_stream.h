@@ -16,12 +16,13 @@
 // Whether `path` is a LAS file whose header reads and whose points are not compressed.
 bool is_uncompressed_las(const std::string& path);
 
-// Whether a LAZ file of `records` points is better read straight into a DEM's cells than into
-// its point matrix, with `cores` usable: its chunks are then decoded about three times on
-// every core instead of once on at most four, which is as fast from 8 cores and faster
-// beyond; with fewer, only when the matrix would take more than half the memory available
-// (none: unknown). The cells are the same either way.
-bool laz_into_cells_pays(std::uint64_t records, std::optional<double> available_bytes, unsigned cores);
+// Whether a LAZ file of `records` points in `chunks` chunks is better read straight into a
+// DEM's cells than into its point matrix, with `cores` usable: its chunks are then decoded
+// about three times on every core instead of once on at most four, which is as fast from 8
+// cores and faster beyond, given two chunks a core at least; else only when the matrix would
+// take more than half the memory available (none: unknown). The cells are the same either way.
+bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optional<double> available_bytes,
+                         unsigned cores);
 
 // Whether `path` goes straight into a DEM's cells: an uncompressed LAS file, or a LAZ file
 // when that pays.
@@ -53,8 +54,9 @@ public:
     // sets bit i of it for the piece's i-th record when it is taken.
     void read(std::size_t piece, unsigned thread, const take_points& take, std::uint64_t* chosen = nullptr) const;
 
-    // The points of the records asked for (in increasing order), in metres; a LAZ file's
-    // chunks are decoded on every core, each up to the last of its records asked for.
+    // The points of the records asked for (in increasing order, repeats allowed), in metres; a
+    // LAZ file's chunks are decoded on every core, each up to the last of its records asked
+    // for. Records out of order or beyond the file's are refused.
     std::vector<std::array<double, 3>> points_at(const std::vector<std::uint64_t>& records) const;
 
     // Takes every class from now on, for a file that has neither ground nor water when the

@@ -294,12 +294,14 @@ TEST(LasCells, AProjectsDemFromTheCellsIsTheDemOfItsMatrix)
 
 TEST(LasCells, ALazTerrainGoesIntoCellsOnManyCoresOrWhenItsMatrixWouldNotFitWell)
 {
-    // 100 million points: 2.4 GB as a matrix.
-    EXPECT_FALSE(laz_into_cells_pays(100'000'000, 8e9, 4));
-    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 4e9, 4));
-    EXPECT_FALSE(laz_into_cells_pays(100'000'000, std::nullopt, 2)) << "the memory unknown: the matrix";
-    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 8e9, 8));
-    EXPECT_TRUE(laz_into_cells_pays(1000, std::nullopt, 15));
+    // 100 million points in 2,000 chunks: 2.4 GB as a matrix.
+    EXPECT_FALSE(laz_into_cells_pays(100'000'000, 2000, 8e9, 4));
+    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 2000, 4e9, 4));
+    EXPECT_FALSE(laz_into_cells_pays(100'000'000, 2000, std::nullopt, 2)) << "the memory unknown: the matrix";
+    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 2000, 8e9, 8));
+    EXPECT_TRUE(laz_into_cells_pays(100'000, 30, std::nullopt, 15));
+    EXPECT_FALSE(laz_into_cells_pays(100'000, 29, std::nullopt, 15)) << "fewer than two chunks a core";
+    EXPECT_FALSE(laz_into_cells_pays(100'000'000, 1, 8e9, 15)) << "one chunk: decoded on one core either way";
 
     const TempFolder files;
     las_test_file f;
@@ -311,7 +313,27 @@ TEST(LasCells, ALazTerrainGoesIntoCellsOnManyCoresOrWhenItsMatrixWouldNotFitWell
     std::ofstream(files.path("small.laz"), std::ios::binary) << laz_test_bytes(f, records);
     std::ofstream(files.path("small.xyz")) << "0 0 1\n1 0 2\n0 1 3\n";
     EXPECT_TRUE(streams_into_cells(files.path("small.las")));
-    EXPECT_EQ(streams_into_cells(files.path("small.laz")), usable_cores() >= 8) << "its matrix fits";
+    EXPECT_FALSE(streams_into_cells(files.path("small.laz"))) << "its matrix fits, and it is one chunk";
     EXPECT_FALSE(streams_into_cells(files.path("small.xyz")));
     EXPECT_FALSE(streams_into_cells(files.path("missing.las")));
+}
+
+TEST(LasCells, TheLatticesPointsAreReadFromLazAsFromLas)
+{
+    const TempFolder files;
+    las_test_file f;
+    for (int i = 0; i < 3000; ++i)
+        f.points.push_back({500000 + 0.37 * i, 1040000 + 0.11 * (i % 97), 200 + 0.01 * i, 2});
+    write_las_test_file(files.path("t.las"), f);
+    std::vector<std::string> records;
+    for (const las_test_point& p : f.points)
+        records.push_back(las_test_record(f, p));
+    laz_test_options chunks;
+    chunks.chunk_size = 700;
+    std::ofstream(files.path("t.laz"), std::ios::binary) << laz_test_bytes(f, records, chunks);
+    const las_stream las(files.path("t.las"), {}, false, nullptr), laz(files.path("t.laz"), {}, false, nullptr);
+    const std::vector<std::uint64_t> asked = {0, 5, 5, 699, 700, 1401, 2999};
+    EXPECT_EQ(laz.points_at(asked), las.points_at(asked)) << "repeats, and chunks' first and last records";
+    EXPECT_THROW(laz.points_at({7, 5}), QuendalError);
+    EXPECT_THROW(laz.points_at({3000}), QuendalError);
 }

@@ -99,14 +99,20 @@ const bool paired_cells = register_pair("BM_dem_terrain_cells_1m/repeats:3/real_
 
 // The LAS terrain straight into 1 m cells (its two passes and the sums, no gap fill),
 // against the matrix's way to the same cells: the load, the grid and the sums from it.
-void BM_dem_las_into_cells_1m(benchmark::State& state)
+void las_into_cells_1m(benchmark::State& state, bool marked)
 {
     const std::string path = bench_terrain_las();
     for (auto _ : state) {
-        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr, false);
+        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr, marked);
         benchmark::DoNotOptimize(cells->means.data());
+        benchmark::DoNotOptimize(cells->marks.data());
     }
     state.SetItemsProcessed(state.iterations() * bench_terrain_points());
+}
+
+void BM_dem_las_into_cells_1m(benchmark::State& state)
+{
+    las_into_cells_1m(state, false);
 }
 BENCHMARK(BM_dem_las_into_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 
@@ -114,12 +120,7 @@ BENCHMARK(BM_dem_las_into_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime(
 // the channel needs them, against the cells alone.
 void BM_dem_las_into_marked_cells_1m(benchmark::State& state)
 {
-    const std::string path = bench_terrain_las();
-    for (auto _ : state) {
-        const auto cells = las_into_cells(path, {}, false, 1.0, cell_alignment::centre, "cell", nullptr, true);
-        benchmark::DoNotOptimize(cells->marks.data());
-    }
-    state.SetItemsProcessed(state.iterations() * bench_terrain_points());
+    las_into_cells_1m(state, true);
 }
 BENCHMARK(BM_dem_las_into_marked_cells_1m)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3);
 

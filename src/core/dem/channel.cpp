@@ -381,7 +381,7 @@ bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points
     raster_geometry g = grid;
     const double x0 = g.left, y0 = g.top;
     g.left = g.top = 0;
-    const channel_rows channel(cells_inside(relative_to(outline, x0, y0), g));
+    channel_rows channel(cells_inside(relative_to(outline, x0, y0), g));
     bed.cells = channel.cells();
     if (bed.cells == 0)
         return bed;
@@ -413,9 +413,10 @@ bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points
         make_linear_context(surface, surface_points, 1e9);
         levels_of_rows(surface, g, channel, 0, g.rows - 1, bed.levels.data());
     });
-    bed.spans = channel.spans;
-    if (!beds[1])
+    if (!beds[1]) {
+        bed.spans = std::move(channel.spans);
         return bed; // no triangles: no bed
+    }
     for (std::size_t t = 2; t <= bed_threads; ++t)
         if (!beds[t]) // made on one thread, not on another: out of memory
             throw QuendalError("Cannot interpolate the bed into the DEM: GDAL could not triangulate the site's points.");
@@ -424,6 +425,7 @@ bed_cells bed_of_cells(const raster_geometry& grid, const arma::mat& site_points
         const std::size_t at = channel.start[static_cast<std::size_t>(first)];
         beds_of_rows(beds[t + 1], g, channel, k, first, last, bed.levels.data() + at, bed.values.data() + at);
     });
+    bed.spans = std::move(channel.spans);
     return bed;
 }
 

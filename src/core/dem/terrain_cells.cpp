@@ -156,7 +156,7 @@ void terrain_sums::free_lists()
 std::array<double, 2> terrain_sums::sum_of(int row, int column) const
 {
     const std::size_t k = static_cast<std::size_t>(row) * static_cast<std::size_t>(grid_.columns) + static_cast<std::size_t>(column);
-    return {sums_[k], 0.25 * static_cast<double>(wide_quarters_ ? wide_quarters_[k] : quarters_[k])};
+    return {sums_[k], weight_of(k)};
 }
 
 bool terrain_sums::means(std::vector<float>& cells, float no_data) const
@@ -169,7 +169,7 @@ bool terrain_sums::means(std::vector<float>& cells, float no_data) const
     in_parallel(shares, [&](std::size_t s) {
         bool any = false;
         for (std::size_t k = n * s / shares, end = n * (s + 1) / shares; k < end; ++k) {
-            const double weight = 0.25 * static_cast<double>(wide_quarters_ ? wide_quarters_[k] : quarters_[k]);
+            const double weight = weight_of(k);
             cells[k] = weight > 0 ? static_cast<float>(sums[k] / weight) : no_data;
             any |= !(weight > 0);
         }

@@ -128,6 +128,11 @@ private:
     std::uint64_t entries_ = 0; // the shares of cells summed so far
     std::uint64_t narrow_limit_;
     void widen_counts_if_needed();
+    // Cell k's sum of weights.
+    double weight_of(std::size_t k) const
+    {
+        return 0.25 * static_cast<double>(wide_quarters_ ? wide_quarters_[k] : quarters_[k]);
+    }
     std::vector<std::uint8_t> marks_;              // empty unless marked
 };
 

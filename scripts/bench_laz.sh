@@ -12,7 +12,12 @@
 #     `quendal-batch info` through the corridor against reading the four tiles it touches
 #     alone (bench/alternate.py, in turns), with the peak memory against the kept points'
 #     matrix (24 bytes a point): the largest resident set, and the private memory at its
-#     peak (bench/private_peak.py), which leaves out the mapped program and libraries.
+#     peak (bench/private_peak.py), which leaves out the mapped program and libraries;
+#  4. the format 6 tile's 1 m cells as `quendal-batch dem` makes them (gaps filled), one way
+#     against the other (build/bench/quendal_laz_cells, whole processes in turns, pinned
+#     with taskset to 2, 4, 8 and every core): straight into the cells (every chunk decoded
+#     about three times, on every core) against through the point matrix (decoded once, on
+#     at most four), with both peaks and the cells' checksum, which must agree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 samples=${1:-$root/../shared/las-samples}
@@ -102,3 +107,21 @@ print("  private memory at its peak %.0f MB: %.2f times the kept points' matrix 
       % (private["private_peak_bytes"] / 1e6, private["private_peak_bytes"] / (kept * 24.0),
          private["mapped_files_bytes"] / 1e6))
 PY
+
+echo "4. The format 6 tile's cells straight from the file against through its matrix (whole processes, in turns):"
+cells="$root/build/bench/quendal_laz_cells"
+tile="$tiles/tiles/tile_0_1.laz"
+[ "$("$cells" "$tile" cells)" = "$("$cells" "$tile" matrix)" ] && echo "  the same cells either way" || { echo "  DIFFERENT cells"; exit 1; }
+for cores in 2 4 8 "$(nproc)"; do
+  ((cores <= $(nproc))) || continue
+  pin="taskset -c 0-$((cores - 1))"
+  /usr/bin/python3 "$root/bench/alternate.py" "$turns" "$data/laz_cells_$cores.json" \
+      "cells" "$pin $cells $tile cells" "matrix" "$pin $cells $tile matrix" >/dev/null
+  python3 - "$data/laz_cells_$cores.json" "$cores" "$turns" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))
+c, m = r["cells"], r["matrix"]
+print("  %s cores: straight into the cells %.0f ms, %.0f MB; through the matrix %.0f ms, %.0f MB (medians of %d turns)"
+      % (sys.argv[2], c["median"] * 1e3, c["peak_bytes"] / 1e6, m["median"] * 1e3, m["peak_bytes"] / 1e6, int(sys.argv[3])))
+PY
+done

@@ -163,7 +163,8 @@ ENTRIES = {
     "bash scripts/bench_laz.sh": dict(
         name="bench_laz", env=dict(QUENDAL_LAZ_ROUNDS="20", QUENDAL_LAZ_TURNS="1", QUENDAL_TILE_POINTS="20000"),
         prints=["simple.laz: ours", "1_4_w_evlr.laz: ours", "the same points as laz-perf's",
-                "times the kept points' matrix", "private memory at its peak"]),
+                "times the kept points' matrix", "private memory at its peak", "the same cells either way",
+                "2 cores: straight into the cells"]),
     "bash scripts/qgis_picture.sh": dict(
         name="qgis_picture", env=dict(QUENDAL_DOCS_DIR=PICTURES), after=exists(f"{PICTURES}/qgis-results.png"))
     if os.access("/usr/bin/qgis_process.bin", os.X_OK) else dict(skip="QGIS is not installed"),

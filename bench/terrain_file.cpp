@@ -1,5 +1,7 @@
 #include "terrain_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/io/las_reader.h"
 #include "support/las_writer.h"
 
 #ifndef QUENDAL_BENCH_DATA
@@ -76,7 +79,8 @@ std::string bench_terrain_las()
 {
     const std::filesystem::path folder(QUENDAL_BENCH_DATA);
     const std::filesystem::path path = folder / ("terrain_" + bench_terrain_label() + ".las");
-    if (std::filesystem::exists(path))
+    // A file of an earlier writer, which left the header's extent out, is written again.
+    if (std::filesystem::exists(path) && las_header_extent(path.string()))
         return path.string();
     std::filesystem::create_directories(folder);
     las_test_file f;
@@ -91,12 +95,25 @@ std::string bench_terrain_las()
     if (!out)
         throw std::runtime_error("cannot write " + temp);
     std::fwrite(header.data(), 1, header.size(), out);
+    // The records' extent, as LAS writers declare it in the header.
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for_each_terrain_line([&](const char* line, std::size_t) {
         las_test_point p{0, 0, 0, 2};
         std::sscanf(line, "%lf %lf %lf", &p.x, &p.y, &p.z); // the values the text holds
         const std::string record = las_test_record(f, p);
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t i;
+            std::memcpy(&i, record.data() + 4 * k, 4);
+            low[k] = std::min(low[k], i * f.scale[k] + f.offset[k]);
+            high[k] = std::max(high[k], i * f.scale[k] + f.offset[k]);
+        }
         std::fwrite(record.data(), 1, record.size(), out);
     });
+    for (int k = 0; k < 3; ++k) {
+        std::fseek(out, 179 + 16 * k, SEEK_SET);
+        std::fwrite(&high[k], 8, 1, out);
+        std::fwrite(&low[k], 8, 1, out);
+    }
     std::fclose(out);
     std::filesystem::rename(temp, path);
     return path.string();

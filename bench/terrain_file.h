@@ -12,6 +12,6 @@ std::string bench_terrain_label();
 
 std::string bench_terrain_text();
 
-// The same points as a LAS 1.2 file of point format 1, class 2 (ground), in centimetres:
-// each coordinate loads to the same double as its text.
+// The same points as a LAS 1.2 file of point format 1, class 2 (ground), in centimetres,
+// its header declaring their extent: each coordinate loads to the same double as its text.
 std::string bench_terrain_las();

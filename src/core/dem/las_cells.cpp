@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/dem/dem_raster.h"
 #include "core/dem/terrain_cells.h"
@@ -19,7 +20,7 @@ namespace
 // What the first pass learns of one piece's points taken.
 struct piece_facts
 {
-    std::uint64_t taken = 0, kept = 0;
+    std::uint64_t taken = 0;
     double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
     bool default_no_data = false, lowest = false;
     bool unusual = false; // an infinite coordinate, or an elevation no Float32 holds
@@ -92,14 +93,19 @@ std::uint64_t record_of(std::uint64_t j, const las_stream& file, const std::vect
     }
 }
 
-// The points lattice_under judges from: those at every (n / 4096)-th place of the matrix.
-arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std::vector<std::size_t>& words_at,
-                          const std::vector<piece_facts>& facts, const std::vector<std::uint64_t>& bits)
+// The records lattice_under judges from, of `taken` points taken: those at every
+// (taken / 4096)-th place of the matrix, `record(j)` the record of the j-th point taken.
+template <typename Record> std::vector<std::uint64_t> records_judged(std::uint64_t taken, Record record)
 {
     const std::uint64_t step = std::max<std::uint64_t>(1, taken / 4096);
     std::vector<std::uint64_t> records;
     for (std::uint64_t j = 0; j < taken; j += step)
-        records.push_back(record_of(j, file, words_at, facts, bits));
+        records.push_back(record(j));
+    return records;
+}
+
+arma::mat samples_at(const las_stream& file, const std::vector<std::uint64_t>& records)
+{
     const std::vector<std::array<double, 3>> points = file.points_at(records);
     arma::mat samples(points.size(), 3);
     for (std::size_t row = 0; row < points.size(); ++row)
@@ -107,71 +113,107 @@ arma::mat lattice_samples(const las_stream& file, std::uint64_t taken, const std
     return samples;
 }
 
-// The first pass: what each piece's points taken are, which records they are (a bit a
-// record), and which of them, in the order taken, lie inside the corridor kept (a bit a
-// point, each piece's bits from its own first word); every class is taken when the file has
-// neither ground nor water and none were chosen.
+// The points kept near the cross-sections, gathered as the pieces are read on many threads:
+// each piece's run of x, y, z copied, once the piece is read, into a slab of its thread's.
+// The slabs, of a megabyte or more, never move (each piece's points grown in a vector of
+// their own would leave the heap full of holes the summing's lists cannot use).
+class kept_runs
+{
+public:
+    void start(std::size_t pieces, unsigned threads)
+    {
+        runs_.assign(pieces, {});
+        threads_.clear();
+        threads_.resize(threads);
+    }
+    void keep(unsigned t, double x, double y, double z) { threads_[t].piece.insert(threads_[t].piece.end(), {x, y, z}); }
+    void finish_piece(std::size_t piece, unsigned t)
+    {
+        thread_slabs& own = threads_[t];
+        const std::size_t n = own.piece.size();
+        if (n == 0)
+            return;
+        if (static_cast<std::size_t>(own.end - own.next) < n) {
+            const std::size_t size = std::max<std::size_t>(n, (std::size_t{1} << 20) / sizeof(double));
+            own.slabs.emplace_back(new double[size]);
+            own.next = own.slabs.back().get();
+            own.end = own.next + size;
+        }
+        std::copy(own.piece.begin(), own.piece.end(), own.next);
+        runs_[piece] = {own.next, n / 3};
+        own.next += n;
+        own.piece.clear();
+    }
+    // The points kept as a matrix of rows x, y, z in the pieces' order; the slabs given back.
+    arma::mat matrix(unsigned threads)
+    {
+        std::vector<arma::uword> first_row(runs_.size() + 1, 0);
+        for (std::size_t k = 0; k < runs_.size(); ++k)
+            first_row[k + 1] = first_row[k] + runs_[k].points;
+        arma::mat points(first_row.back(), 3);
+        std::atomic<std::size_t> next{0};
+        in_parallel(first_row.back() >= 100'000 ? threads : 1u, [&](std::size_t) {
+            for (std::size_t k; (k = next++) < runs_.size();)
+                for (arma::uword i = 0; i < runs_[k].points; ++i)
+                    for (arma::uword c = 0; c < 3; ++c)
+                        points(first_row[k] + i, c) = runs_[k].at[3 * i + c];
+        });
+        runs_.clear();
+        threads_.clear();
+        return points;
+    }
+
+private:
+    struct run
+    {
+        const double* at = nullptr;
+        std::size_t points = 0;
+    };
+    struct thread_slabs
+    {
+        std::vector<double> piece; // the piece being read
+        std::vector<std::unique_ptr<double[]>> slabs;
+        double* next = nullptr;
+        double* end = nullptr;
+    };
+    std::vector<run> runs_;
+    std::vector<thread_slabs> threads_;
+};
+
+// What the first reading learns: what each piece's points taken are, which records they are
+// (a bit a record, each piece's bits from its own first word), and the points inside the
+// corridor kept.
 struct first_pass
 {
-    std::vector<std::size_t> words_at; // where each piece's bits begin, in both
+    std::vector<std::size_t> words_at; // where each piece's bits begin
     std::vector<piece_facts> facts;
-    std::vector<std::uint64_t> bits, kept;
+    std::vector<std::uint64_t> bits;
+    kept_runs kept;
     std::uint64_t taken = 0;
-};
 
-void mark_kept(piece_facts& f, const corridor& keep, const double* x, const double* y, std::size_t n,
-               std::uint64_t* kept)
-{
-    for (std::size_t k = 0; k < n; ++k)
-        if (keep.keeps(x[k], y[k])) {
-            const std::uint64_t j = f.taken + k; // the point's place among its piece's
-            kept[j / 64] |= std::uint64_t{1} << (j % 64);
-            ++f.kept;
-        }
-}
-
-first_pass judged(las_stream& file, unsigned threads, const corridor* keep, const load_progress& progress)
-{
-    first_pass seen;
-    for (int pass = 0; pass < 2; ++pass) {
-        file.forget_counts();
-        seen.words_at = piece_words_of(file);
-        seen.facts.assign(file.pieces(), {});
-        seen.bits.assign(seen.words_at.back(), 0);
-        seen.kept.assign(keep ? seen.words_at.back() : 0, 0);
-        over_pieces(file.pieces(), threads, progress, 0, 0.3, [&](std::size_t k, unsigned t) {
-            file.read(
-                k, t,
-                [&](const double* x, const double* y, const double* z, const std::uint8_t*, std::size_t n) {
-                    if (keep)
-                        mark_kept(seen.facts[k], *keep, x, y, n, seen.kept.data() + seen.words_at[k]);
-                    learn(seen.facts[k], x, y, z, n);
-                },
-                seen.bits.data() + seen.words_at[k]);
-        });
-        seen.taken = 0;
-        for (const piece_facts& f : seen.facts)
-            seen.taken += f.taken;
-        if (pass == 1 || !file.take_every_class_if_none(seen.taken))
-            break;
+    void start(const las_stream& file, unsigned threads)
+    {
+        words_at = piece_words_of(file);
+        facts.assign(file.pieces(), {});
+        bits.assign(words_at.back(), 0);
+        kept.start(file.pieces(), threads);
     }
-    return seen;
-}
-
-// Where a piece's points kept go: its bits of which are kept, the place among them of the
-// next one taken, and the matrix's row for the next one kept.
-struct kept_places
-{
-    const std::uint64_t* bits = nullptr; // none: none kept
-    std::uint64_t next_taken = 0;
-    arma::uword row = 0;
+    void learn_block(std::size_t piece, unsigned t, const corridor* keep, const double* x, const double* y,
+                     const double* z, std::size_t n)
+    {
+        if (keep)
+            for (std::size_t k = 0; k < n; ++k)
+                if (keep->keeps(x[k], y[k]))
+                    kept.keep(t, x[k], y[k], z[k]);
+        learn(facts[piece], x, y, z, n);
+    }
 };
 
-// A block of points into thread t's sums, their cells marked when `marked`, and those kept
-// into their rows of `points`; whether a water point was among them.
+// A block of points into thread t's sums, their cells marked when `marked`; whether a water
+// point was among them.
 template <bool marked>
 bool add_block(terrain_sums& into, unsigned t, const double* x, const double* y, const double* z,
-               const std::uint8_t* classes, std::size_t n, kept_places& kept, arma::mat& points)
+               const std::uint8_t* classes, std::size_t n)
 {
     bool any_water = false;
     for (std::size_t i = 0; i < n; ++i) {
@@ -179,58 +221,125 @@ bool add_block(terrain_sums& into, unsigned t, const double* x, const double* y,
         any_water |= is_water;
         into.add(t, x[i], y[i], z[i], is_water);
     }
-    if (kept.bits)
-        for (std::size_t i = 0; i < n; ++i, ++kept.next_taken)
-            if (kept.bits[kept.next_taken / 64] >> (kept.next_taken % 64) & 1) {
-                points(kept.row, 0) = x[i];
-                points(kept.row, 1) = y[i];
-                points(kept.row++, 2) = z[i];
-            }
     return any_water;
 }
 
-// The second pass: the points summed into `made.grid`'s cells in batches of pieces, each
-// thread summing a run of them in turn, their cells marked when `marked`, and the points
-// the first pass found inside the corridor written in file order into their matrix.
-void summed(const las_stream& file, unsigned threads, first_pass& seen, bool marked, las_terrain_cells& made,
-            const load_progress& progress)
+// How the summing reads the file: about 2 million records a batch, a whole number of pieces
+// for each thread. Smaller batches hold less in their lists, but each batch reads and writes
+// every band's sums.
+struct batching
+{
+    std::size_t per_thread, batch;
+    double batch_points;
+};
+batching batching_of(const las_stream& file, unsigned threads)
+{
+    const std::size_t pieces = std::max<std::size_t>(1, file.pieces());
+    const double piece_size = std::max(1.0, static_cast<double>(file.records()) / static_cast<double>(pieces));
+    const std::size_t per_thread = std::max<std::size_t>(1, static_cast<std::size_t>(2e6 / piece_size / threads));
+    return {per_thread, threads * per_thread, static_cast<double>(threads * per_thread) * piece_size};
+}
+
+// One reading summing the points into `sums` in file order, in batches of pieces, each thread
+// summing a run of them in turn, their cells marked when `marked`; with `learning`, each
+// piece is learnt as well. Whether a water point was summed.
+bool summed(const las_stream& file, unsigned threads, terrain_sums& sums, bool marked, first_pass* learning,
+            const corridor* keep, const load_progress& progress, double from, double to)
 {
     const std::size_t pieces = file.pieces();
-    // About 2 million records a batch, a whole number of pieces for each thread: smaller
-    // batches hold less in their lists, but each batch reads and writes every band's sums.
-    const double piece_size = std::max(1.0, static_cast<double>(file.records()) / static_cast<double>(std::max<std::size_t>(1, pieces)));
-    const std::size_t per_thread = std::max<std::size_t>(1, static_cast<std::size_t>(2e6 / piece_size / threads));
-    const std::size_t batch = threads * per_thread;
-    terrain_sums sums(made.grid, threads, static_cast<double>(batch) * piece_size, marked);
-    // Each piece's first row among the points kept.
-    std::vector<arma::uword> first_row(pieces + 1, 0);
-    for (std::size_t k = 0; k < pieces; ++k)
-        first_row[k + 1] = first_row[k] + seen.facts[k].kept;
-    made.file.points.set_size(first_row.back(), 3);
+    const std::size_t batch = batching_of(file, threads).batch;
     std::vector<char> water(threads, 0); // whether each thread took a water point
     for (std::size_t first = 0; first < pieces; first += batch) {
         const std::size_t size = std::min(batch, pieces - first);
         sums.add_batch([&](unsigned t, terrain_sums& into) {
             bool any_water = false;
             for (std::size_t k = first + size * t / threads; k < first + size * (t + 1) / threads; ++k) {
-                kept_places kept{seen.kept.empty() ? nullptr : seen.kept.data() + seen.words_at[k], 0, first_row[k]};
-                file.read(k, t, [&](const double* x, const double* y, const double* z, const std::uint8_t* classes,
-                                    std::size_t n) {
-                    any_water |= marked ? add_block<true>(into, t, x, y, z, classes, n, kept, made.file.points)
-                                        : add_block<false>(into, t, x, y, z, classes, n, kept, made.file.points);
-                });
+                file.read(
+                    k, t,
+                    [&](const double* x, const double* y, const double* z, const std::uint8_t* classes, std::size_t n) {
+                        if (learning)
+                            learning->learn_block(k, t, keep, x, y, z, n);
+                        any_water |= marked ? add_block<true>(into, t, x, y, z, classes, n)
+                                            : add_block<false>(into, t, x, y, z, classes, n);
+                    },
+                    learning ? learning->bits.data() + learning->words_at[k] : nullptr);
+                if (learning)
+                    learning->kept.finish_piece(k, t);
             }
             water[t] |= any_water;
         });
-        if (progress && !progress(0.3 + 0.6 * static_cast<double>(first + size) / static_cast<double>(pieces)))
+        if (progress && !progress(from + (to - from) * static_cast<double>(first + size) / static_cast<double>(pieces)))
             throw load_cancelled();
     }
-    // What the summing alone needed is given back before the means are made beside the sums.
-    sums.free_lists();
-    seen.kept = {};
-    sums.means(made.means, NAN);
-    made.marks = sums.take_marks();
-    made.water_taken = std::find(water.begin(), water.end(), 1) != water.end();
+    return std::find(water.begin(), water.end(), 1) != water.end();
+}
+
+// The first reading, learning each piece, and with `sums`, summing into them as well (which
+// sets `water` when a water point was summed); every class is taken when the file has
+// neither ground nor water and none were chosen.
+first_pass learnt(las_stream& file, unsigned threads, const corridor* keep, terrain_sums* sums, bool marked,
+                  bool& water, const load_progress& progress, double to)
+{
+    first_pass seen;
+    for (int pass = 0; pass < 2; ++pass) {
+        file.forget_counts();
+        seen.start(file, threads);
+        if (sums) {
+            water = summed(file, threads, *sums, marked, &seen, keep, progress, 0, to);
+        } else {
+            over_pieces(file.pieces(), threads, progress, 0, to, [&](std::size_t k, unsigned t) {
+                file.read(
+                    k, t,
+                    [&](const double* x, const double* y, const double* z, const std::uint8_t*, std::size_t n) {
+                        seen.learn_block(k, t, keep, x, y, z, n);
+                    },
+                    seen.bits.data() + seen.words_at[k]);
+                seen.kept.finish_piece(k, t);
+            });
+        }
+        seen.taken = 0;
+        for (const piece_facts& f : seen.facts)
+            seen.taken += f.taken;
+        if (pass == 1 || !file.take_every_class_if_none(seen.taken))
+            break; // nothing was summed when nothing was taken
+    }
+    return seen;
+}
+
+// The grid the points make when every record is taken and the header's extent is theirs, as
+// a LAS file's writer declares it: the points can then be summed as they are first read, and
+// the sums kept when what that reading learns makes the same grid. None for a compressed file
+// (whose points judged cost a decoding of their own), a header without an extent, or a grid
+// of more cells than twice the records (its sums would take more than the points' matrix).
+struct grid_guess
+{
+    raster_geometry grid;
+    std::optional<terrain_lattice> lattice;
+    std::vector<std::uint64_t> judged; // the records the lattice was judged from
+};
+
+std::optional<grid_guess> guessed_grid(const std::string& path, const las_stream& file, double cell,
+                                       cell_alignment align, const std::string& field)
+{
+    const std::optional<std::array<double, 4>> extent = file.compressed() ? std::nullopt : las_header_extent(path);
+    const std::uint64_t records = file.records();
+    if (!extent || records == 0)
+        return std::nullopt;
+    grid_guess guess;
+    if (align != cell_alignment::edge) {
+        guess.judged = records_judged(records, [](std::uint64_t j) { return j; });
+        guess.lattice = lattice_under(samples_at(file, guess.judged), cell);
+    }
+    try {
+        guess.grid = grid_for_points((*extent)[0], (*extent)[1], (*extent)[2], (*extent)[3],
+                                     static_cast<double>(records), guess.lattice, cell, field);
+    } catch (const QuendalError&) { // the grid the points make says why, if it is refused too
+        return std::nullopt;
+    }
+    const double cells = static_cast<double>(guess.grid.columns) * guess.grid.rows;
+    if (cells > 2 * static_cast<double>(records) || cells >= double(1 << 28))
+        return std::nullopt;
+    return guess;
 }
 } // namespace
 
@@ -242,8 +351,15 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     const unchanged_while_read same(path);
     las_stream file(path, classes, keep_flagged, nullptr);
     const unsigned threads = cell_threads(static_cast<double>(file.records()));
-    first_pass seen = judged(file, threads, keep, progress);
+    const double batch_points = batching_of(file, threads).batch_points;
+    const std::optional<grid_guess> guess = guessed_grid(path, file, cell, align, field);
+    std::unique_ptr<terrain_sums> sums;
+    if (guess)
+        sums = std::make_unique<terrain_sums>(guess->grid, threads, batch_points, marked);
     las_terrain_cells made;
+    // The first reading ends at half the work when it sums too, at a third when not.
+    const double learnt_at = guess ? 0.5 : 0.3;
+    first_pass seen = learnt(file, threads, keep, sums.get(), marked, made.water_taken, progress, learnt_at);
     made.file = file.summary(seen.taken);
     require_las_points(path, made.file);
     piece_facts all;
@@ -258,13 +374,28 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
         made.holds_lowest |= f.lowest;
     }
     std::optional<terrain_lattice> lattice;
-    if (align != cell_alignment::edge && seen.taken > 0)
-        lattice = lattice_under(lattice_samples(file, seen.taken, seen.words_at, seen.facts, seen.bits), cell);
+    if (align != cell_alignment::edge && seen.taken > 0) {
+        const std::vector<std::uint64_t> judged = records_judged(
+            seen.taken, [&](std::uint64_t j) { return record_of(j, file, seen.words_at, seen.facts, seen.bits); });
+        lattice = guess && judged == guess->judged ? guess->lattice : lattice_under(samples_at(file, judged), cell);
+    }
     made.on_lattice = lattice.has_value();
     seen.bits = {};
     made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(seen.taken), lattice,
                                 cell, field);
-    summed(file, threads, seen, marked, made, progress);
+    made.readings = 1;
+    if (!guess || !(made.grid == guess->grid)) {
+        sums.reset();
+        sums = std::make_unique<terrain_sums>(made.grid, threads, batch_points, marked);
+        made.water_taken = summed(file, threads, *sums, marked, nullptr, nullptr, progress, learnt_at, 0.9);
+        made.readings = 2;
+    }
+    // What the summing alone needed is given back before the points kept are gathered and the
+    // means made beside the sums.
+    sums->free_lists();
+    made.file.points = seen.kept.matrix(threads);
+    sums->means(made.means, NAN);
+    made.marks = sums->take_marks();
     same.check();
     if (progress && !progress(1.0))
         throw load_cancelled();

@@ -1,10 +1,13 @@
 #pragma once
-// A LAS terrain read straight into a DEM's cells, for a DEM that needs no point matrix: the
-// file is read twice from the page cache, once for the grid (the extent of the points taken,
-// the lattice under them) and once summing each point into its cell as it is scaled. A LAZ
-// file's chunks are decoded for each reading, and those holding the points the lattice is
-// judged from once more, up to the last of them. Only the points near the cross-sections
-// are kept as points. The cells are those terrain_cells makes of the loaded matrix, to the bit.
+// A LAS terrain read straight into a DEM's cells, for a DEM that needs no point matrix. The
+// file is read from the page cache for the grid (the extent of the points taken, the lattice
+// under them) and for each point summed into its cell as it is scaled. Where the header's
+// extent and every record taken would make the grid the reading makes, as they do for a
+// usual file of ground points, one reading does both: it sums into that grid as it learns,
+// and reads again only when what it learnt makes another. A LAZ file is read twice, its
+// chunks decoded for each reading, and those holding the points the lattice is judged from
+// once more, up to the last of them. Only the points near the cross-sections are kept as
+// points. The cells are those terrain_cells makes of the loaded matrix, to the bit.
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +29,7 @@ struct las_terrain_cells
     std::vector<std::uint8_t> marks;
     bool water_taken = false; // with the marks: a point of class 9 was taken
     bool on_lattice = false;  // the cells' edges lie halfway between the points' lattice
+    int readings = 0;         // of the file's points: 1 when the grid was known before, else 2
     // Among the elevations taken: -9999 and the lowest Float32, as Float32 (no_data_for).
     bool holds_default_no_data = false, holds_lowest = false;
 };

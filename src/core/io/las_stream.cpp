@@ -100,6 +100,11 @@ std::uint64_t las_stream::records() const
     return impl_->h.count;
 }
 
+bool las_stream::compressed() const
+{
+    return impl_->h.compressed;
+}
+
 std::size_t las_stream::pieces() const
 {
     if (impl_->h.compressed)

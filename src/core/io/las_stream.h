@@ -41,6 +41,7 @@ public:
     ~las_stream();
 
     std::uint64_t records() const;
+    bool compressed() const; // LAZ
     // The pieces, in order: runs of `piece_records` records (the last one shorter), or a LAZ
     // file's chunks (of any size).
     static constexpr std::uint64_t piece_records = 65536;

@@ -154,6 +154,95 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
     }
 }
 
+namespace
+{
+// Whether the cells read from `path` are those of its loaded matrix to the bit, with the same
+// points kept; how many readings of its points they took (0: the reading gave none).
+int readings_of_cells_as_from_matrix(const std::string& path, double cell, cell_alignment align, const corridor& near,
+                                     const std::vector<int>& classes = {})
+{
+    const las_points loaded = load_las_points(path, classes);
+    const raster_geometry grid = grid_over(loaded.points, cell, "--cell", align);
+    const dem_raster expected = terrain_cells(loaded.points, grid, no_data_for(loaded.points, arma::mat()));
+    const auto read = las_into_cells(path, classes, false, cell, align, "--cell", &near, false);
+    if (!read)
+        return 0;
+    EXPECT_EQ(read->grid, grid);
+    EXPECT_EQ(read->file.note, loaded.note);
+    const dem_raster dem = terrain_cells_of_means(read->means, read->grid, expected.no_data);
+    EXPECT_EQ(dem.cells.size(), expected.cells.size());
+    if (dem.cells.size() == expected.cells.size())
+        EXPECT_EQ(std::memcmp(dem.cells.data(), expected.cells.data(), dem.cells.size() * sizeof(float)), 0);
+    arma::mat kept = loaded.points;
+    near.keep_rows(kept);
+    EXPECT_TRUE(arma::approx_equal(read->file.points, kept, "absdiff", 0)) << "the corridor's points, in file order";
+    return read->readings;
+}
+} // namespace
+
+TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGrid)
+{
+    // Every case's cells are those of the matrix; one reading sums the points as it learns
+    // the grid only when the header foretold it.
+    struct extent_case
+    {
+        const char* name;
+        las_case cloud;
+        double grow = 0;   // the header's extent made larger on every side by this (negative: smaller)
+        bool none = false; // the header declares no extent (all zeros)
+        int readings;
+    };
+    const extent_case cases[] = {
+        {"ground alone, the extent true", {"", false, 2, 1.0, cell_alignment::centre, false}, 0, false, 1},
+        {"a lattice, the extent true", {"", true, 2, 1.0, cell_alignment::centre, false}, 0, false, 1},
+        {"a lattice with a point off it judged", {"", true, 2, 1.0, cell_alignment::centre, false, 29 * 5}, 0, false, 1},
+        {"edges on whole metres", {"", true, 2, 1.0, cell_alignment::edge, false}, 0, false, 1},
+        {"the extent 3 m too large", {"", false, 2, 1.0, cell_alignment::centre, false}, 3, false, 2},
+        {"the extent 3 m too small: points beyond it", {"", false, 2, 1.0, cell_alignment::centre, false}, -3, false, 2},
+        {"no extent declared", {"", false, 2, 1.0, cell_alignment::centre, false}, 0, true, 2},
+        {"every core, the extent true", {"", false, 2, 1.0, cell_alignment::centre, false, -1, 300'000}, 0, false, 1},
+        {"every core, the extent too large", {"", false, 2, 1.0, cell_alignment::centre, false, -1, 300'000}, 3, false, 2},
+        {"neither ground nor water: every class taken", {"", false, 1, 2.0, cell_alignment::centre, false}, 0, false, 1},
+    };
+    const TempFolder files;
+    const arma::mat banks = {{500030, 1040010, 0}, {500032, 1040190, 0}, {500100, 1040010, 0}, {500104, 1040190, 0}};
+    const corridor near(corridor::outline_of_sections(banks), 10);
+    const std::string path = files.path("terrain.las");
+    for (const extent_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = las_test_bytes(cloud_of(c.cloud));
+        for (int k = 0; k < 2; ++k) { // max x, min x, max y, min y from byte 179
+            double high, low;
+            std::memcpy(&high, bytes.data() + 179 + 16 * k, 8);
+            std::memcpy(&low, bytes.data() + 187 + 16 * k, 8);
+            high = c.none ? 0 : high + c.grow;
+            low = c.none ? 0 : low - c.grow;
+            std::memcpy(bytes.data() + 179 + 16 * k, &high, 8);
+            std::memcpy(bytes.data() + 187 + 16 * k, &low, 8);
+        }
+        files.write("terrain.las", bytes);
+        EXPECT_EQ(readings_of_cells_as_from_matrix(path, c.cloud.cell, c.cloud.align, near), c.readings);
+    }
+    // Ground, water and other classes, and ground alone of them: the points judged are other
+    // records than the header foretells, but scattered points give no lattice either way, and
+    // the extent of those taken makes the header's grid. A lattice of classes mixed, its
+    // records judged read again, gives the header's grid too.
+    for (const bool lattice : {false, true}) {
+        write_las_test_file(path, cloud_of({"", lattice, 0, 1.0, cell_alignment::centre, false}));
+        EXPECT_EQ(readings_of_cells_as_from_matrix(path, 1.0, cell_alignment::centre, near), 1) << lattice;
+        EXPECT_EQ(readings_of_cells_as_from_matrix(path, 1.0, cell_alignment::centre, near, {2}), 1) << lattice;
+    }
+    // A LAZ file's points judged cost a decoding of their own: it is read twice.
+    const las_test_file cloud = cloud_of({"", false, 2, 1.0, cell_alignment::centre, false});
+    std::vector<std::string> records;
+    for (const las_test_point& p : cloud.points)
+        records.push_back(las_test_record(cloud, p));
+    laz_test_options chunking;
+    chunking.chunk_size = 5000;
+    std::ofstream(files.path("terrain.laz"), std::ios::binary) << laz_test_bytes(cloud, records, chunking);
+    EXPECT_EQ(readings_of_cells_as_from_matrix(files.path("terrain.laz"), 1.0, cell_alignment::centre, near), 2);
+}
+
 TEST(LasCells, APointOnAnEdgeLiesInOneCellAndAWaterPointMarksItsOwn)
 {
     // One row of 1 m cells from x = 0 to 5, edges on whole metres. Column 1 holds no point

@@ -15,6 +15,7 @@
 #include "core/io/las_stream.h"
 #include "core/io/vector_sections.h"
 #include "core/io/point_files.h"
+#include "core/io/terrain_sources.h"
 #include "core/project/project.h"
 #include "core/project/project_channel.h"
 
@@ -99,13 +100,13 @@ public:
             throw input_refused("--corridor needs two or more cross-sections (--xs, or the project's).");
         step_progress steps = standard_error_steps();
         // Without merged points and bank elevations from the terrain, the DEM needs only its
-        // cells: a LAS terrain (a LAZ one when its matrix would not fit well) goes straight
+        // cells: a LAS terrain, one file or tiles (LAZ ones where that pays), goes straight
         // into them, its points never held as a matrix. A bed along the channel takes the
         // cells' marks of where points and water lie.
-        if (points_out_.empty() && !lines && cell > 0 && corridor <= 0 && dmt_files_.size() == 1 &&
-            streams_into_cells(dmt_files_.front())) {
+        if (points_out_.empty() && !lines && cell > 0 && corridor <= 0 &&
+            streams_into_cells(terrain_files_of(dmt_files_))) {
             steps.begin("load");
-            work.load_terrain_into_cells(dmt_files_.front(), cell, channel_margin,
+            work.load_terrain_into_cells(dmt_files_, cell, channel_margin,
                                          [&steps](double fraction) { return steps.may_go_on(fraction); });
             steps.finish();
         } else {

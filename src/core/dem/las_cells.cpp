@@ -10,7 +10,7 @@
 #include "core/dem/dem_raster.h"
 #include "core/dem/terrain_cells.h"
 #include "core/io/file_stamp.h"
-#include "core/io/las_stream.h"
+#include "core/io/las_files.h"
 #include "core/io/terrain_reader.h"
 #include "core/parallel.h"
 #include "core/quendal_error.h"
@@ -65,7 +65,7 @@ void over_pieces(std::size_t count, unsigned threads, const load_progress& progr
 
 // Where each piece's bits begin among the bits of all: a piece's bits are whole words, so
 // that threads never share one.
-std::vector<std::size_t> piece_words_of(const las_stream& file)
+std::vector<std::size_t> piece_words_of(const las_files& file)
 {
     std::vector<std::size_t> at(file.pieces() + 1, 0);
     for (std::size_t k = 0; k < file.pieces(); ++k)
@@ -74,7 +74,7 @@ std::vector<std::size_t> piece_words_of(const las_stream& file)
 }
 
 // The record of the j-th point taken (from 0), by the pieces' counts and the taken records' bits.
-std::uint64_t record_of(std::uint64_t j, const las_stream& file, const std::vector<std::size_t>& words_at,
+std::uint64_t record_of(std::uint64_t j, const las_files& file, const std::vector<std::size_t>& words_at,
                         const std::vector<piece_facts>& facts, const std::vector<std::uint64_t>& bits)
 {
     std::size_t piece = 0;
@@ -104,7 +104,7 @@ template <typename Record> std::vector<std::uint64_t> records_judged(std::uint64
     return records;
 }
 
-arma::mat samples_at(const las_stream& file, const std::vector<std::uint64_t>& records)
+arma::mat samples_at(const las_files& file, const std::vector<std::uint64_t>& records)
 {
     const std::vector<std::array<double, 3>> points = file.points_at(records);
     arma::mat samples(points.size(), 3);
@@ -191,7 +191,7 @@ struct first_pass
     kept_runs kept;
     std::uint64_t taken = 0;
 
-    void start(const las_stream& file, unsigned threads)
+    void start(const las_files& file, unsigned threads)
     {
         words_at = piece_words_of(file);
         facts.assign(file.pieces(), {});
@@ -232,7 +232,7 @@ struct batching
     std::size_t per_thread, batch;
     double batch_points;
 };
-batching batching_of(const las_stream& file, unsigned threads)
+batching batching_of(const las_files& file, unsigned threads)
 {
     const std::size_t pieces = std::max<std::size_t>(1, file.pieces());
     const double piece_size = std::max(1.0, static_cast<double>(file.records()) / static_cast<double>(pieces));
@@ -243,7 +243,7 @@ batching batching_of(const las_stream& file, unsigned threads)
 // One reading summing the points into `sums` in file order, in batches of pieces, each thread
 // summing a run of them in turn, their cells marked when `marked`; with `learning`, each
 // piece is learnt as well. Whether a water point was summed.
-bool summed(const las_stream& file, unsigned threads, terrain_sums& sums, bool marked, first_pass* learning,
+bool summed(const las_files& file, unsigned threads, terrain_sums& sums, bool marked, first_pass* learning,
             const corridor* keep, const load_progress& progress, double from, double to)
 {
     const std::size_t pieces = file.pieces();
@@ -274,10 +274,20 @@ bool summed(const las_stream& file, unsigned threads, terrain_sums& sums, bool m
     return std::find(water.begin(), water.end(), 1) != water.end();
 }
 
+// The points each file gave the first reading.
+std::vector<std::uint64_t> taken_by_file(const las_files& file, const first_pass& seen)
+{
+    std::vector<std::uint64_t> taken(file.files(), 0);
+    for (std::size_t k = 0; k < seen.facts.size(); ++k)
+        taken[file.file_of(k)] += seen.facts[k].taken;
+    return taken;
+}
+
 // The first reading, learning each piece, and with `sums`, summing into them as well (which
-// sets `water` when a water point was summed); every class is taken when the file has
-// neither ground nor water and none were chosen.
-first_pass learnt(las_stream& file, unsigned threads, const corridor* keep, terrain_sums* sums, bool marked,
+// sets `water` when a water point was summed); every class of a file is taken when it has
+// neither ground nor water and none were chosen, and the files read again. The sums are
+// left out of that reading (and `sums` set to none) if the first had summed any point.
+first_pass learnt(las_files& file, unsigned threads, const corridor* keep, terrain_sums*& sums, bool marked,
                   bool& water, const load_progress& progress, double to)
 {
     first_pass seen;
@@ -297,11 +307,17 @@ first_pass learnt(las_stream& file, unsigned threads, const corridor* keep, terr
                 seen.kept.finish_piece(k, t);
             });
         }
+        const std::vector<std::uint64_t> taken = taken_by_file(file, seen);
         seen.taken = 0;
-        for (const piece_facts& f : seen.facts)
-            seen.taken += f.taken;
-        if (pass == 1 || !file.take_every_class_if_none(seen.taken))
-            break; // nothing was summed when nothing was taken
+        bool every_class = false;
+        for (std::size_t f = 0; f < file.files(); ++f) {
+            seen.taken += taken[f];
+            every_class |= file.file(f).take_every_class_if_none(taken[f]);
+        }
+        if (pass == 1 || !every_class)
+            break;
+        if (seen.taken > 0)
+            sums = nullptr;
     }
     return seen;
 }
@@ -318,20 +334,27 @@ struct grid_guess
     std::vector<std::uint64_t> judged; // the records the lattice was judged from
 };
 
-std::optional<grid_guess> guessed_grid(const std::string& path, const las_stream& file, double cell,
-                                       cell_alignment align, const std::string& field)
+std::optional<grid_guess> guessed_grid(const las_files& file, double cell, cell_alignment align,
+                                       const std::string& field)
 {
-    const std::optional<std::array<double, 4>> extent = file.compressed() ? std::nullopt : las_header_extent(path);
     const std::uint64_t records = file.records();
-    if (!extent || records == 0)
+    if (file.any_compressed() || records == 0)
         return std::nullopt;
+    std::array<double, 4> extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
+    for (std::size_t f = 0; f < file.files(); ++f) {
+        const std::optional<std::array<double, 4>> own = las_header_extent(file.path(f));
+        if (!own)
+            return std::nullopt;
+        extent = {std::min(extent[0], (*own)[0]), std::max(extent[1], (*own)[1]), std::min(extent[2], (*own)[2]),
+                  std::max(extent[3], (*own)[3])};
+    }
     grid_guess guess;
     if (align != cell_alignment::edge) {
         guess.judged = records_judged(records, [](std::uint64_t j) { return j; });
         guess.lattice = lattice_under(samples_at(file, guess.judged), cell);
     }
     try {
-        guess.grid = grid_for_points((*extent)[0], (*extent)[1], (*extent)[2], (*extent)[3],
+        guess.grid = grid_for_points(extent[0], extent[1], extent[2], extent[3],
                                      static_cast<double>(records), guess.lattice, cell, field);
     } catch (const QuendalError&) { // the grid the points make says why, if it is refused too
         return std::nullopt;
@@ -341,27 +364,57 @@ std::optional<grid_guess> guessed_grid(const std::string& path, const las_stream
         return std::nullopt;
     return guess;
 }
+
+// What the files gave, as the matrix's load of them tells it: each file's note, then their
+// number when there are several.
+las_points summary_of(const las_files& file, const std::vector<std::uint64_t>& taken)
+{
+    las_points all;
+    std::string notes;
+    for (std::size_t f = 0; f < file.files(); ++f) {
+        const las_points own = file.file(f).summary(taken[f]);
+        if (f == 0)
+            all = own;
+        else {
+            all.in_file += own.in_file;
+            all.left_out += own.left_out;
+            all.outside += own.outside;
+            all.taken += own.taken;
+        }
+        if (!own.note.empty())
+            notes += (notes.empty() ? "" : "\n") + own.note;
+    }
+    all.crs = file.crs();
+    const std::string count = file.files() > 1 ? std::to_string(file.files()) + " terrain files" : std::string();
+    all.note = notes + (notes.empty() || count.empty() ? "" : "\n") + count;
+    return all;
+}
 } // namespace
 
-std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
+std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& paths, const std::vector<int>& classes,
                                                 bool keep_flagged, double cell, cell_alignment align,
                                                 const std::string& field, const corridor* keep, bool marked,
                                                 const load_progress& progress)
 {
-    const unchanged_while_read same(path);
-    las_stream file(path, classes, keep_flagged, nullptr);
+    std::vector<std::unique_ptr<unchanged_while_read>> unchanged;
+    for (const std::string& path : paths)
+        unchanged.push_back(std::make_unique<unchanged_while_read>(path));
+    las_files file(paths, classes, keep_flagged);
     const unsigned threads = cell_threads(static_cast<double>(file.records()));
     const double batch_points = batching_of(file, threads).batch_points;
-    const std::optional<grid_guess> guess = guessed_grid(path, file, cell, align, field);
+    const std::optional<grid_guess> guess = guessed_grid(file, cell, align, field);
     std::unique_ptr<terrain_sums> sums;
     if (guess)
         sums = std::make_unique<terrain_sums>(guess->grid, threads, batch_points, marked);
     las_terrain_cells made;
     // The first reading ends at half the work when it sums too, at a third when not.
     const double learnt_at = guess ? 0.5 : 0.3;
-    first_pass seen = learnt(file, threads, keep, sums.get(), marked, made.water_taken, progress, learnt_at);
-    made.file = file.summary(seen.taken);
-    require_las_points(path, made.file);
+    terrain_sums* summing = sums.get();
+    first_pass seen = learnt(file, threads, keep, summing, marked, made.water_taken, progress, learnt_at);
+    const std::vector<std::uint64_t> taken = taken_by_file(file, seen);
+    for (std::size_t f = 0; f < file.files(); ++f)
+        require_las_points(file.path(f), file.file(f).summary(taken[f]));
+    made.file = summary_of(file, taken);
     piece_facts all;
     for (const piece_facts& f : seen.facts) {
         if (f.unusual)
@@ -384,7 +437,7 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     made.grid = grid_for_points(all.min_x, all.max_x, all.min_y, all.max_y, static_cast<double>(seen.taken), lattice,
                                 cell, field);
     made.readings = 1;
-    if (!guess || !(made.grid == guess->grid)) {
+    if (!summing || !(made.grid == guess->grid)) {
         sums.reset();
         sums = std::make_unique<terrain_sums>(made.grid, threads, batch_points, marked);
         made.water_taken = summed(file, threads, *sums, marked, nullptr, nullptr, progress, learnt_at, 0.9);
@@ -396,7 +449,8 @@ std::optional<las_terrain_cells> las_into_cells(const std::string& path, const s
     made.file.points = seen.kept.matrix(threads);
     sums->means(made.means, NAN);
     made.marks = sums->take_marks();
-    same.check();
+    for (const auto& same : unchanged)
+        same->check();
     if (progress && !progress(1.0))
         throw load_cancelled();
     return made;

@@ -1,13 +1,14 @@
 #pragma once
-// A LAS terrain read straight into a DEM's cells, for a DEM that needs no point matrix. The
-// file is read from the page cache for the grid (the extent of the points taken, the lattice
-// under them) and for each point summed into its cell as it is scaled. Where the header's
-// extent and every record taken would make the grid the reading makes, as they do for a
-// usual file of ground points, one reading does both: it sums into that grid as it learns,
-// and reads again only when what it learnt makes another. A LAZ file is read twice, its
-// chunks decoded for each reading, and those holding the points the lattice is judged from
-// once more, up to the last of them. Only the points near the cross-sections are kept as
-// points. The cells are those terrain_cells makes of the loaded matrix, to the bit.
+// A LAS terrain (one file, or tiles) read straight into a DEM's cells, for a DEM that needs
+// no point matrix. The files are read from the page cache for the grid (the extent of the
+// points taken, the lattice under them) and for each point summed into its cell as it is
+// scaled. Where the headers' extents and every record taken would make the grid the reading
+// makes, as they do for usual files of ground points, one reading does both: it sums into
+// that grid as it learns, and reads again only when what it learnt makes another. LAZ files
+// are read twice, their chunks decoded for each reading, and those holding the points the
+// lattice is judged from once more, up to the last of them. Only the points near the
+// cross-sections are kept as points. The cells are those terrain_cells makes of the loaded
+// matrix, to the bit.
 
 #include <cstdint>
 #include <optional>
@@ -29,19 +30,27 @@ struct las_terrain_cells
     std::vector<std::uint8_t> marks;
     bool water_taken = false; // with the marks: a point of class 9 was taken
     bool on_lattice = false;  // the cells' edges lie halfway between the points' lattice
-    int readings = 0;         // of the file's points: 1 when the grid was known before, else 2
+    int readings = 0;         // of the files' points: 1 when the grid was known before, else 2
     // Among the elevations taken: -9999 and the lowest Float32, as Float32 (no_data_for).
     bool holds_default_no_data = false, holds_lowest = false;
 };
 
-// The points of LAS or LAZ file `path` that load_las_points takes (classes, flags),
-// in cells of `cell` metres placed as grid_over places them (refusing as it refuses, naming
-// `field`), as read_terrain_file refuses them; the points inside `keep` (none: none) are
-// kept in file order; with `marked`, the cells are marked as they are summed. None when a
-// coordinate is infinite or an elevation too large for a Float32: the matrix's load and the
-// DEM refuse those, naming the point. `progress` runs from 0 to 1; when it cancels,
-// load_cancelled is thrown.
-std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
+// The points of the LAS or LAZ files `paths` (tiles of one terrain, in order) that
+// load_las_points takes (classes, flags), in cells of `cell` metres placed as grid_over
+// places them (refusing as it refuses, naming `field`), as read_terrain_files refuses them;
+// the points inside `keep` (none: none) are kept in the files' order; with `marked`, the
+// cells are marked as they are summed. None when a coordinate is infinite or an elevation
+// too large for a Float32: the matrix's load and the DEM refuse those, naming the point.
+// `progress` runs from 0 to 1; when it cancels, load_cancelled is thrown.
+std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& paths, const std::vector<int>& classes,
                                                 bool keep_flagged, double cell, cell_alignment align,
                                                 const std::string& field, const corridor* keep, bool marked,
                                                 const load_progress& progress = {});
+inline std::optional<las_terrain_cells> las_into_cells(const std::string& path, const std::vector<int>& classes,
+                                                       bool keep_flagged, double cell, cell_alignment align,
+                                                       const std::string& field, const corridor* keep, bool marked,
+                                                       const load_progress& progress = {})
+{
+    return las_into_cells(std::vector<std::string>{path}, classes, keep_flagged, cell, align, field, keep, marked,
+                          progress);
+}

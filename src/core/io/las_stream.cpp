@@ -31,22 +31,31 @@ bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optiona
            (available_bytes && static_cast<double>(records) * 3 * sizeof(double) > *available_bytes / 2);
 }
 
-bool streams_into_cells(const std::string& path)
+bool streams_into_cells(const std::vector<std::string>& paths)
 {
-    if (!is_las_file(path))
+    if (paths.empty() || paths.size() > most_files_into_cells)
         return false;
-    try {
-        const open_file file(path);
-        const las::header h = las::read_header(path, file);
-        if (!h.compressed)
-            return true;
-        laz::layout compression;
-        las::read_records(path, file, h, compression);
-        const std::size_t chunks = las::read_compression(path, file, h, compression).size();
-        return laz_into_cells_pays(h.count, chunks, available_memory_bytes(), usable_cores());
-    } catch (const std::exception&) { // unreadable: the ordinary load says why
-        return false;
+    std::uint64_t laz_records = 0;
+    std::size_t laz_chunks = 0;
+    bool any_laz = false;
+    for (const std::string& path : paths) {
+        if (!is_las_file(path))
+            return false;
+        try {
+            const open_file file(path);
+            const las::header h = las::read_header(path, file);
+            if (!h.compressed)
+                continue;
+            laz::layout compression;
+            las::read_records(path, file, h, compression);
+            laz_chunks += las::read_compression(path, file, h, compression).size();
+            laz_records += h.count;
+            any_laz = true;
+        } catch (const std::exception&) { // unreadable: the ordinary load says why
+            return false;
+        }
     }
+    return !any_laz || laz_into_cells_pays(laz_records, laz_chunks, available_memory_bytes(), usable_cores());
 }
 
 struct las_stream::impl
@@ -103,6 +112,11 @@ std::uint64_t las_stream::records() const
 bool las_stream::compressed() const
 {
     return impl_->h.compressed;
+}
+
+const std::string& las_stream::crs() const
+{
+    return impl_->crs;
 }
 
 std::size_t las_stream::pieces() const

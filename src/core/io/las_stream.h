@@ -24,9 +24,17 @@ bool is_uncompressed_las(const std::string& path);
 bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optional<double> available_bytes,
                          unsigned cores);
 
-// Whether `path` goes straight into a DEM's cells: an uncompressed LAS file, or a LAZ file
-// when that pays.
-bool streams_into_cells(const std::string& path);
+// The most files of one terrain read straight into a DEM's cells: each is held open while
+// they are read.
+constexpr std::size_t most_files_into_cells = 256;
+
+// Whether the files of one terrain go straight into a DEM's cells: LAS files, the LAZ ones
+// among them when that pays for all of them together, and no more than most_files_into_cells.
+bool streams_into_cells(const std::vector<std::string>& paths);
+inline bool streams_into_cells(const std::string& path)
+{
+    return streams_into_cells(std::vector<std::string>{path});
+}
 
 class las_stream
 {
@@ -42,6 +50,7 @@ public:
 
     std::uint64_t records() const;
     bool compressed() const; // LAZ
+    const std::string& crs() const; // "EPSG:n" or WKT; empty when the file gives none
     // The pieces, in order: runs of `piece_records` records (the last one shorter), or a LAZ
     // file's chunks (of any size).
     static constexpr std::uint64_t piece_records = 65536;

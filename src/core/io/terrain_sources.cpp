@@ -205,27 +205,31 @@ struct source
     terrain_file read;          // another file, read first
 };
 
-// Each file's coordinate system against the first one's.
-class system_check
-{
-public:
-    void add(const std::string& path, const std::string& crs)
-    {
-        if (crs.empty())
-            return;
-        if (crs_.empty()) {
-            crs_ = crs;
-            file_ = path;
-        } else if (!same_coordinate_system(crs_, crs)) {
-            refuse(path, "its coordinate system differs from that of \"" + file_ + "\"; the files of one terrain must share one");
-        }
-    }
-    const std::string& crs() const { return crs_; }
-
-private:
-    std::string crs_, file_;
-};
 } // namespace
+
+std::vector<std::string> terrain_files_of(const std::vector<std::string>& paths, std::vector<std::string>* notes)
+{
+    return paths.size() == 1 ? terrain_sources(paths.front(), notes) : paths;
+}
+
+void coordinate_system_check::add(const std::string& path, const std::string& crs)
+{
+    if (crs.empty())
+        return;
+    if (crs_.empty()) {
+        crs_ = crs;
+        file_ = path;
+    } else if (!same_coordinate_system(crs_, crs)) {
+        refuse(path, "its coordinate system differs from that of \"" + file_ + "\"; the files of one terrain must share one");
+    }
+}
+
+std::string with_source_notes(std::string note, const std::vector<std::string>& source_notes)
+{
+    for (const std::string& n : source_notes)
+        note = n + (note.empty() ? "" : "\n") + note;
+    return note;
+}
 
 terrain_file read_terrain_files(const std::vector<std::string>& paths, const std::vector<int>& las_classes,
                                 const load_progress& progress, const corridor* within, bool keep_flagged)
@@ -278,7 +282,7 @@ terrain_file read_terrain_files(const std::vector<std::string>& paths, const std
     }
     if (!within) // every row will be written: fewer, larger pages fault in faster
         ask_for_huge_pages(result.points.memptr(), result.points.n_elem * sizeof(double));
-    system_check systems;
+    coordinate_system_check systems;
     std::string notes;
     arma::uword at = 0, read = 0;
     for (source& s : sources) {
@@ -339,7 +343,6 @@ terrain_file read_terrain(const std::string& path, const std::vector<int>& las_c
     if (sources.size() == 1 && sources.front() == path && !within)
         return read_terrain_file(path, las_classes, progress, nullptr, keep_flagged);
     terrain_file result = read_terrain_files(sources, las_classes, progress, within, keep_flagged);
-    for (const std::string& n : notes)
-        result.note = n + (result.note.empty() ? "" : "\n") + result.note;
+    result.note = with_source_notes(std::move(result.note), notes);
     return result;
 }

@@ -16,9 +16,28 @@
 // `notes`, when given, gets what was passed over (such a file, a folder's links to nothing).
 std::vector<std::string> terrain_sources(const std::string& path, std::vector<std::string>* notes = nullptr);
 
+// The terrain files `paths` stand for, as the terrain's load reads them: one path's
+// terrain_sources (with its notes), or several files as they are.
+std::vector<std::string> terrain_files_of(const std::vector<std::string>& paths, std::vector<std::string>* notes = nullptr);
+
 // Whether `path` is a list of terrain files: a text whose first line (other than blank lines
 // and # comments) names a file that exists.
 bool is_terrain_list(const std::string& path);
+
+// Each file's coordinate system against the first one's that gives one: a file whose system
+// differs is refused, naming both.
+class coordinate_system_check
+{
+public:
+    void add(const std::string& path, const std::string& crs);
+    const std::string& crs() const { return crs_; }
+
+private:
+    std::string crs_, file_;
+};
+
+// A terrain's note with what finding its files passed over (terrain_sources' notes) before it.
+std::string with_source_notes(std::string note, const std::vector<std::string>& source_notes);
 
 // The files as one terrain: their points in the order given, the coordinate system they
 // share, a raster's cells only when it is the one file, and a note for the log naming what

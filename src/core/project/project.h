@@ -112,12 +112,15 @@ public:
     void load_terrain(const std::string& path, const load_progress& progress = {});
     // Reads several terrain files as one (tiles); the terrain's path is the first of them.
     void load_terrain_files(const std::vector<std::string>& paths, const load_progress& progress = {});
-    // Reads an uncompressed LAS terrain straight into a DEM's cells of `cell` metres, for a
-    // DEM that needs no point matrix (no merged points, no bank elevations from the terrain):
-    // dmt_cells then holds the cells, and dmt_points only the points within `keep` metres of
-    // the cross-sections' outline. A file with an infinite coordinate or an elevation too
-    // large for a DEM is read into the matrix as load_terrain reads it (and refused there).
-    void load_terrain_into_cells(const std::string& path, double cell, double keep, const load_progress& progress = {});
+    // Reads a LAS or LAZ terrain (`paths` as load_terrain_files takes them: one file, folder
+    // or list of files, or several files; their files as streams_into_cells takes them)
+    // straight into a DEM's cells of `cell` metres, for a DEM that needs no point matrix (no
+    // merged points, no bank elevations from the terrain): dmt_cells then holds the cells,
+    // and dmt_points only the points within `keep` metres of the cross-sections' outline. A
+    // file with an infinite coordinate or an elevation too large for a DEM is read into the
+    // matrix as load_terrain_files reads it (and refused there).
+    void load_terrain_into_cells(const std::vector<std::string>& paths, double cell, double keep,
+                                 const load_progress& progress = {});
     // The cells of a terrain read by load_terrain_into_cells; none otherwise.
     std::optional<las_terrain_cells> dmt_cells;
     // The terrain's files: its path, then the others of a terrain of several.

@@ -1,36 +1,41 @@
-// A LAS terrain read straight into a DEM's cells, without its point matrix.
+// A LAS or LAZ terrain read straight into a DEM's cells, without its point matrix.
 
 #include <new>
 
 #include "core/dem/las_cells.h"
+#include "core/io/terrain_sources.h"
 #include "core/model/checks.h"
 #include "core/quendal_error.h"
 #include "core/project/project.h"
 
-void project::load_terrain_into_cells(const std::string& path, double cell, double keep, const load_progress& progress)
+void project::load_terrain_into_cells(const std::vector<std::string>& paths, double cell, double keep,
+                                      const load_progress& progress)
 try {
+    std::vector<std::string> notes;
+    const std::vector<std::string> files = terrain_files_of(paths, &notes);
     std::optional<corridor> near;
     if (xs_points.n_rows >= 4 && xs_points.n_cols >= 2)
         near.emplace(corridor::outline_of_sections(xs_points), keep);
     // A bed along the channel needs to know where the points and the water lie everywhere.
     const bool marked = settings_.dem.between == bed_between::channel;
     std::optional<las_terrain_cells> cells =
-        las_into_cells(path, settings_.terrain.las_classes, settings_.terrain.keep_flagged, cell,
+        las_into_cells(files, settings_.terrain.las_classes, settings_.terrain.keep_flagged, cell,
                        settings_.dem.alignment, "Cell size", near ? &*near : nullptr, marked, progress);
     if (!cells) {
-        load_terrain(path, progress);
+        load_terrain_files(paths, progress);
         return;
     }
     terrain_file read;
     read.points = std::move(cells->file.points);
     read.crs = std::move(cells->file.crs);
-    read.note = std::move(cells->file.note);
+    read.note = with_source_notes(std::move(cells->file.note), notes);
     take_terrain(std::move(read));
     dmt_cells = std::move(cells);
-    dmt_path = path;
-    dmt_more_paths.clear();
+    dmt_path = paths.front();
+    dmt_more_paths.assign(paths.begin() + 1, paths.end());
     dmt_stamp = terrain_stamp();
 } catch (const std::bad_alloc&) {
-    throw QuendalError("Cannot load \"" + path + "\" into cells of " + checks::num(cell) +
+    const std::string others = paths.size() > 1 ? " and the " + std::to_string(paths.size() - 1) + " other terrain files" : "";
+    throw QuendalError("Cannot load \"" + paths.front() + "\"" + others + " into cells of " + checks::num(cell) +
                        " m: there is not enough memory for them; choose larger cells.");
 }

@@ -11,6 +11,7 @@
 #include "core/dem/wetted_outline.h"
 #include "core/io/las_reader.h"
 #include "core/io/las_stream.h"
+#include "core/io/terrain_sources.h"
 #include "core/parallel.h"
 #include "core/project/project.h"
 #include "core/quendal_error.h"
@@ -158,13 +159,13 @@ namespace
 {
 // Whether the cells read from `path` are those of its loaded matrix to the bit, with the same
 // points kept; how many readings of its points they took (0: the reading gave none).
-int readings_of_cells_as_from_matrix(const std::string& path, double cell, cell_alignment align, const corridor& near,
-                                     const std::vector<int>& classes = {})
+int readings_of_cells_as_from_matrix(const std::vector<std::string>& paths, double cell, cell_alignment align,
+                                     const corridor& near, const std::vector<int>& classes = {})
 {
-    const las_points loaded = load_las_points(path, classes);
+    const terrain_file loaded = read_terrain_files(paths, classes);
     const raster_geometry grid = grid_over(loaded.points, cell, "--cell", align);
     const dem_raster expected = terrain_cells(loaded.points, grid, no_data_for(loaded.points, arma::mat()));
-    const auto read = las_into_cells(path, classes, false, cell, align, "--cell", &near, false);
+    const auto read = las_into_cells(paths, classes, false, cell, align, "--cell", &near, false);
     if (!read)
         return 0;
     EXPECT_EQ(read->grid, grid);
@@ -221,7 +222,7 @@ TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGr
             std::memcpy(bytes.data() + 187 + 16 * k, &low, 8);
         }
         files.write("terrain.las", bytes);
-        EXPECT_EQ(readings_of_cells_as_from_matrix(path, c.cloud.cell, c.cloud.align, near), c.readings);
+        EXPECT_EQ(readings_of_cells_as_from_matrix({path}, c.cloud.cell, c.cloud.align, near), c.readings);
     }
     // Ground, water and other classes, and ground alone of them: the points judged are other
     // records than the header foretells, but scattered points give no lattice either way, and
@@ -229,8 +230,8 @@ TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGr
     // records judged read again, gives the header's grid too.
     for (const bool lattice : {false, true}) {
         write_las_test_file(path, cloud_of({"", lattice, 0, 1.0, cell_alignment::centre, false}));
-        EXPECT_EQ(readings_of_cells_as_from_matrix(path, 1.0, cell_alignment::centre, near), 1) << lattice;
-        EXPECT_EQ(readings_of_cells_as_from_matrix(path, 1.0, cell_alignment::centre, near, {2}), 1) << lattice;
+        EXPECT_EQ(readings_of_cells_as_from_matrix({path}, 1.0, cell_alignment::centre, near), 1) << lattice;
+        EXPECT_EQ(readings_of_cells_as_from_matrix({path}, 1.0, cell_alignment::centre, near, {2}), 1) << lattice;
     }
     // A LAZ file's points judged cost a decoding of their own: it is read twice.
     const las_test_file cloud = cloud_of({"", false, 2, 1.0, cell_alignment::centre, false});
@@ -240,7 +241,91 @@ TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGr
     laz_test_options chunking;
     chunking.chunk_size = 5000;
     std::ofstream(files.path("terrain.laz"), std::ios::binary) << laz_test_bytes(cloud, records, chunking);
-    EXPECT_EQ(readings_of_cells_as_from_matrix(files.path("terrain.laz"), 1.0, cell_alignment::centre, near), 2);
+    EXPECT_EQ(readings_of_cells_as_from_matrix({files.path("terrain.laz")}, 1.0, cell_alignment::centre, near), 2);
+}
+
+TEST(LasCells, TilesGoIntoCellsAsTheirMatrixTakesThem)
+{
+    // One cloud cut by x into three tiles, the third without a coordinate system.
+    las_test_file cloud = cloud_of({"", false, 0, 1.0, cell_alignment::centre, false, -1, 120'000});
+    las_test_file tiles[3];
+    for (las_test_file& t : tiles) {
+        t = cloud;
+        t.points.clear();
+    }
+    tiles[0].geokey_epsg = tiles[1].geokey_epsg = 32633;
+    for (const las_test_point& p : cloud.points)
+        tiles[p.x < 500050 ? 0 : p.x < 500100 ? 1 : 2].points.push_back(p);
+    las_test_file other_class = tiles[1];
+    for (las_test_point& p : other_class.points)
+        p.point_class = 1;
+    const TempFolder files;
+    const std::vector<std::string> las = {files.path("a.las"), files.path("b.las"), files.path("c.las")};
+    for (int k = 0; k < 3; ++k)
+        write_las_test_file(las[static_cast<std::size_t>(k)], tiles[k]);
+    std::vector<std::string> records;
+    for (const las_test_point& p : tiles[2].points)
+        records.push_back(las_test_record(tiles[2], p));
+    laz_test_options chunking;
+    chunking.chunk_size = 4000;
+    std::ofstream(files.path("c.laz"), std::ios::binary) << laz_test_bytes(tiles[2], records, chunking);
+    const arma::mat banks = {{500030, 1040010, 0}, {500032, 1040190, 0}, {500100, 1040010, 0}, {500104, 1040190, 0}};
+    const corridor near(corridor::outline_of_sections(banks), 10);
+    for (const cell_alignment align : {cell_alignment::centre, cell_alignment::edge}) {
+        SCOPED_TRACE(align == cell_alignment::centre ? "centred" : "edges on whole metres");
+        EXPECT_EQ(readings_of_cells_as_from_matrix(las, 1.0, align, near), 1) << "the headers foretell the grid";
+        EXPECT_EQ(readings_of_cells_as_from_matrix({las[2], las[0], las[1]}, 0.5, align, near), 1) << "in another order";
+        EXPECT_EQ(readings_of_cells_as_from_matrix(las, 1.0, align, near, {2}), 1) << "ground alone";
+        EXPECT_EQ(readings_of_cells_as_from_matrix({las[0], las[1], files.path("c.laz")}, 1.0, align, near), 2)
+            << "a LAZ tile among them";
+    }
+    // A tile of neither ground nor water has every point taken, once the first reading has
+    // found none of them: the others' sums are then made again, in the files' order.
+    write_las_test_file(las[1], other_class);
+    EXPECT_EQ(readings_of_cells_as_from_matrix(las, 1.0, cell_alignment::centre, near), 2);
+    write_las_test_file(las[1], tiles[1]);
+    // Tiles in coordinate systems of their own are refused as the matrix's load refuses them.
+    las_test_file elsewhere = tiles[1];
+    elsewhere.geokey_epsg = 32634;
+    write_las_test_file(las[1], elsewhere);
+    std::string matrix_refusal, cells_refusal;
+    try {
+        read_terrain_files(las);
+    } catch (const QuendalError& e) {
+        matrix_refusal = e.what();
+    }
+    try {
+        las_into_cells(las, {}, false, 1.0, cell_alignment::centre, "--cell", &near, false);
+    } catch (const QuendalError& e) {
+        cells_refusal = e.what();
+    }
+    EXPECT_NE(matrix_refusal.find("its coordinate system differs from that of"), std::string::npos) << matrix_refusal;
+    EXPECT_EQ(cells_refusal, matrix_refusal);
+
+    // A project's terrain named by a list, one tile named twice: the same note, paths and
+    // DEM cells as from the matrix.
+    write_las_test_file(las[1], other_class);
+    files.write("tiles.lst", "a.las\nb.las\nc.las\na.las\n");
+    project from_matrix, from_cells;
+    for (project* p : {&from_matrix, &from_cells}) {
+        p->xs_points = banks;
+        project_settings fill = p->settings();
+        fill.dem.between = bed_between::sections;
+        p->change_settings(fill);
+    }
+    from_matrix.load_terrain_files({files.path("tiles.lst")});
+    from_cells.load_terrain_into_cells({files.path("tiles.lst")}, 1.0, 10);
+    ASSERT_TRUE(from_cells.dmt_cells.has_value());
+    EXPECT_NE(from_cells.dmt_note.find("names 1 file again"), std::string::npos) << from_cells.dmt_note;
+    EXPECT_NE(from_cells.dmt_note.find("3 terrain files"), std::string::npos) << from_cells.dmt_note;
+    EXPECT_EQ(from_cells.dmt_note, from_matrix.dmt_note);
+    EXPECT_EQ(from_cells.dmt_crs, from_matrix.dmt_crs);
+    EXPECT_EQ(from_cells.terrain_paths(), from_matrix.terrain_paths());
+    const raster_geometry grid = grid_over(from_matrix.dmt_points, 1.0, "--cell", cell_alignment::centre);
+    const dem_raster expected = terrain_cells(from_matrix.dmt_points, grid, -9999);
+    const dem_raster cells = terrain_cells_of_means(from_cells.dmt_cells->means, from_cells.dmt_cells->grid, -9999);
+    ASSERT_EQ(from_cells.dmt_cells->grid, grid);
+    EXPECT_EQ(std::memcmp(cells.cells.data(), expected.cells.data(), cells.cells.size() * sizeof(float)), 0);
 }
 
 TEST(LasCells, APointOnAnEdgeLiesInOneCellAndAWaterPointMarksItsOwn)
@@ -365,7 +450,7 @@ TEST(LasCells, AProjectsDemFromTheCellsIsTheDemOfItsMatrix)
     for (project* p : {&from_matrix, &from_cells})
         put_plane_site(*p);
     from_matrix.load_terrain(path);
-    from_cells.load_terrain_into_cells(path, 1.0, 10);
+    from_cells.load_terrain_into_cells({path}, 1.0, 10);
     ASSERT_TRUE(from_cells.dmt_cells.has_value());
     EXPECT_LT(from_cells.dmt_points.n_rows, from_matrix.dmt_points.n_rows) << "only the points near the channel";
     EXPECT_EQ(from_cells.dmt_note, from_matrix.dmt_note);

@@ -32,7 +32,7 @@ void valley(project& p, bool into_cells, const std::vector<int>& classes)
     }));
     p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
     if (into_cells)
-        p.load_terrain_into_cells(valley_las, 1.0, 10);
+        p.load_terrain_into_cells({valley_las}, 1.0, 10);
     else
         p.load_terrain(valley_las);
     p.run(40, 0.035);
@@ -116,7 +116,7 @@ TEST(ChannelFromCells, CellsReadForTheSectionsFillAreRefusedForTheChannel)
     project p;
     p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.between = bed_between::sections; }));
     p.load_cross_sections(QUENDAL_EXAMPLES "/valley_xs.txt");
-    p.load_terrain_into_cells(valley_las, 1.0, 10);
+    p.load_terrain_into_cells({valley_las}, 1.0, 10);
     ASSERT_TRUE(p.dmt_cells->marks.empty());
     p.run(40, 0.035);
     p.change_settings(changed(p.settings(), [](project_settings& s) { s.dem.between = bed_between::channel; }));

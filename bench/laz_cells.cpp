@@ -1,6 +1,7 @@
 // A LAZ terrain's 1 m cells as `quendal-batch dem` makes them, one way or the other, as a
 // whole process for scripts/bench_laz.sh to time: "cells" reads the file straight into the
-// cells (its chunks decoded for the grid, the lattice's points and the sums, on every core),
+// cells (its chunks decoded on every core for the grid and the sums in one reading, and up to
+// the lattice's points again when some classes are left out),
 // "matrix" loads its point matrix (decoded once, on at most four cores) and sums the cells
 // from it; then the gaps are filled. Prints the cells' checksum, the same either way.
 // Usage: quendal_laz_cells FILE cells|matrix

@@ -15,9 +15,11 @@
 #     peak (bench/private_peak.py), which leaves out the mapped program and libraries;
 #  4. the format 6 tile's 1 m cells as `quendal-batch dem` makes them (gaps filled), one way
 #     against the other (build/bench/quendal_laz_cells, whole processes in turns, pinned
-#     with taskset to 2, 4, 8 and every core): straight into the cells (every chunk decoded
-#     about three times, on every core) against through the point matrix (decoded once, on
-#     at most four), with both peaks and the cells' checksum, which must agree.
+#     with taskset to 2, 4, 6, 8 and every core): straight into the cells (every chunk
+#     decoded once for the grid and the sums, and up to the lattice's points again as the
+#     tile's other classes are left out, on every core) against through the point matrix
+#     (decoded once, on at most four), with both peaks and the cells' checksum, which must
+#     agree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 samples=${1:-$root/../shared/las-samples}
@@ -112,7 +114,7 @@ echo "4. The format 6 tile's cells straight from the file against through its ma
 cells="$root/build/bench/quendal_laz_cells"
 tile="$tiles/tiles/tile_0_1.laz"
 [ "$("$cells" "$tile" cells)" = "$("$cells" "$tile" matrix)" ] && echo "  the same cells either way" || { echo "  DIFFERENT cells"; exit 1; }
-for cores in 2 4 8 "$(nproc)"; do
+for cores in 2 4 6 8 "$(nproc)"; do
   ((cores <= $(nproc))) || continue
   pin="taskset -c 0-$((cores - 1))"
   /usr/bin/python3 "$root/bench/alternate.py" "$turns" "$data/laz_cells_$cores.json" \

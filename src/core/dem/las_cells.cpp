@@ -181,8 +181,9 @@ private:
 };
 
 // What the first reading learns: what each piece's points taken are, which records they are
-// (a bit a record, each piece's bits from its own first word), and the points inside the
-// corridor kept.
+// (a bit a record, each piece's bits from its own first word), the points inside the
+// corridor kept, and the points of the records the lattice is judged from when every record
+// is taken (caught as they pass: only then is the j-th point taken the j-th record).
 struct first_pass
 {
     std::vector<std::size_t> words_at; // where each piece's bits begin
@@ -190,13 +191,21 @@ struct first_pass
     std::vector<std::uint64_t> bits;
     kept_runs kept;
     std::uint64_t taken = 0;
+    std::vector<std::uint64_t> first_records; // each piece's, numbered on across the files
+    std::uint64_t catch_step = 0;             // 0: none caught
+    arma::mat caught;                         // rows x, y, z of records 0, step, 2 step ...
 
-    void start(const las_files& file, unsigned threads)
+    void start(const las_files& file, unsigned threads, std::size_t judged)
     {
         words_at = piece_words_of(file);
         facts.assign(file.pieces(), {});
         bits.assign(words_at.back(), 0);
         kept.start(file.pieces(), threads);
+        first_records.resize(file.pieces());
+        for (std::size_t k = 0; k < file.pieces(); ++k)
+            first_records[k] = file.first_record(k);
+        catch_step = judged ? std::max<std::uint64_t>(1, file.records() / 4096) : 0;
+        caught.set_size(judged, 3);
     }
     void learn_block(std::size_t piece, unsigned t, const corridor* keep, const double* x, const double* y,
                      const double* z, std::size_t n)
@@ -205,6 +214,17 @@ struct first_pass
             for (std::size_t k = 0; k < n; ++k)
                 if (keep->keeps(x[k], y[k]))
                     kept.keep(t, x[k], y[k], z[k]);
+        if (catch_step) {
+            // The record of the block's first point, if every record before it was taken.
+            const std::uint64_t first = first_records[piece] + facts[piece].taken;
+            for (std::uint64_t s = (first + catch_step - 1) / catch_step;
+                 s < caught.n_rows && s * catch_step < first + n; ++s) {
+                const std::size_t i = static_cast<std::size_t>(s * catch_step - first);
+                caught(s, 0) = x[i];
+                caught(s, 1) = y[i];
+                caught(s, 2) = z[i];
+            }
+        }
         learn(facts[piece], x, y, z, n);
     }
 };
@@ -288,12 +308,12 @@ std::vector<std::uint64_t> taken_by_file(const las_files& file, const first_pass
 // neither ground nor water and none were chosen, and the files read again. The sums are
 // left out of that reading (and `sums` set to none) if the first had summed any point.
 first_pass learnt(las_files& file, unsigned threads, const corridor* keep, terrain_sums*& sums, bool marked,
-                  bool& water, const load_progress& progress, double to)
+                  bool& water, std::size_t judged, const load_progress& progress, double to)
 {
     first_pass seen;
     for (int pass = 0; pass < 2; ++pass) {
         file.forget_counts();
-        seen.start(file, threads);
+        seen.start(file, threads, judged);
         if (sums) {
             water = summed(file, threads, *sums, marked, &seen, keep, progress, 0, to);
         } else {
@@ -322,23 +342,23 @@ first_pass learnt(las_files& file, unsigned threads, const corridor* keep, terra
     return seen;
 }
 
-// The grid the points make when every record is taken and the header's extent is theirs, as
+// The grid the points make when every record is taken and the headers' extent is theirs, as
 // a LAS file's writer declares it: the points can then be summed as they are first read, and
-// the sums kept when what that reading learns makes the same grid. None for a compressed file
-// (whose points judged cost a decoding of their own), a header without an extent, or a grid
-// of more cells than twice the records (its sums would take more than the points' matrix).
+// the sums kept when what that reading learns makes the same grid. Compressed files are
+// taken to be scattered, not on a lattice (their points judged would cost a decoding of their
+// own before the reading). None for a header without an extent, or a grid of more cells than
+// twice the records (its sums would take more than the points' matrix).
 struct grid_guess
 {
     raster_geometry grid;
     std::optional<terrain_lattice> lattice;
-    std::vector<std::uint64_t> judged; // the records the lattice was judged from
 };
 
 std::optional<grid_guess> guessed_grid(const las_files& file, double cell, cell_alignment align,
-                                       const std::string& field)
+                                       const std::string& field, const std::vector<std::uint64_t>& judged)
 {
     const std::uint64_t records = file.records();
-    if (file.any_compressed() || records == 0)
+    if (records == 0)
         return std::nullopt;
     std::array<double, 4> extent{INFINITY, -INFINITY, INFINITY, -INFINITY};
     for (std::size_t f = 0; f < file.files(); ++f) {
@@ -349,10 +369,8 @@ std::optional<grid_guess> guessed_grid(const las_files& file, double cell, cell_
                   std::max(extent[3], (*own)[3])};
     }
     grid_guess guess;
-    if (align != cell_alignment::edge) {
-        guess.judged = records_judged(records, [](std::uint64_t j) { return j; });
-        guess.lattice = lattice_under(samples_at(file, guess.judged), cell);
-    }
+    if (align != cell_alignment::edge && !file.any_compressed())
+        guess.lattice = lattice_under(samples_at(file, judged), cell);
     try {
         guess.grid = grid_for_points(extent[0], extent[1], extent[2], extent[3],
                                      static_cast<double>(records), guess.lattice, cell, field);
@@ -402,7 +420,11 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     las_files file(paths, classes, keep_flagged);
     const unsigned threads = cell_threads(static_cast<double>(file.records()));
     const double batch_points = batching_of(file, threads).batch_points;
-    const std::optional<grid_guess> guess = guessed_grid(file, cell, align, field);
+    // The records the lattice is judged from if every one is taken.
+    const std::vector<std::uint64_t> foretold =
+        align == cell_alignment::edge ? std::vector<std::uint64_t>{}
+                                      : records_judged(file.records(), [](std::uint64_t j) { return j; });
+    const std::optional<grid_guess> guess = guessed_grid(file, cell, align, field, foretold);
     std::unique_ptr<terrain_sums> sums;
     if (guess)
         sums = std::make_unique<terrain_sums>(guess->grid, threads, batch_points, marked);
@@ -410,7 +432,8 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     // The first reading ends at half the work when it sums too, at a third when not.
     const double learnt_at = guess ? 0.5 : 0.3;
     terrain_sums* summing = sums.get();
-    first_pass seen = learnt(file, threads, keep, summing, marked, made.water_taken, progress, learnt_at);
+    first_pass seen =
+        learnt(file, threads, keep, summing, marked, made.water_taken, foretold.size(), progress, learnt_at);
     const std::vector<std::uint64_t> taken = taken_by_file(file, seen);
     for (std::size_t f = 0; f < file.files(); ++f)
         require_las_points(file.path(f), file.file(f).summary(taken[f]));
@@ -430,7 +453,7 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     if (align != cell_alignment::edge && seen.taken > 0) {
         const std::vector<std::uint64_t> judged = records_judged(
             seen.taken, [&](std::uint64_t j) { return record_of(j, file, seen.words_at, seen.facts, seen.bits); });
-        lattice = guess && judged == guess->judged ? guess->lattice : lattice_under(samples_at(file, judged), cell);
+        lattice = lattice_under(judged == foretold ? seen.caught : samples_at(file, judged), cell);
     }
     made.on_lattice = lattice.has_value();
     seen.bits = {};

@@ -27,7 +27,7 @@ bool is_uncompressed_las(const std::string& path)
 bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optional<double> available_bytes,
                          unsigned cores)
 {
-    return (cores >= 8 && chunks >= 2 * std::size_t{cores}) ||
+    return (cores >= 6 && chunks >= 2 * std::size_t{cores}) ||
            (available_bytes && static_cast<double>(records) * 3 * sizeof(double) > *available_bytes / 2);
 }
 

@@ -233,15 +233,26 @@ TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGr
         EXPECT_EQ(readings_of_cells_as_from_matrix({path}, 1.0, cell_alignment::centre, near), 1) << lattice;
         EXPECT_EQ(readings_of_cells_as_from_matrix({path}, 1.0, cell_alignment::centre, near, {2}), 1) << lattice;
     }
-    // A LAZ file's points judged cost a decoding of their own: it is read twice.
-    const las_test_file cloud = cloud_of({"", false, 2, 1.0, cell_alignment::centre, false});
-    std::vector<std::string> records;
-    for (const las_test_point& p : cloud.points)
-        records.push_back(las_test_record(cloud, p));
-    laz_test_options chunking;
-    chunking.chunk_size = 5000;
-    std::ofstream(files.path("terrain.laz"), std::ios::binary) << laz_test_bytes(cloud, records, chunking);
-    EXPECT_EQ(readings_of_cells_as_from_matrix({files.path("terrain.laz")}, 1.0, cell_alignment::centre, near), 2);
+    // A LAZ file's points are taken to be scattered until the reading has caught those the
+    // lattice is judged from: a lattice found then makes another grid, and a second reading.
+    for (const bool lattice : {false, true}) {
+        las_test_file cloud = cloud_of({"", lattice, 2, 1.0, cell_alignment::centre, false});
+        for (las_test_point& p : cloud.points) { // the lattice's cells' edges off whole metres
+            p.x += 0.1;
+            p.y += 0.1;
+        }
+        std::vector<std::string> records;
+        for (const las_test_point& p : cloud.points)
+            records.push_back(las_test_record(cloud, p));
+        laz_test_options chunking;
+        chunking.chunk_size = 5000;
+        std::ofstream(files.path("terrain.laz"), std::ios::binary) << laz_test_bytes(cloud, records, chunking);
+        EXPECT_EQ(readings_of_cells_as_from_matrix({files.path("terrain.laz")}, 1.0, cell_alignment::centre, near),
+                  lattice ? 2 : 1)
+            << lattice;
+        EXPECT_EQ(readings_of_cells_as_from_matrix({files.path("terrain.laz")}, 1.0, cell_alignment::edge, near), 1)
+            << lattice;
+    }
 }
 
 TEST(LasCells, TilesGoIntoCellsAsTheirMatrixTakesThem)
@@ -276,7 +287,7 @@ TEST(LasCells, TilesGoIntoCellsAsTheirMatrixTakesThem)
         EXPECT_EQ(readings_of_cells_as_from_matrix(las, 1.0, align, near), 1) << "the headers foretell the grid";
         EXPECT_EQ(readings_of_cells_as_from_matrix({las[2], las[0], las[1]}, 0.5, align, near), 1) << "in another order";
         EXPECT_EQ(readings_of_cells_as_from_matrix(las, 1.0, align, near, {2}), 1) << "ground alone";
-        EXPECT_EQ(readings_of_cells_as_from_matrix({las[0], las[1], files.path("c.laz")}, 1.0, align, near), 2)
+        EXPECT_EQ(readings_of_cells_as_from_matrix({las[0], las[1], files.path("c.laz")}, 1.0, align, near), 1)
             << "a LAZ tile among them";
     }
     // A tile of neither ground nor water has every point taken, once the first reading has
@@ -472,7 +483,7 @@ TEST(LasCells, ALazTerrainGoesIntoCellsOnManyCoresOrWhenItsMatrixWouldNotFitWell
     EXPECT_FALSE(laz_into_cells_pays(100'000'000, 2000, 8e9, 4));
     EXPECT_TRUE(laz_into_cells_pays(100'000'000, 2000, 4e9, 4));
     EXPECT_FALSE(laz_into_cells_pays(100'000'000, 2000, std::nullopt, 2)) << "the memory unknown: the matrix";
-    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 2000, 8e9, 8));
+    EXPECT_TRUE(laz_into_cells_pays(100'000'000, 2000, 8e9, 6));
     EXPECT_TRUE(laz_into_cells_pays(100'000, 30, std::nullopt, 15));
     EXPECT_FALSE(laz_into_cells_pays(100'000, 29, std::nullopt, 15)) << "fewer than two chunks a core";
     EXPECT_FALSE(laz_into_cells_pays(100'000'000, 1, 8e9, 15)) << "one chunk: decoded on one core either way";

@@ -4,11 +4,11 @@
 // points taken, the lattice under them) and for each point summed into its cell as it is
 // scaled. Where the headers' extents and every record taken would make the grid the reading
 // makes, as they do for usual files of ground points, one reading does both: it sums into
-// that grid as it learns, and reads again only when what it learnt makes another. LAZ files
-// are read twice, their chunks decoded for each reading, and those holding the points the
-// lattice is judged from once more, up to the last of them. Only the points near the
-// cross-sections are kept as points. The cells are those terrain_cells makes of the loaded
-// matrix, to the bit.
+// that grid as it learns, and reads again only when what it learnt makes another. LAZ
+// points are taken to be scattered until the reading has caught those the lattice is judged
+// from; when some were left out, the chunks holding those are decoded once more, up to the
+// last of them. Only the points near the cross-sections are kept as points. The cells are
+// those terrain_cells makes of the loaded matrix, to the bit.
 
 #include <cstdint>
 #include <optional>

@@ -70,6 +70,20 @@ las_test_file cloud_of(const las_case& c)
         f.points[static_cast<std::size_t>(c.off_lattice)].x += 0.13;
     return f;
 }
+
+// The cloud as a LAZ file at `path`, in chunks of `chunk_size` points (0: the writer's own).
+void write_laz(const std::string& path, const las_test_file& cloud, std::uint32_t chunk_size = 0,
+               bool variable_chunks = false)
+{
+    std::vector<std::string> records;
+    for (const las_test_point& p : cloud.points)
+        records.push_back(las_test_record(cloud, p));
+    laz_test_options chunking;
+    if (chunk_size)
+        chunking.chunk_size = chunk_size;
+    chunking.variable_chunks = variable_chunks;
+    std::ofstream(path, std::ios::binary) << laz_test_bytes(cloud, records, chunking);
+}
 } // namespace
 
 TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
@@ -99,17 +113,10 @@ TEST(LasCells, TheCellsOfTheFileAreThoseOfItsLoadedMatrixToTheBit)
         SCOPED_TRACE(c.name);
         const std::string path = files.path(c.laz_chunk ? "terrain.laz" : "terrain.las");
         const las_test_file cloud = cloud_of(c);
-        if (c.laz_chunk) {
-            std::vector<std::string> records;
-            for (const las_test_point& p : cloud.points)
-                records.push_back(las_test_record(cloud, p));
-            laz_test_options chunking;
-            chunking.chunk_size = c.laz_chunk;
-            chunking.variable_chunks = c.variable_chunks;
-            std::ofstream(path, std::ios::binary) << laz_test_bytes(cloud, records, chunking);
-        } else {
+        if (c.laz_chunk)
+            write_laz(path, cloud, c.laz_chunk, c.variable_chunks);
+        else
             write_las_test_file(path, cloud);
-        }
 
         const las_points loaded = load_las_points(path);
         const raster_geometry grid = grid_over(loaded.points, c.cell, "--cell", c.align);
@@ -241,12 +248,7 @@ TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGr
             p.x += 0.1;
             p.y += 0.1;
         }
-        std::vector<std::string> records;
-        for (const las_test_point& p : cloud.points)
-            records.push_back(las_test_record(cloud, p));
-        laz_test_options chunking;
-        chunking.chunk_size = 5000;
-        std::ofstream(files.path("terrain.laz"), std::ios::binary) << laz_test_bytes(cloud, records, chunking);
+        write_laz(files.path("terrain.laz"), cloud, 5000);
         EXPECT_EQ(readings_of_cells_as_from_matrix({files.path("terrain.laz")}, 1.0, cell_alignment::centre, near),
                   lattice ? 2 : 1)
             << lattice;
@@ -274,12 +276,7 @@ TEST(LasCells, TilesGoIntoCellsAsTheirMatrixTakesThem)
     const std::vector<std::string> las = {files.path("a.las"), files.path("b.las"), files.path("c.las")};
     for (int k = 0; k < 3; ++k)
         write_las_test_file(las[static_cast<std::size_t>(k)], tiles[k]);
-    std::vector<std::string> records;
-    for (const las_test_point& p : tiles[2].points)
-        records.push_back(las_test_record(tiles[2], p));
-    laz_test_options chunking;
-    chunking.chunk_size = 4000;
-    std::ofstream(files.path("c.laz"), std::ios::binary) << laz_test_bytes(tiles[2], records, chunking);
+    write_laz(files.path("c.laz"), tiles[2], 4000);
     const arma::mat banks = {{500030, 1040010, 0}, {500032, 1040190, 0}, {500100, 1040010, 0}, {500104, 1040190, 0}};
     const corridor near(corridor::outline_of_sections(banks), 10);
     for (const cell_alignment align : {cell_alignment::centre, cell_alignment::edge}) {
@@ -492,10 +489,7 @@ TEST(LasCells, ALazTerrainGoesIntoCellsOnManyCoresOrWhenItsMatrixWouldNotFitWell
     las_test_file f;
     f.points = {{0, 0, 1, 2}, {1, 0, 2, 2}, {0, 1, 3, 2}};
     write_las_test_file(files.path("small.las"), f);
-    std::vector<std::string> records;
-    for (const las_test_point& p : f.points)
-        records.push_back(las_test_record(f, p));
-    std::ofstream(files.path("small.laz"), std::ios::binary) << laz_test_bytes(f, records);
+    write_laz(files.path("small.laz"), f);
     std::ofstream(files.path("small.xyz")) << "0 0 1\n1 0 2\n0 1 3\n";
     EXPECT_TRUE(streams_into_cells(files.path("small.las")));
     EXPECT_FALSE(streams_into_cells(files.path("small.laz"))) << "its matrix fits, and it is one chunk";
@@ -510,12 +504,7 @@ TEST(LasCells, TheLatticesPointsAreReadFromLazAsFromLas)
     for (int i = 0; i < 3000; ++i)
         f.points.push_back({500000 + 0.37 * i, 1040000 + 0.11 * (i % 97), 200 + 0.01 * i, 2});
     write_las_test_file(files.path("t.las"), f);
-    std::vector<std::string> records;
-    for (const las_test_point& p : f.points)
-        records.push_back(las_test_record(f, p));
-    laz_test_options chunks;
-    chunks.chunk_size = 700;
-    std::ofstream(files.path("t.laz"), std::ios::binary) << laz_test_bytes(f, records, chunks);
+    write_laz(files.path("t.laz"), f, 700);
     const las_stream las(files.path("t.las"), {}, false, nullptr), laz(files.path("t.laz"), {}, false, nullptr);
     const std::vector<std::uint64_t> asked = {0, 5, 5, 699, 700, 1401, 2999};
     EXPECT_EQ(laz.points_at(asked), las.points_at(asked)) << "repeats, and chunks' first and last records";

@@ -11,6 +11,7 @@
 #include "core/dem/terrain_cells.h"
 #include "core/io/file_stamp.h"
 #include "core/io/las_files.h"
+#include "core/io/terrain_sources.h"
 #include "core/io/terrain_reader.h"
 #include "core/parallel.h"
 #include "core/quendal_error.h"
@@ -205,7 +206,7 @@ struct first_pass
         for (std::size_t k = 0; k < file.pieces(); ++k)
             first_records[k] = file.first_record(k);
         catch_step = judged ? std::max<std::uint64_t>(1, file.records() / 4096) : 0;
-        caught.set_size(judged, 3);
+        caught.zeros(judged, 3);
     }
     void learn_block(std::size_t piece, unsigned t, const corridor* keep, const double* x, const double* y,
                      const double* z, std::size_t n)
@@ -304,20 +305,22 @@ std::vector<std::uint64_t> taken_by_file(const las_files& file, const first_pass
 }
 
 // The first reading, learning each piece, and with `sums`, summing into them as well (which
-// sets `water` when a water point was summed); every class of a file is taken when it has
-// neither ground nor water and none were chosen, and the files read again. The sums are
-// left out of that reading (and `sums` set to none) if the first had summed any point.
+// sets `water` when a water point was summed), its progress from 0 to `to`; every class of
+// a file is taken when it has neither ground nor water and none were chosen, and the files
+// read again, on to a later `to`. The sums are left out of that reading (and `sums` set to
+// none) if the first had summed any point.
 first_pass learnt(las_files& file, unsigned threads, const corridor* keep, terrain_sums*& sums, bool marked,
-                  bool& water, std::size_t judged, const load_progress& progress, double to)
+                  bool& water, std::size_t judged, const load_progress& progress, double& to)
 {
     first_pass seen;
+    double from = 0;
     for (int pass = 0; pass < 2; ++pass) {
         file.forget_counts();
         seen.start(file, threads, judged);
         if (sums) {
-            water = summed(file, threads, *sums, marked, &seen, keep, progress, 0, to);
+            water = summed(file, threads, *sums, marked, &seen, keep, progress, from, to);
         } else {
-            over_pieces(file.pieces(), threads, progress, 0, to, [&](std::size_t k, unsigned t) {
+            over_pieces(file.pieces(), threads, progress, from, to, [&](std::size_t k, unsigned t) {
                 file.read(
                     k, t,
                     [&](const double* x, const double* y, const double* z, const std::uint8_t*, std::size_t n) {
@@ -338,6 +341,8 @@ first_pass learnt(las_files& file, unsigned threads, const corridor* keep, terra
             break;
         if (seen.taken > 0)
             sums = nullptr;
+        from = to; // the second reading on from the first, halfway to the summing's end
+        to = (to + 0.9) / 2;
     }
     return seen;
 }
@@ -385,7 +390,7 @@ std::optional<grid_guess> guessed_grid(const las_files& file, double cell, cell_
 
 // What the files gave, as the matrix's load of them tells it: each file's note, then their
 // number when there are several.
-las_points summary_of(const las_files& file, const std::vector<std::uint64_t>& taken)
+las_points summary_of(const las_files& file, const std::vector<std::uint64_t>& taken, const std::string& crs)
 {
     las_points all;
     std::string notes;
@@ -402,7 +407,7 @@ las_points summary_of(const las_files& file, const std::vector<std::uint64_t>& t
         if (!own.note.empty())
             notes += (notes.empty() ? "" : "\n") + own.note;
     }
-    all.crs = file.crs();
+    all.crs = crs;
     const std::string count = file.files() > 1 ? std::to_string(file.files()) + " terrain files" : std::string();
     all.note = notes + (notes.empty() || count.empty() ? "" : "\n") + count;
     return all;
@@ -417,7 +422,15 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     std::vector<std::unique_ptr<unchanged_while_read>> unchanged;
     for (const std::string& path : paths)
         unchanged.push_back(std::make_unique<unchanged_while_read>(path));
-    las_files file(paths, classes, keep_flagged);
+    std::optional<las_files> opened;
+    try {
+        opened.emplace(paths, classes, keep_flagged);
+    } catch (const QuendalError&) {
+        if (paths.size() == 1)
+            throw;
+        return std::nullopt; // the matrix's load refuses the files in its own order
+    }
+    las_files& file = *opened;
     const unsigned threads = cell_threads(static_cast<double>(file.records()));
     const double batch_points = batching_of(file, threads).batch_points;
     // The records the lattice is judged from if every one is taken.
@@ -430,18 +443,23 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
         sums = std::make_unique<terrain_sums>(guess->grid, threads, batch_points, marked);
     las_terrain_cells made;
     // The first reading ends at half the work when it sums too, at a third when not.
-    const double learnt_at = guess ? 0.5 : 0.3;
+    double learnt_at = guess ? 0.5 : 0.3;
     terrain_sums* summing = sums.get();
     first_pass seen =
         learnt(file, threads, keep, summing, marked, made.water_taken, foretold.size(), progress, learnt_at);
+    // Each file refused as the matrix's load refuses it, in turn.
     const std::vector<std::uint64_t> taken = taken_by_file(file, seen);
-    for (std::size_t f = 0; f < file.files(); ++f)
+    coordinate_system_check systems;
+    for (std::size_t f = 0; f < file.files(); ++f) {
         require_las_points(file.path(f), file.file(f).summary(taken[f]));
-    made.file = summary_of(file, taken);
+        for (std::size_t k = file.first_piece(f); k < file.first_piece(f + 1); ++k)
+            if (seen.facts[k].unusual)
+                return std::nullopt;
+        systems.add(file.path(f), file.file(f).crs());
+    }
+    made.file = summary_of(file, taken, systems.crs());
     piece_facts all;
     for (const piece_facts& f : seen.facts) {
-        if (f.unusual)
-            return std::nullopt;
         all.min_x = std::min(all.min_x, f.min_x);
         all.max_x = std::max(all.max_x, f.max_x);
         all.min_y = std::min(all.min_y, f.min_y);
@@ -453,7 +471,8 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     if (align != cell_alignment::edge && seen.taken > 0) {
         const std::vector<std::uint64_t> judged = records_judged(
             seen.taken, [&](std::uint64_t j) { return record_of(j, file, seen.words_at, seen.facts, seen.bits); });
-        lattice = lattice_under(judged == foretold ? seen.caught : samples_at(file, judged), cell);
+        // Only when every record was taken are the points caught those of the records judged.
+        lattice = lattice_under(seen.taken == file.records() ? seen.caught : samples_at(file, judged), cell);
     }
     made.on_lattice = lattice.has_value();
     seen.bits = {};

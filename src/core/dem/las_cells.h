@@ -40,7 +40,9 @@ struct las_terrain_cells
 // places them (refusing as it refuses, naming `field`), as read_terrain_files refuses them;
 // the points inside `keep` (none: none) are kept in the files' order; with `marked`, the
 // cells are marked as they are summed. None when a coordinate is infinite or an elevation
-// too large for a Float32: the matrix's load and the DEM refuse those, naming the point.
+// too large for a Float32 (the matrix's load and the DEM refuse those, naming the point), or
+// when one of several files cannot be read as LAS (the matrix's load refuses the files in
+// its own order).
 // `progress` runs from 0 to 1; when it cancels, load_cancelled is thrown.
 std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& paths, const std::vector<int>& classes,
                                                 bool keep_flagged, double cell, cell_alignment align,

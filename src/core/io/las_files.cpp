@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
-#include "core/io/terrain_sources.h"
 #include "core/quendal_error.h"
 
 las_files::las_files(const std::vector<std::string>& paths, const std::vector<int>& classes, bool keep_flagged)
     : paths_(paths)
 {
-    coordinate_system_check systems;
     first_piece_.push_back(0);
     first_record_.push_back(0);
     for (const std::string& path : paths) {
         streams_.push_back(std::make_unique<las_stream>(path, classes, keep_flagged, nullptr));
-        systems.add(path, streams_.back()->crs());
         first_piece_.push_back(first_piece_.back() + streams_.back()->pieces());
         first_record_.push_back(first_record_.back() + streams_.back()->records());
     }
-    crs_ = systems.crs();
 }
 
 bool las_files::any_compressed() const

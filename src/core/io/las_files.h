@@ -14,15 +14,14 @@
 class las_files
 {
 public:
-    // Opens the files in order, choosing as load_las_points does; refuses, as the matrix's
-    // load does, a file it cannot read or whose coordinate system differs from an earlier's.
+    // Opens the files in order, choosing as load_las_points does; refuses, as las_stream
+    // does, a file it cannot read.
     las_files(const std::vector<std::string>& paths, const std::vector<int>& classes, bool keep_flagged);
 
     std::size_t files() const { return streams_.size(); }
     const std::string& path(std::size_t file) const { return paths_[file]; }
     las_stream& file(std::size_t k) { return *streams_[k]; }
     const las_stream& file(std::size_t k) const { return *streams_[k]; }
-    const std::string& crs() const { return crs_; } // the one the files share; empty: none
     bool any_compressed() const;
 
     std::uint64_t records() const { return first_record_.back(); }
@@ -44,5 +43,4 @@ private:
     std::vector<std::unique_ptr<las_stream>> streams_;
     std::vector<std::size_t> first_piece_;    // each file's, then the number of all
     std::vector<std::uint64_t> first_record_; // each file's, then the number of all
-    std::string crs_;
 };

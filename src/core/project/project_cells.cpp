@@ -18,11 +18,13 @@ try {
         near.emplace(corridor::outline_of_sections(xs_points), keep);
     // A bed along the channel needs to know where the points and the water lie everywhere.
     const bool marked = settings_.dem.between == bed_between::channel;
+    double reached = 0; // of the progress, for the matrix's load to go on from
+    const load_progress noted = [&](double f) { return !progress || progress(reached = f); };
     std::optional<las_terrain_cells> cells =
         las_into_cells(files, settings_.terrain.las_classes, settings_.terrain.keep_flagged, cell,
-                       settings_.dem.alignment, "Cell size", near ? &*near : nullptr, marked, progress);
+                       settings_.dem.alignment, "Cell size", near ? &*near : nullptr, marked, noted);
     if (!cells) {
-        load_terrain_files(paths, progress);
+        load_terrain_files(paths, [&](double f) { return !progress || progress(reached + (1 - reached) * f); });
         return;
     }
     terrain_file read;

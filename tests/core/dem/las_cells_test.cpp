@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "core/dem/dem_raster.h"
@@ -257,6 +259,35 @@ TEST(LasCells, OneReadingServesWhereTheHeadersExtentAndEveryRecordTakenGiveTheGr
     }
 }
 
+TEST(LasCells, ThePointsCaughtAsTheyPassServeOnlyWhenEveryRecordIsTaken)
+{
+    // Classes 2, 2, 1 in turn on a 0.5 m lattice: 40,960 of 61,440 records taken, and every
+    // 10th point taken is every 15th record, as every 15th record is foretold when all are
+    // taken. Record 22, taken but not judged, lies off the lattice: caught in place of record
+    // 15 it would hide the lattice, and shift the grid.
+    las_test_file f;
+    f.offset[0] = 500000;
+    f.offset[1] = 1040000;
+    for (int i = 0; i < 61'440; ++i) {
+        const unsigned classes[] = {2, 2, 1};
+        f.points.push_back({500000.35 + 0.5 * (i % 100), 1040000.25 + 0.5 * (i / 100), 200 + 0.01 * (i % 7),
+                            classes[i % 3]});
+    }
+    f.points[22].x += 0.13;
+    const TempFolder files;
+    const arma::mat banks = {{500010, 1040010, 0}, {500012, 1040190, 0}, {500040, 1040010, 0}, {500042, 1040190, 0}};
+    const corridor near(corridor::outline_of_sections(banks), 10);
+    write_las_test_file(files.path("terrain.las"), f);
+    write_laz(files.path("terrain.laz"), f, 5000);
+    for (const char* name : {"terrain.las", "terrain.laz"}) {
+        SCOPED_TRACE(name);
+        const auto read = las_into_cells(files.path(name), {}, false, 1.0, cell_alignment::centre, "--cell", &near, false);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->on_lattice);
+        EXPECT_NE(readings_of_cells_as_from_matrix({files.path(name)}, 1.0, cell_alignment::centre, near), 0);
+    }
+}
+
 TEST(LasCells, TilesGoIntoCellsAsTheirMatrixTakesThem)
 {
     // One cloud cut by x into three tiles, the third without a coordinate system.
@@ -334,6 +365,95 @@ TEST(LasCells, TilesGoIntoCellsAsTheirMatrixTakesThem)
     const dem_raster cells = terrain_cells_of_means(from_cells.dmt_cells->means, from_cells.dmt_cells->grid, -9999);
     ASSERT_EQ(from_cells.dmt_cells->grid, grid);
     EXPECT_EQ(std::memcmp(cells.cells.data(), expected.cells.data(), cells.cells.size() * sizeof(float)), 0);
+}
+
+TEST(LasCells, TilesAreRefusedInTheOrderTheMatrixsLoadRefusesThem)
+{
+    // Ground tiles side by side, of 5,000 points each.
+    const auto tile = [](double x0, unsigned point_class, unsigned epsg) {
+        las_test_file t;
+        t.geokey_epsg = epsg;
+        for (int i = 0; i < 5000; ++i)
+            t.points.push_back({x0 + 0.5 * (i % 50), 0.5 * (i / 50), 100 + 0.01 * i, point_class});
+        return t;
+    };
+    const TempFolder files;
+    const std::vector<std::string> tiles = {files.path("a.las"), files.path("b.las")};
+    const auto refusal = [&](bool into_cells) {
+        project p;
+        p.xs_points = {{5, 5, 0}, {5, 45, 0}, {40, 5, 0}, {40, 45, 0}};
+        project_settings ground = p.settings();
+        ground.terrain.las_classes = {2};
+        ground.dem.between = bed_between::sections;
+        p.change_settings(ground);
+        try {
+            into_cells ? p.load_terrain_into_cells(tiles, 1.0, 10) : p.load_terrain_files(tiles);
+        } catch (const QuendalError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(loaded)");
+    };
+    struct order_case
+    {
+        const char* name;
+        std::function<void()> write;
+        const char* refused; // what the refusal says
+    };
+    const order_case cases[] = {
+        {"the first tile without ground, the second in another system",
+         [&] {
+             write_las_test_file(tiles[0], tile(0, 1, 32633));
+             write_las_test_file(tiles[1], tile(25, 2, 32634));
+         },
+         "a.las\": none of its 5000 points is of the classes chosen (2)"},
+        {"the first tile's x infinite, the second without ground",
+         [&] {
+             std::string bytes = las_test_bytes(tile(0, 2, 0));
+             const double huge = 1e306;
+             std::memcpy(bytes.data() + 131, &huge, sizeof huge);
+             files.write("a.las", bytes);
+             write_las_test_file(tiles[1], tile(25, 1, 0));
+         },
+         "a.las"},
+        {"the first tile without ground, the second no LAS file (every header is read first)",
+         [&] {
+             write_las_test_file(tiles[0], tile(0, 1, 0));
+             files.write("b.las", "x y z\n1 2 3\n");
+         },
+         "b.las\": it is shorter than a LAS header"},
+    };
+    for (const order_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        const std::string from_matrix = refusal(false);
+        EXPECT_NE(from_matrix.find(c.refused), std::string::npos) << from_matrix;
+        EXPECT_EQ(refusal(true), from_matrix);
+    }
+}
+
+TEST(LasCells, TheProgressOfTilesGoesOnlyForwardWhenATileTakesEveryClass)
+{
+    // The first tile of neither ground nor water: its every point is taken, once the first
+    // reading has found none of its classes, and the tiles are read again.
+    const TempFolder files;
+    std::vector<std::string> tiles;
+    for (const unsigned point_class : {1u, 2u}) {
+        las_test_file t;
+        for (int i = 0; i < 60'000; ++i)
+            t.points.push_back({0.37 * (i % 300) + (point_class == 2 ? 120 : 0), 0.41 * (i / 300), 100.0, point_class});
+        tiles.push_back(files.path("tile_" + std::to_string(point_class) + ".las"));
+        write_las_test_file(tiles.back(), t);
+    }
+    const arma::mat banks = {{10, 10, 0}, {10, 70, 0}, {200, 10, 0}, {200, 70, 0}};
+    const corridor near(corridor::outline_of_sections(banks), 10);
+    std::vector<double> shown;
+    const auto read = las_into_cells(tiles, {}, false, 1.0, cell_alignment::centre, "--cell", &near, false,
+                                     [&](double f) { shown.push_back(f); return true; });
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->readings, 2);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), 1.0);
 }
 
 TEST(LasCells, APointOnAnEdgeLiesInOneCellAndAWaterPointMarksItsOwn)

@@ -2,7 +2,7 @@
 // whole process for scripts/bench_laz.sh to time: "cells" reads the file straight into the
 // cells (its chunks decoded on every core for the grid and the sums in one reading, and up to
 // the lattice's points again when some classes are left out),
-// "matrix" loads its point matrix (decoded once, on at most four cores) and sums the cells
+// "matrix" loads its point matrix (decoded once, on every core) and sums the cells
 // from it; then the gaps are filled. Prints the cells' checksum, the same either way.
 // Usage: quendal_laz_cells FILE cells|matrix
 

@@ -18,7 +18,7 @@
 #     with taskset to 2, 4, 6, 8 and every core): straight into the cells (every chunk
 #     decoded once for the grid and the sums, and up to the lattice's points again as the
 #     tile's other classes are left out, on every core) against through the point matrix
-#     (decoded once, on at most four), with both peaks and the cells' checksum, which must
+#     (decoded once, on every core), with both peaks and the cells' checksum, which must
 #     agree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

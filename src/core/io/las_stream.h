@@ -18,11 +18,12 @@ bool is_uncompressed_las(const std::string& path);
 
 // Whether a LAZ file of `records` points in `chunks` chunks is better read straight into a
 // DEM's cells than into its point matrix, with `cores` usable: its chunks are then decoded
-// on every core once, or twice when another reading is needed (some classes left out: the
-// chunks up to the points the lattice is judged from; another grid: all), instead of once
-// on at most four, which is faster from 6 cores given two chunks a core at least; else only
-// when the matrix would take more than half the memory available (none: unknown). The cells
-// are the same either way.
+// once, or twice where another reading is needed (some classes left out: the chunks up to
+// the points the lattice is judged from; another grid: all), where the matrix decodes them
+// once but is then summed into the cells; on every core either way. From 6 cores, given two
+// chunks a core at least, the cells are as fast and faster beyond, in a quarter of the
+// memory; else they are taken only when the matrix would take more than half the memory
+// available (none: unknown). The cells are the same either way.
 bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optional<double> available_bytes,
                          unsigned cores);
 

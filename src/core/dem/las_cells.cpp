@@ -126,6 +126,7 @@ struct first_pass
     std::vector<std::uint64_t> bits;
     kept_runs kept;
     std::uint64_t taken = 0;
+    std::vector<std::uint64_t> taken_by_file;
     std::vector<std::uint64_t> first_records; // each piece's, numbered on across the files
     std::uint64_t catch_step = 0;             // 0: none caught
     arma::mat caught;                         // rows x, y, z of records 0, step, 2 step ...
@@ -184,7 +185,7 @@ bool add_block(terrain_sums& into, unsigned t, const double* x, const double* y,
 // every band's sums.
 struct batching
 {
-    std::size_t per_thread, batch;
+    std::size_t batch; // pieces
     double batch_points;
 };
 batching batching_of(const las_files& file, unsigned threads)
@@ -192,7 +193,7 @@ batching batching_of(const las_files& file, unsigned threads)
     const std::size_t pieces = std::max<std::size_t>(1, file.pieces());
     const double piece_size = std::max(1.0, static_cast<double>(file.records()) / static_cast<double>(pieces));
     const std::size_t per_thread = std::max<std::size_t>(1, static_cast<std::size_t>(2e6 / piece_size / threads));
-    return {per_thread, threads * per_thread, static_cast<double>(threads * per_thread) * piece_size};
+    return {threads * per_thread, static_cast<double>(threads * per_thread) * piece_size};
 }
 
 // One reading summing the points into `sums` in file order, in batches of pieces, each thread
@@ -229,15 +230,6 @@ bool summed(const las_files& file, unsigned threads, terrain_sums& sums, bool ma
     return std::find(water.begin(), water.end(), 1) != water.end();
 }
 
-// The points each file gave the first reading.
-std::vector<std::uint64_t> taken_by_file(const las_files& file, const first_pass& seen)
-{
-    std::vector<std::uint64_t> taken(file.files(), 0);
-    for (std::size_t k = 0; k < seen.facts.size(); ++k)
-        taken[file.file_of(k)] += seen.facts[k].taken;
-    return taken;
-}
-
 // The first reading, learning each piece, and with `sums`, summing into them as well (which
 // sets `water` when a water point was summed), its progress from 0 to `to`; every class of
 // a file is taken when it has neither ground nor water and none were chosen, and the files
@@ -264,12 +256,14 @@ first_pass learnt(las_files& file, unsigned threads, const corridor* keep, terra
                 seen.kept.finish_piece(k, t);
             });
         }
-        const std::vector<std::uint64_t> taken = taken_by_file(file, seen);
+        seen.taken_by_file.assign(file.files(), 0);
+        for (std::size_t k = 0; k < seen.facts.size(); ++k)
+            seen.taken_by_file[file.file_of(k)] += seen.facts[k].taken;
         seen.taken = 0;
         bool every_class = false;
         for (std::size_t f = 0; f < file.files(); ++f) {
-            seen.taken += taken[f];
-            every_class |= file.file(f).take_every_class_if_none(taken[f]);
+            seen.taken += seen.taken_by_file[f];
+            every_class |= file.file(f).take_every_class_if_none(seen.taken_by_file[f]);
         }
         if (pass == 1 || !every_class)
             break;
@@ -324,12 +318,12 @@ std::optional<grid_guess> guessed_grid(const las_files& file, double cell, cell_
 
 // What the files gave, as the matrix's load of them tells it: each file's note, then their
 // number when there are several.
-las_points summary_of(const las_files& file, const std::vector<std::uint64_t>& taken, const std::string& crs)
+las_points summary_of(const std::vector<las_points>& files, const std::string& crs)
 {
     las_points all;
     std::string notes;
-    for (std::size_t f = 0; f < file.files(); ++f) {
-        const las_points own = file.file(f).summary(taken[f]);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const las_points& own = files[f];
         if (f == 0)
             all = own;
         else {
@@ -342,7 +336,7 @@ las_points summary_of(const las_files& file, const std::vector<std::uint64_t>& t
             notes += (notes.empty() ? "" : "\n") + own.note;
     }
     all.crs = crs;
-    const std::string count = file.files() > 1 ? std::to_string(file.files()) + " terrain files" : std::string();
+    const std::string count = files.size() > 1 ? std::to_string(files.size()) + " terrain files" : std::string();
     all.note = notes + (notes.empty() || count.empty() ? "" : "\n") + count;
     return all;
 }
@@ -353,9 +347,9 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
                                                 const std::string& field, const corridor* keep, bool marked,
                                                 const load_progress& progress)
 {
-    std::vector<std::unique_ptr<unchanged_while_read>> unchanged;
+    std::vector<unchanged_while_read> unchanged;
     for (const std::string& path : paths)
-        unchanged.push_back(std::make_unique<unchanged_while_read>(path));
+        unchanged.emplace_back(path);
     std::optional<las_files> opened;
     try {
         opened.emplace(paths, classes, keep_flagged);
@@ -382,16 +376,17 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     first_pass seen =
         learnt(file, threads, keep, summing, marked, made.water_taken, foretold.size(), progress, learnt_at);
     // Each file refused as the matrix's load refuses it, in turn.
-    const std::vector<std::uint64_t> taken = taken_by_file(file, seen);
+    std::vector<las_points> summaries;
     coordinate_system_check systems;
     for (std::size_t f = 0; f < file.files(); ++f) {
-        require_las_points(file.path(f), file.file(f).summary(taken[f]));
+        summaries.push_back(file.file(f).summary(seen.taken_by_file[f]));
+        require_las_points(file.path(f), summaries.back());
         for (std::size_t k = file.first_piece(f); k < file.first_piece(f + 1); ++k)
             if (seen.facts[k].unusual)
                 return std::nullopt;
         systems.add(file.path(f), file.file(f).crs());
     }
-    made.file = summary_of(file, taken, systems.crs());
+    made.file = summary_of(summaries, systems.crs());
     piece_facts all;
     for (const piece_facts& f : seen.facts) {
         all.min_x = std::min(all.min_x, f.min_x);
@@ -403,10 +398,13 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     }
     std::optional<terrain_lattice> lattice;
     if (align != cell_alignment::edge && seen.taken > 0) {
-        const std::vector<std::uint64_t> judged = records_judged(
-            seen.taken, [&](std::uint64_t j) { return record_of(j, file, seen.words_at, seen.facts, seen.bits); });
         // Only when every record was taken are the points caught those of the records judged.
-        lattice = lattice_under(seen.taken == file.records() ? seen.caught : samples_at(file, judged), cell);
+        const auto judged = [&] {
+            return samples_at(file, records_judged(seen.taken, [&](std::uint64_t j) {
+                                  return record_of(j, file, seen.words_at, seen.facts, seen.bits);
+                              }));
+        };
+        lattice = lattice_under(seen.taken == file.records() ? seen.caught : judged(), cell);
     }
     made.on_lattice = lattice.has_value();
     seen.bits = {};
@@ -425,8 +423,8 @@ std::optional<las_terrain_cells> las_into_cells(const std::vector<std::string>& 
     made.file.points = seen.kept.matrix(threads);
     sums->means(made.means, NAN);
     made.marks = sums->take_marks();
-    for (const auto& same : unchanged)
-        same->check();
+    for (const unchanged_while_read& same : unchanged)
+        same.check();
     if (progress && !progress(1.0))
         throw load_cancelled();
     return made;

@@ -199,9 +199,9 @@ las_points read_las(const std::string& path, const open_file& file, const std::v
     std::vector<record_run> runs;
     // Copying LAS records is bound by memory, which four cores fill; decoding LAZ chunks is
     // bound by the cores, each of which takes a chunk at a time.
-    const unsigned threads = !h.compressed ? threads_for(h.count >= 100'000)
-                             : h.count >= 100'000 ? std::clamp<unsigned>(usable_cores(), 1, static_cast<unsigned>(std::max<std::size_t>(1, chunks.size())))
-                                                  : 1u;
+    unsigned threads = threads_for(h.count >= 100'000);
+    if (h.compressed && threads > 1)
+        threads = static_cast<unsigned>(std::min<std::size_t>(usable_cores(), chunks.size()));
     if (h.compressed)
         for (std::size_t k = 0; k < chunks.size(); ++k)
             runs.push_back({chunks[k].first_point, chunks[k].first_point + chunks[k].points, k});

@@ -12,18 +12,6 @@
 #include "core/parallel.h"
 #include "core/quendal_error.h"
 
-bool is_uncompressed_las(const std::string& path)
-{
-    if (!is_las_file(path))
-        return false;
-    try {
-        const open_file file(path);
-        return !las::read_header(path, file).compressed;
-    } catch (const std::exception&) { // unreadable: the ordinary load says why
-        return false;
-    }
-}
-
 bool laz_into_cells_pays(std::uint64_t records, std::size_t chunks, std::optional<double> available_bytes,
                          unsigned cores)
 {

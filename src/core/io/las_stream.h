@@ -13,9 +13,6 @@
 
 #include "core/io/las_reader.h"
 
-// Whether `path` is a LAS file whose header reads and whose points are not compressed.
-bool is_uncompressed_las(const std::string& path);
-
 // Whether a LAZ file of `records` points in `chunks` chunks is better read straight into a
 // DEM's cells than into its point matrix, with `cores` usable: its chunks are then decoded
 // once, or twice where another reading is needed (some classes left out: the chunks up to

@@ -224,6 +224,12 @@ void coordinate_system_check::add(const std::string& path, const std::string& cr
     }
 }
 
+std::string terrain_files_named(const std::vector<std::string>& paths)
+{
+    const std::string first = "\"" + paths.front() + "\"";
+    return paths.size() == 1 ? first : first + " and the " + std::to_string(paths.size() - 1) + " other terrain files";
+}
+
 std::string with_source_notes(std::string note, const std::vector<std::string>& source_notes)
 {
     for (const std::string& n : source_notes)

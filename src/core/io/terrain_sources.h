@@ -36,6 +36,10 @@ private:
     std::string crs_, file_;
 };
 
+// The terrain's files named for a message: the first in quotes, then "and the N other
+// terrain files" when there are more.
+std::string terrain_files_named(const std::vector<std::string>& paths);
+
 // A terrain's note with what finding its files passed over (terrain_sources' notes) before it.
 std::string with_source_notes(std::string note, const std::vector<std::string>& source_notes);
 

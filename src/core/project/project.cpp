@@ -44,10 +44,8 @@ try {
     require_terrain_xyz(terrain, paths.front());
     return terrain;
 } catch (const std::bad_alloc&) {
-    if (paths.size() == 1)
-        throw QuendalError("Cannot load \"" + paths.front() + "\": there is not enough memory for its points.");
-    throw QuendalError("Cannot load \"" + paths.front() + "\" and the " + std::to_string(paths.size() - 1) +
-                       " other terrain files: there is not enough memory for their points.");
+    throw QuendalError("Cannot load " + terrain_files_named(paths) + ": there is not enough memory for " +
+                       (paths.size() == 1 ? "its" : "their") + " points.");
 }
 
 std::vector<std::string> project::terrain_paths() const
@@ -74,7 +72,12 @@ void project::load_terrain(const std::string& path, const load_progress& progres
 
 void project::load_terrain_files(const std::vector<std::string>& paths, const load_progress& progress)
 {
-    take_terrain(read_terrain_of(paths, progress));
+    take_terrain_of(paths, read_terrain_of(paths, progress));
+}
+
+void project::take_terrain_of(const std::vector<std::string>& paths, terrain_file terrain)
+{
+    take_terrain(std::move(terrain));
     dmt_path = paths.front();
     dmt_more_paths.assign(paths.begin() + 1, paths.end());
     dmt_stamp = terrain_stamp();

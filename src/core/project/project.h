@@ -251,6 +251,8 @@ public:
 
 private:
     void take_terrain(terrain_file terrain);
+    // The terrain read from `paths`, which it is then known by.
+    void take_terrain_of(const std::vector<std::string>& paths, terrain_file terrain);
     std::optional<corridor> terrain_corridor() const;
     std::string terrain_stamp() const;
     terrain_file read_terrain_of(const std::vector<std::string>& paths, const load_progress& progress) const;

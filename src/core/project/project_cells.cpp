@@ -31,13 +31,9 @@ try {
     read.points = std::move(cells->file.points);
     read.crs = std::move(cells->file.crs);
     read.note = with_source_notes(std::move(cells->file.note), notes);
-    take_terrain(std::move(read));
+    take_terrain_of(paths, std::move(read));
     dmt_cells = std::move(cells);
-    dmt_path = paths.front();
-    dmt_more_paths.assign(paths.begin() + 1, paths.end());
-    dmt_stamp = terrain_stamp();
 } catch (const std::bad_alloc&) {
-    const std::string others = paths.size() > 1 ? " and the " + std::to_string(paths.size() - 1) + " other terrain files" : "";
-    throw QuendalError("Cannot load \"" + paths.front() + "\"" + others + " into cells of " + checks::num(cell) +
+    throw QuendalError("Cannot load " + terrain_files_named(paths) + " into cells of " + checks::num(cell) +
                        " m: there is not enough memory for them; choose larger cells.");
 }
